@@ -1,0 +1,1 @@
+# Sources of components/ are added here as they are written.

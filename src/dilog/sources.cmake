@@ -1,0 +1,1 @@
+# Sources of dilog/ are added here as they are written.

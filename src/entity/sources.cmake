@@ -1,0 +1,1 @@
+# Sources of entity/ are added here as they are written.

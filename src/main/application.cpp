@@ -1,0 +1,71 @@
+#include "main/application.h"
+
+#include "build_settings.h"
+#include "main/startup.h"
+#include "platform/window_manager.h"
+#include "routes/my_navigator_observer.h"
+#include "routes/navigator.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <clocale>
+#include <cstdio>
+
+namespace Application {
+
+void prepareProcess()
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+}
+
+void configure(QGuiApplication &app)
+{
+    // libmpv refuses to start under a locale whose decimal point is not ".".
+    std::setlocale(LC_NUMERIC, "C");
+    QCoreApplication::setApplicationName(QStringLiteral("kalvo"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(BuildSettings::appVersion));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("禾嘉学堂"));
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    Q_UNUSED(app)
+}
+
+int exec(QGuiApplication &app)
+{
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    int exitCode = 0;
+
+    auto showRootView = [&engine] {
+        Navigator::instance().addObserver(&MyNavigatorObserver::instance());
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kalvo/main/KalvoApp.qml")));
+        auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        if (!window) {
+            qCritical("The root view could not be loaded");
+            QCoreApplication::exit(1);
+            return;
+        }
+        WindowManager::instance().attach(window);
+        WindowManager::instance().show();
+    };
+    auto fatal = [&engine, &exitCode](const QString &message) {
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        exitCode = 1;
+        engine.setInitialProperties({{QStringLiteral("message"), message}});
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kalvo/main/FatalMessage.qml")));
+        if (engine.rootObjects().isEmpty())
+            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+        else
+            QObject::connect(qApp, &QGuiApplication::lastWindowClosed, qApp, [] { QCoreApplication::exit(1); });
+    };
+
+    Startup::run(Startup::platformServices(showRootView), fatal);
+    const int code = app.exec();
+    return exitCode != 0 ? exitCode : code;
+}
+
+} // namespace Application

@@ -1,0 +1,49 @@
+#include "main/startup.h"
+
+#include "base/storage_service.h"
+#include "platform/media/media_kit.h"
+#include "platform/system_chrome.h"
+#include "platform/wake_lock.h"
+#include "platform/window_manager.h"
+
+#include <QDebug>
+
+void Startup::run(const StartupServices &services, const std::function<void(const QString &)> &fatal)
+{
+    QString error;
+    if (!services.windowManager->ensureInitialized(&error))
+        qDebug().noquote() << QStringLiteral("Window manager initialization failed (not critical on mobile): ") + error;
+
+    services.wakeLock->enable();
+    services.systemChrome->hideSystemBarsImmersiveSticky();
+
+    if (!services.openSettings(&error)) {
+        fatal(QStringLiteral("无法打开设置存储：%1").arg(error));
+        return;
+    }
+    if (!services.initMedia(&error)) {
+        fatal(QStringLiteral("无法初始化视频播放：%1").arg(error));
+        return;
+    }
+
+    WindowManager *windowManager = services.windowManager;
+    const auto showRootView = services.showRootView;
+    services.systemChrome->setPreferredOrientations(
+        {SystemChrome::Orientation::LandscapeLeft, SystemChrome::Orientation::LandscapeRight},
+        [windowManager, showRootView] {
+            windowManager->setTitle(QStringLiteral("禾嘉学堂"));
+            showRootView();
+        });
+}
+
+StartupServices Startup::platformServices(std::function<void()> showRootView)
+{
+    StartupServices services;
+    services.windowManager = &WindowManager::instance();
+    services.wakeLock = &WakeLock::instance();
+    services.systemChrome = &SystemChrome::instance();
+    services.openSettings = [](QString *error) { return StorageService::init(error); };
+    services.initMedia = [](QString *error) { return MediaKit::ensureInitialized(error); };
+    services.showRootView = std::move(showRootView);
+    return services;
+}

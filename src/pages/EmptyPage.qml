@@ -1,0 +1,4 @@
+import QtQuick
+
+// The view of the route "/".
+Item {}

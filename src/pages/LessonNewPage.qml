@@ -1,0 +1,7 @@
+import QtQuick
+
+PlaceholderPage {
+    required property int lessonId
+    title: "LessonNewPage"
+    details: "lessonId " + lessonId
+}

@@ -1,0 +1,7 @@
+import QtQuick
+
+PlaceholderPage {
+    required property int lessonId
+    title: "LessonPage"
+    details: "lessonId " + lessonId
+}

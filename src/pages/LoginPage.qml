@@ -1,0 +1,6 @@
+import QtQuick
+
+PlaceholderPage {
+    title: "禾嘉学堂"
+    details: "登录"
+}

@@ -1,0 +1,9 @@
+target_sources(kalvo_core PRIVATE
+  platform/window_manager.h platform/window_manager.cpp
+  platform/wake_lock.h platform/wake_lock.cpp
+  platform/system_chrome.h platform/system_chrome.cpp
+  platform/screen_util.h platform/screen_util.cpp
+  platform/media/media_kit.h platform/media/media_kit.cpp
+)
+set_source_files_properties(platform/ScreenUtil.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+qt_target_qml_sources(kalvo_ui QML_FILES platform/ScreenUtil.qml)

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "base/provider.h"
+
+// State of the earlier lesson pages.
+class LessonProvider : public Provider
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using Provider::Provider;
+    static LessonProvider *create(QQmlEngine *, QJSEngine *);
+};

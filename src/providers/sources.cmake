@@ -1,0 +1,8 @@
+target_sources(kalvo_core PRIVATE
+  providers/login_provider.h providers/login_provider.cpp
+  providers/lesson_provider.h providers/lesson_provider.cpp
+  providers/review_book_provider.h providers/review_book_provider.cpp
+  providers/update_provider.h providers/update_provider.cpp
+  providers/breakthrough_practice_provider.h providers/breakthrough_practice_provider.cpp
+  providers/lesson_new_provider.h providers/lesson_new_provider.cpp
+)

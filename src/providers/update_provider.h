@@ -1,0 +1,14 @@
+#pragma once
+
+#include "base/provider.h"
+
+// State of the updater, shown by the sign-in page's update strip.
+class UpdateProvider : public Provider
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using Provider::Provider;
+    static UpdateProvider *create(QQmlEngine *, QJSEngine *);
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "tests/support/fake_service.h"
+
+#include <QObject>
+
+// The local service with sample content, so the application can be tried end to end. Each
+// area of the application adds the functions it calls in a register*() member of its own.
+class DemoService : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DemoService(QObject *parent = nullptr);
+    bool listen(quint16 port);
+    FakeService &server() { return _server; }
+
+    // The token every reply hands out; the demo does not check it.
+    static QString token();
+
+private:
+    void registerShell();
+    void logRequest(int index);
+
+    FakeService _server;
+};

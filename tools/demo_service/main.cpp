@@ -1,0 +1,21 @@
+#include "tools/demo_service/demo_service.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    quint16 port = 17811;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--port")); at >= 0 && at + 1 < args.size())
+        port = quint16(args.at(at + 1).toUInt());
+    DemoService service;
+    if (!service.listen(port)) {
+        std::fprintf(stderr, "demo service: cannot listen on 127.0.0.1:%u\n", unsigned(port));
+        return 1;
+    }
+    std::printf("demo service listening on http://127.0.0.1:%u\n", unsigned(port));
+    std::fflush(stdout);
+    return app.exec();
+}
