@@ -1,1 +1,3 @@
-# Sources of components/ are added here as they are written.
+target_sources(kalvo_core PRIVATE
+  components/toast.h components/toast.cpp
+)

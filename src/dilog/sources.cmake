@@ -1,1 +1,6 @@
-# Sources of dilog/ are added here as they are written.
+target_sources(kalvo_core PRIVATE
+  dilog/custom_dialog.h dilog/custom_dialog.cpp
+)
+qt_target_qml_sources(kalvo_ui QML_FILES
+  dilog/CustomDialog.qml
+)
