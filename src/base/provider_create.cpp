@@ -7,13 +7,13 @@
 #include "providers/review_book_provider.h"
 #include "providers/update_provider.h"
 
-namespace {
 template <class T>
-ProviderCreate::Registration registration()
+ProviderCreate::Registration ProviderCreate::registration()
 {
+    // QML would make a second instance of a singleton it can construct itself.
+    static_assert(!std::is_default_constructible_v<T>, "holders are made by ProviderCreate only");
     return {QString::fromLatin1(T::staticMetaObject.className()), [] { return static_cast<QObject *>(new T); }};
 }
-} // namespace
 
 const QList<ProviderCreate::Registration> &ProviderCreate::providers()
 {

@@ -31,6 +31,9 @@ public:
     }
 
 private:
+    template <class T>
+    static Registration registration();
+
     QHash<QString, QObject *> _created;
     QList<QObject *> _order;
 };

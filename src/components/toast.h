@@ -38,6 +38,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
+    ToastModel() = default; // one for the run: QML must not make its own
     void remove(quint64 serial);
 
     QList<Entry> _entries;

@@ -42,5 +42,6 @@ Q_SIGNALS:
     void changed();
 
 private:
+    ScreenUtil() = default; // one for the run: QML must not make its own
     QSizeF _size{designWidth, designHeight};
 };

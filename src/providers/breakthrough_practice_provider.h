@@ -9,6 +9,9 @@ class BreakthroughPracticeProvider : public Provider
     QML_ELEMENT
     QML_SINGLETON
 public:
-    using Provider::Provider;
     static BreakthroughPracticeProvider *create(QQmlEngine *, QJSEngine *);
+
+private:
+    friend class ProviderCreate;
+    BreakthroughPracticeProvider() = default;
 };

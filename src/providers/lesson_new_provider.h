@@ -9,6 +9,9 @@ class LessonNewProvider : public Provider
     QML_ELEMENT
     QML_SINGLETON
 public:
-    using Provider::Provider;
     static LessonNewProvider *create(QQmlEngine *, QJSEngine *);
+
+private:
+    friend class ProviderCreate;
+    LessonNewProvider() = default;
 };

@@ -9,6 +9,9 @@ class LessonProvider : public Provider
     QML_ELEMENT
     QML_SINGLETON
 public:
-    using Provider::Provider;
     static LessonProvider *create(QQmlEngine *, QJSEngine *);
+
+private:
+    friend class ProviderCreate;
+    LessonProvider() = default;
 };

@@ -9,6 +9,9 @@ class LoginProvider : public Provider
     QML_ELEMENT
     QML_SINGLETON
 public:
-    using Provider::Provider;
     static LoginProvider *create(QQmlEngine *, QJSEngine *);
+
+private:
+    friend class ProviderCreate;
+    LoginProvider() = default;
 };

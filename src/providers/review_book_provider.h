@@ -9,6 +9,9 @@ class ReviewBookProvider : public Provider
     QML_ELEMENT
     QML_SINGLETON
 public:
-    using Provider::Provider;
     static ReviewBookProvider *create(QQmlEngine *, QJSEngine *);
+
+private:
+    friend class ProviderCreate;
+    ReviewBookProvider() = default;
 };

@@ -9,6 +9,9 @@ class UpdateProvider : public Provider
     QML_ELEMENT
     QML_SINGLETON
 public:
-    using Provider::Provider;
     static UpdateProvider *create(QQmlEngine *, QJSEngine *);
+
+private:
+    friend class ProviderCreate;
+    UpdateProvider() = default;
 };

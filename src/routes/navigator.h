@@ -124,6 +124,7 @@ Q_SIGNALS:
     void stackChanged();
 
 private:
+    Navigator() = default; // one for the run: QML must not make its own
     bool insert(NavEntry entry, bool animate);
     void notifyTopChange(const NavRoute *previousTop);
     PopCallback jsCallback(const QJSValue &callback);

@@ -29,3 +29,9 @@ public:
 // Puts the process-wide objects back as they are at start: no routes, no current page, no
 // token, no calls in flight, no holders made.
 void resetApplicationState();
+
+#include "utils/json.h"
+
+// Compares two JSON values by their compact text, so a failure shows both.
+#define JCOMPARE(actual, expected)                                                                                 \
+    QCOMPARE(QByteArray::fromStdString(json::dump(actual)), QByteArray::fromStdString(json::dump(expected)))

@@ -1,0 +1,250 @@
+#include "tests/support/fake_service.h"
+#include "tests/support/test_env.h"
+#include "utils/agent.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+// The service client over the fake service: what goes on the wire, and what every kind of
+// reply turns into.
+class TestAgent : public QObject
+{
+    Q_OBJECT
+
+    FakeService service;
+    std::unique_ptr<Agent> agent;
+
+    // Calls `func` and waits for its one result.
+    Json call(const QString &func, const Json &params = Json::object())
+    {
+        std::optional<Json> result;
+        agent->asyncCall(func, params, nullptr, [&](const Json &r) { result = r; });
+        if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000))
+            return Json("no result");
+        return *result;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(service.listen()); }
+
+    void init()
+    {
+        service.clearHandlers();
+        service.clearRequests();
+        agent = std::make_unique<Agent>(service.baseUrl());
+    }
+
+    void requestOnTheWire_data()
+    {
+        QTest::addColumn<QByteArray>("paramsJson");
+        QTest::addColumn<bool>("withToken");
+        QTest::addColumn<QByteArray>("body");
+
+        QTest::newRow("no token") << QByteArray(R"({"mobile":"13800000000","password":"pw"})") << false
+                                  << QByteArray(R"(param={"funcs":[{"func":"login","param":{"mobile":"13800000000","password":"pw"}}]})");
+        QTest::newRow("token last, keys in written order")
+            << QByteArray(R"({"z":1,"a":2.5,"m":[true,null]})") << true
+            << QByteArray(R"(param={"funcs":[{"func":"login","param":{"z":1,"a":2.5,"m":[true,null]}}],"token":"t-1"})");
+        QTest::newRow("characters outside ASCII as they are, nothing percent-encoded")
+            << QByteArray(R"({"subject":"数学 & 物理 + 50%"})") << false
+            << QByteArray(R"(param={"funcs":[{"func":"login","param":{"subject":"数学 & 物理 + 50%"}}]})");
+    }
+
+    void requestOnTheWire()
+    {
+        QFETCH(QByteArray, paramsJson);
+        QFETCH(bool, withToken);
+        QFETCH(QByteArray, body);
+        service.onFunc("login", [](const Json &, FakeService::Exchange &x) {
+            x.replyJson(FakeService::functionReply("login", 1, std::nullopt));
+        });
+        if (withToken)
+            agent->setToken(QStringLiteral("t-1"));
+        call("login", Json::parse(paramsJson.toStdString()));
+
+        QCOMPARE(service.requests().size(), 1);
+        const FakeService::Request r = service.requests().first();
+        QCOMPARE(r.method, QByteArray("POST"));
+        QCOMPARE(r.path(), QStringLiteral("/vorelia/f.php"));
+        QCOMPARE(r.header("Content-Type"), QByteArray("application/x-www-form-urlencoded; charset=utf-8"));
+        QCOMPARE(r.body, body);
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("replyBody");
+        QTest::addColumn<int>("httpStatus");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<QString>("tokenAfter"); // "<kept>" or "<none>" or the new token
+
+        QTest::newRow("data") << QByteArray("application/json")
+                              << QByteArray(R"({"status":200,"token":"new","data":{"index":{"data":{"name":"王小明","n":2.0}}}})")
+                              << 200 << QByteArray(R"({"name":"王小明","n":2.0})") << "new";
+        QTest::newRow("function error renews the token, absent token means none")
+            << QByteArray("application/json") << QByteArray(R"({"status":200,"data":{"index":{"errno":3,"errMsg":"密码错误"}}})")
+            << 200 << QByteArray(R"({"errno":3,"errmsg":"密码错误"})") << "<none>";
+        QTest::newRow("function error without a message")
+            << QByteArray("application/json") << QByteArray(R"({"status":200,"token":"t2","data":{"index":{"errno":7}}})")
+            << 200 << QByteArray(R"({"errno":7,"errmsg":null})") << "t2";
+        QTest::newRow("entry without data yields none")
+            << QByteArray("application/json") << QByteArray(R"({"status":200,"token":"t3","data":{"index":{}}})") << 200
+            << QByteArray("null") << "t3";
+        QTest::newRow("status not 200 keeps the token")
+            << QByteArray("application/json") << QByteArray(R"({"status":401,"message":"请重新登录","token":"x"})") << 200
+            << QByteArray(R"({"errno":401,"errmsg":"请重新登录"})") << "<kept>";
+        QTest::newRow("status as text is not 200")
+            << QByteArray("application/json") << QByteArray(R"({"status":"200","token":"x","data":{"index":{"data":1}}})")
+            << 200 << QByteArray(R"({"errno":"200","errmsg":null})") << "<kept>";
+        QTest::newRow("the HTTP status code is not examined")
+            << QByteArray("application/json") << QByteArray(R"({"status":200,"token":"t5","data":{"index":{"data":5}}})")
+            << 500 << QByteArray("5") << "t5";
+        QTest::newRow("function missing from data")
+            << QByteArray("application/json") << QByteArray(R"({"status":200,"token":"t6","data":{"other":{"data":1}}})")
+            << 200 << QByteArray("-1") << "t6";
+        QTest::newRow("token that is not text")
+            << QByteArray("application/json") << QByteArray(R"({"status":200,"token":5,"data":{"index":{"data":1}}})") << 200
+            << QByteArray("-1") << "<kept>";
+        QTest::newRow("an HTML error page") << QByteArray("text/html")
+                                            << QByteArray("<html><body>502 Bad Gateway</body></html>") << 502
+                                            << QByteArray("-1") << "<kept>";
+        QTest::newRow("JSON that is not an object")
+            << QByteArray("application/json") << QByteArray("[1,2]") << 200 << QByteArray("-1") << "<kept>";
+        QTest::newRow("bytes that are not UTF-8 under application/json")
+            << QByteArray("application/json") << QByteArray("{\"status\":200,\"x\":\"\xff\xfe\"}") << 200
+            << QByteArray("-1") << "<kept>";
+        QTest::newRow("Latin-1 without a charset")
+            << QByteArray("text/plain") << QByteArray("{\"status\":200,\"token\":\"t\xe9\",\"data\":{\"index\":{\"data\":\"ok\"}}}")
+            << 200 << QByteArray(R"("ok")") << "té";
+    }
+
+    void replies()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, replyBody);
+        QFETCH(int, httpStatus);
+        QFETCH(QByteArray, expected);
+        QFETCH(QString, tokenAfter);
+        service.onFunc("index", [=](const Json &, FakeService::Exchange &x) { x.reply(httpStatus, replyBody, contentType); });
+        agent->setToken(QStringLiteral("old"));
+
+        const Json result = call("index");
+        if (expected == "-1") {
+            QVERIFY2(json::isErrorMap(result), json::dump(result).c_str());
+            JCOMPARE(result["errno"], Json(-1));
+            QVERIFY(result["errmsg"].is_string() && !result["errmsg"].get<std::string>().empty());
+            QCOMPARE(result.size(), size_t(2));
+        } else {
+            QCOMPARE(QByteArray::fromStdString(json::dump(result)), expected);
+        }
+        if (tokenAfter == "<kept>")
+            QCOMPARE(agent->token(), std::optional<QString>(QStringLiteral("old")));
+        else if (tokenAfter == "<none>")
+            QVERIFY(!agent->token().has_value());
+        else
+            QCOMPARE(agent->token(), std::optional<QString>(tokenAfter));
+    }
+
+    void tokenOfOneReplyTravelsWithTheNextCall()
+    {
+        service.onFunc("login", [](const Json &, FakeService::Exchange &x) {
+            x.replyJson(FakeService::functionReply("login", 42, QStringLiteral("abc")));
+        });
+        service.onFunc("index", [](const Json &, FakeService::Exchange &x) {
+            x.replyJson(FakeService::functionReply("index", Json::object(), std::nullopt));
+        });
+        JCOMPARE(call("login"), Json(42));
+        call("index");
+        call("index");
+        const auto calls = service.requestsFor("index");
+        QCOMPARE(calls.size(), 2);
+        QCOMPARE(json::text(calls[0].call()["token"]), QStringLiteral("abc"));
+        QVERIFY(!calls[1].call().contains("token")); // the reply before it carried none
+    }
+
+    void secondCallOfAFunctionInFlightIsRefused()
+    {
+        QList<FakeService::Exchange *> held;
+        service.onFunc("lessonGet", [&](const Json &, FakeService::Exchange &x) { held.append(&x); });
+        QList<Json> results;
+        agent->asyncCall("lessonGet", Json{{"id", 1}}, nullptr, [&](const Json &r) { results.append(r); });
+        agent->asyncCall("lessonGet", Json{{"id", 1}}, nullptr, [&](const Json &r) { results.append(r); });
+        QTRY_COMPARE(results.size(), 1);
+        QCOMPARE(QByteArray::fromStdString(json::dump(results[0])), QByteArray(R"({"errno":-1,"errmsg":"func already called"})"));
+        QTRY_COMPARE(held.size(), 1);
+        QVERIFY(agent->isInFlight("lessonGet"));
+
+        held[0]->replyJson(FakeService::functionReply("lessonGet", "first", std::nullopt));
+        QTRY_COMPARE(results.size(), 2);
+        JCOMPARE(results[1], Json("first"));
+        QVERIFY(!agent->isInFlight("lessonGet"));
+
+        // Once the first has finished, the function can be called again.
+        agent->asyncCall("lessonGet", Json::object(), nullptr, [&](const Json &r) { results.append(r); });
+        QTRY_COMPARE(held.size(), 2);
+        QCOMPARE(service.requestsFor("lessonGet").size(), 2);
+    }
+
+    void transportFailuresAreErrorMaps()
+    {
+        // A connection that breaks off before any reply.
+        service.onFunc("tick", [](const Json &, FakeService::Exchange &x) { x.drop(); });
+        const Json dropped = call("tick");
+        JCOMPARE(dropped["errno"], Json(-1));
+        QVERIFY(!agent->isInFlight("tick"));
+
+        // Nobody listening.
+        Agent nowhere(QUrl("http://127.0.0.1:1"));
+        std::optional<Json> result;
+        nowhere.asyncCall("tick", Json::object(), nullptr, [&](const Json &r) { result = r; });
+        QTRY_VERIFY(result.has_value());
+        JCOMPARE((*result)["errno"], Json(-1));
+    }
+
+    void silentReplyTimesOutAndFreesTheFunction()
+    {
+        service.onFunc("index", [](const Json &, FakeService::Exchange &) { /* never answers */ });
+        agent->setTimeout(std::chrono::milliseconds(300));
+        const Json result = call("index");
+        JCOMPARE(result["errno"], Json(-1));
+        QVERIFY(!agent->isInFlight("index"));
+
+        // Slow but steady data is not a silence.
+        service.clearHandlers();
+        service.onFunc("index", [](const Json &, FakeService::Exchange &x) {
+            const QByteArray body = QByteArray::fromStdString(json::dump(FakeService::functionReply("index", 1, std::nullopt)));
+            x.write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
+                    + "\r\n\r\n");
+            for (int i = 0; i < body.size(); i += 8)
+                x.write(body.mid(i, 8), 100);
+            x.done();
+        });
+        JCOMPARE(call("index"), Json(1));
+    }
+
+    void resultForAContextThatIsGoneIsDropped()
+    {
+        FakeService::Exchange *held = nullptr;
+        service.onFunc("index", [&](const Json &, FakeService::Exchange &x) { held = &x; });
+        auto *page = new QObject;
+        bool delivered = false;
+        agent->asyncCall("index", Json::object(), page, [&](const Json &) { delivered = true; });
+        QTRY_VERIFY(held);
+        delete page;
+        held->replyJson(FakeService::functionReply("index", 1, std::nullopt));
+        QTRY_VERIFY(!agent->isInFlight("index"));
+        QVERIFY(!delivered);
+    }
+
+    void printedRecordsLeaveSecretsOut()
+    {
+        const Json params = Json{{"mobile", "138"}, {"password", "secret-pw"}, {"nested", {{"password", "x"}}}};
+        const Json reply = Json{{"status", 200}, {"token", "secret-token"}, {"data", {{"login", {{"data", 1}}}}}};
+        const std::string printed = json::dump(Agent::withoutSecrets(params)) + json::dump(Agent::withoutSecrets(reply));
+        QVERIFY(printed.find("secret") == std::string::npos);
+        QVERIFY(printed.find("138") != std::string::npos);
+    }
+};
+
+QTEST_MAIN(TestAgent)
+#include "tst_agent.moc"
