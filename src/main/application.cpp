@@ -34,13 +34,13 @@ void configure(QGuiApplication &app)
     Q_UNUSED(app)
 }
 
-int exec(QGuiApplication &app)
+int exec(QGuiApplication &app, const std::function<void(QQuickWindow *)> &onRootWindow)
 {
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     int exitCode = 0;
 
-    auto showRootView = [&engine] {
+    auto showRootView = [&engine, onRootWindow] {
         Navigator::instance().addObserver(&MyNavigatorObserver::instance());
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kalvo/main/KalvoApp.qml")));
         auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
@@ -49,6 +49,8 @@ int exec(QGuiApplication &app)
             QCoreApplication::exit(1);
             return;
         }
+        if (onRootWindow)
+            onRootWindow(window);
         WindowManager::instance().attach(window);
         WindowManager::instance().show();
     };

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+
 class QGuiApplication;
+class QQuickWindow;
 
 // Process set-up around the start-up steps.
 namespace Application {
@@ -11,6 +14,7 @@ void prepareProcess();
 // Right after it exists: names, locale, numeric locale, font families.
 void configure(QGuiApplication &app);
 // Runs the start-up steps and the event loop; returns the process's exit code.
-int exec(QGuiApplication &app);
+// `onRootWindow` (benchmarks) sees the root window once it exists.
+int exec(QGuiApplication &app, const std::function<void(QQuickWindow *)> &onRootWindow = {});
 
 } // namespace Application
