@@ -46,6 +46,7 @@ Item {
                     model: view.dialog.isOnlyConfirm ? [view.dialog.confirmText]
                                                      : [view.dialog.cancelText, view.dialog.confirmText]
                     Rectangle {
+                        id: button
                         required property string modelData
                         required property int index
                         width: 180
@@ -54,12 +55,12 @@ Item {
                         color: "#1EF9FF"
                         Text {
                             anchors.centerIn: parent
-                            text: parent.modelData
+                            text: button.modelData
                             font.pixelSize: 22
                         }
                         MouseArea {
                             anchors.fill: parent
-                            onClicked: (view.dialog.isOnlyConfirm || parent.index === 1)
+                            onClicked: (view.dialog.isOnlyConfirm || button.index === 1)
                                        ? view.dialog._handleConfirm() : view.dialog._handleCancel()
                         }
                     }
