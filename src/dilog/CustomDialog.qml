@@ -42,27 +42,35 @@ Item {
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 24
-                Repeater {
-                    model: view.dialog.isOnlyConfirm ? [view.dialog.confirmText]
-                                                     : [view.dialog.cancelText, view.dialog.confirmText]
-                    Rectangle {
-                        id: button
-                        required property string modelData
-                        required property int index
-                        width: 180
-                        height: 56
-                        radius: 28
-                        color: "#1EF9FF"
-                        Text {
-                            anchors.centerIn: parent
-                            text: button.modelData
-                            font.pixelSize: 22
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            onClicked: (view.dialog.isOnlyConfirm || button.index === 1)
-                                       ? view.dialog._handleConfirm() : view.dialog._handleCancel()
-                        }
+                Rectangle {
+                    visible: !view.dialog.isOnlyConfirm
+                    width: 180
+                    height: 56
+                    radius: 28
+                    color: "#1EF9FF"
+                    Text {
+                        anchors.centerIn: parent
+                        text: view.dialog.cancelText
+                        font.pixelSize: 22
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: view.dialog._handleCancel()
+                    }
+                }
+                Rectangle {
+                    width: 180
+                    height: 56
+                    radius: 28
+                    color: "#1EF9FF"
+                    Text {
+                        anchors.centerIn: parent
+                        text: view.dialog.confirmText
+                        font.pixelSize: 22
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: view.dialog._handleConfirm()
                     }
                 }
             }
