@@ -1,5 +1,6 @@
 #include "main/application.h"
 
+#include "base/fonts.h"
 #include "build_settings.h"
 #include "main/startup.h"
 #include "platform/window_manager.h"
@@ -21,6 +22,7 @@ void prepareProcess()
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    Fonts::registerFamilies();
 }
 
 void configure(QGuiApplication &app)
@@ -31,7 +33,7 @@ void configure(QGuiApplication &app)
     QCoreApplication::setApplicationVersion(QString::fromLatin1(BuildSettings::appVersion));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("禾嘉学堂"));
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    Q_UNUSED(app)
+    Fonts::keepRegistered(app);
 }
 
 int exec(QGuiApplication &app, const std::function<void(QQuickWindow *)> &onRootWindow)

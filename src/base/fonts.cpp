@@ -1,0 +1,232 @@
+#include "base/fonts.h"
+
+#include <QByteArray>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+#include <algorithm>
+#include <fontconfig/fontconfig.h>
+#include <vector>
+
+namespace {
+
+// An installed face and the families it answers to. Qt files the face under the first name
+// and treats the others as aliases of that family.
+struct Face
+{
+    const char *family; // as installed
+    const char *style;  // for messages
+    int weight;         // FC_WEIGHT_*
+    int slant;          // FC_SLANT_*
+    const char *package;
+    std::vector<const char *> names;
+};
+
+const std::vector<Face> &faces()
+{
+    // clang-format off
+    static const std::vector<Face> list = {
+        {"Noto Sans CJK SC", "Regular", FC_WEIGHT_REGULAR, FC_SLANT_ROMAN, "fonts-noto-cjk", {"HarmonyOS Sans"}},
+        // "HarmonyOS Sans" here too, so that bold text in that family finds a real bold face.
+        {"Noto Sans CJK SC", "Bold", FC_WEIGHT_BOLD, FC_SLANT_ROMAN, "fonts-noto-cjk",
+         {"HarmonyOS Sans Bold", "HarmonyOS Sans SC-Bold", "HarmonyOS Sans"}},
+        {"Open Sans", "Italic", FC_WEIGHT_REGULAR, FC_SLANT_ITALIC, "fonts-open-sans", {"Italic"}},
+        {"Open Sans", "Bold Italic", FC_WEIGHT_BOLD, FC_SLANT_ITALIC, "fonts-open-sans", {"Italic"}},
+        {"DSEG7 Classic", "Regular", FC_WEIGHT_REGULAR, FC_SLANT_ROMAN, "fonts-dseg", {"DIGITO"}},
+        {"DSEG7 Classic", "Bold", FC_WEIGHT_BOLD, FC_SLANT_ROMAN, "fonts-dseg", {"DIGITO"}},
+        {"Dancing Script", "Regular", FC_WEIGHT_REGULAR, FC_SLANT_ROMAN, "fonts-dancingscript", {"QUILLPEN"}},
+        {"Dancing Script", "Bold", FC_WEIGHT_BOLD, FC_SLANT_ROMAN, "fonts-dancingscript", {"QUILLPEN"}},
+    };
+    // clang-format on
+    return list;
+}
+
+const char *const chineseFallback = "Noto Sans CJK SC";
+
+struct State
+{
+    bool done = false;
+    bool complete = false;
+    QList<QByteArray> files; // added as application fonts, in order
+    QByteArray probe;        // a family of ours that is listed while our fonts are there
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+// The file that holds the face among the installed fonts; empty when it is not installed.
+QByteArray installedFile(FcConfig *config, const Face &face)
+{
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(face.family));
+    FcPatternAddInteger(pattern, FC_WEIGHT, face.weight);
+    FcPatternAddInteger(pattern, FC_SLANT, face.slant);
+    FcObjectSet *objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet *found = FcFontList(config, pattern, objects);
+    QList<QByteArray> files;
+    for (int i = 0; found && i < found->nfont; ++i) {
+        FcChar8 *file = nullptr;
+        if (FcPatternGetString(found->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+            files << QByteArray(reinterpret_cast<const char *>(file));
+    }
+    if (found)
+        FcFontSetDestroy(found);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    // The same face may be installed twice (system and user folders); pick one the same way
+    // every time.
+    std::sort(files.begin(), files.end());
+    return files.value(0);
+}
+
+QByteArray xmlText(const char *text)
+{
+    return QString::fromUtf8(text).toHtmlEscaped().toUtf8();
+}
+
+// Renames the face when its file is scanned as an application font. Only the copy we add is
+// scanned with these rules; the system's own entry keeps its name.
+QByteArray scanRule(const QByteArray &file, const Face &face)
+{
+    QByteArray rule = "<match target=\"scan\">";
+    rule += "<test name=\"file\"><string>" + xmlText(file.constData()) + "</string></test>";
+    rule += "<test name=\"family\"><string>" + xmlText(face.family) + "</string></test>";
+    rule += "<test name=\"weight\" compare=\"eq\"><int>" + QByteArray::number(face.weight) + "</int></test>";
+    rule += "<test name=\"slant\" compare=\"eq\"><int>" + QByteArray::number(face.slant) + "</int></test>";
+    const char *mode = "assign_replace";
+    for (const char *name : face.names) {
+        rule += "<edit name=\"family\" mode=\"" + QByteArray(mode) + "\"><string>" + xmlText(name) +
+                "</string></edit>";
+        mode = "append_last";
+    }
+    return rule + "</match>";
+}
+
+// Puts the Chinese face right behind one of our families, so Qt's fallback list for it
+// starts there whatever the system's language.
+QByteArray fallbackRule(const char *name)
+{
+    return "<match target=\"pattern\"><test name=\"family\"><string>" + xmlText(name) +
+           "</string></test><edit name=\"family\" mode=\"append\" binding=\"strong\"><string>" +
+           xmlText(chineseFallback) + "</string></edit></match>";
+}
+
+void addFiles(FcConfig *config)
+{
+    for (const QByteArray &file : state().files) {
+        if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8 *>(file.constData())))
+            qWarning("Fonts: could not add %s", file.constData());
+    }
+}
+
+bool familyListed(const char *name)
+{
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name));
+    FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet *found = FcFontList(nullptr, pattern, objects);
+    const bool listed = found && found->nfont > 0;
+    if (found)
+        FcFontSetDestroy(found);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return listed;
+}
+
+} // namespace
+
+namespace Fonts {
+
+bool registerFamilies()
+{
+    State &s = state();
+    if (s.done)
+        return s.complete;
+    s.done = true;
+
+    // Chinese without one of our families (the default font, the controls) would otherwise
+    // take whichever CJK face sorts first under a non-Chinese locale, often the Japanese one.
+    if (!qEnvironmentVariableIsSet("FC_LANG"))
+        qputenv("FC_LANG", "zh-cn");
+
+    FcConfig *config = FcInitLoadConfigAndFonts();
+    if (!config) {
+        qWarning("Fonts: the font configuration could not be loaded");
+        return false;
+    }
+
+    bool complete = true;
+    QByteArray rules = "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">"
+                       "<fontconfig>";
+    QList<QByteArray> names, files;
+    QByteArray probe;
+    for (const Face &face : faces()) {
+        const QByteArray file = installedFile(config, face);
+        if (file.isEmpty()) {
+            qWarning("Fonts: %s %s is not installed (package %s); \"%s\" falls back to the default font",
+                     face.family, face.style, face.package, face.names.front());
+            complete = false;
+            continue;
+        }
+        rules += scanRule(file, face);
+        if (probe.isEmpty())
+            probe = face.names.front();
+        if (!files.contains(file))
+            files << file;
+        for (const char *name : face.names) {
+            if (!names.contains(name))
+                names << name;
+        }
+    }
+    for (const QByteArray &name : names)
+        rules += fallbackRule(name.constData());
+    rules += "</fontconfig>";
+
+    // Parsed after the system fonts are built, so the scan rules reach only our own copies.
+    if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(rules.constData()),
+                                        FcTrue)) {
+        qWarning("Fonts: the family rules could not be read");
+        FcConfigDestroy(config);
+        return false;
+    }
+    s.files = files;
+    addFiles(config);
+    const bool current = FcConfigSetCurrent(config);
+    FcConfigDestroy(config); // the current configuration holds its own reference
+    if (!current) {
+        qWarning("Fonts: the font configuration could not be made current");
+        s.files.clear();
+        return false;
+    }
+    s.probe = probe;
+
+    // Called late, after Qt read its font list, the families stay unknown to Qt.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && !s.probe.isEmpty() &&
+        !QFontDatabase::hasFamily(QString::fromUtf8(s.probe))) {
+        qWarning("Fonts: the families were registered after the first font was resolved");
+        complete = false;
+    }
+    s.complete = complete;
+    return complete;
+}
+
+void keepRegistered(QGuiApplication &app)
+{
+    QObject::connect(
+        &app, &QGuiApplication::fontDatabaseChanged, &app,
+        [] {
+            const State &s = state();
+            if (s.files.isEmpty() || familyListed(s.probe.constData()))
+                return;
+            // Before Qt reads the font list again, which it does on the next font it resolves.
+            addFiles(nullptr);
+        },
+        Qt::DirectConnection);
+}
+
+} // namespace Fonts
