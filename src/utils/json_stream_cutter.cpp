@@ -50,6 +50,32 @@ std::string_view trimmed(std::string_view text)
     return text.substr(begin, end - begin);
 }
 
+bool isContinuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+// The length of the complete, valid character that `q` begins with, or 0.
+std::size_t completeCharacter(const unsigned char *q, std::size_t available)
+{
+    const unsigned char b = q[0];
+    if (b >= 0xC2 && b <= 0xDF)
+        return available >= 2 && isContinuation(q[1]) ? 2 : 0;
+    if (b >= 0xE0 && b <= 0xEF) {
+        const unsigned char low = b == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char high = b == 0xED ? 0x9F : 0xBF;
+        return available >= 3 && q[1] >= low && q[1] <= high && isContinuation(q[2]) ? 3 : 0;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        const unsigned char low = b == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = b == 0xF4 ? 0x8F : 0xBF;
+        return available >= 4 && q[1] >= low && q[1] <= high && isContinuation(q[2]) && isContinuation(q[3])
+                   ? 4
+                   : 0;
+    }
+    return 0;
+}
+
 } // namespace
 
 void Utf8StreamDecoder::startByte(unsigned char b, std::string &out)
@@ -84,35 +110,45 @@ void Utf8StreamDecoder::decode(std::string_view bytes, std::string &out)
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
-        if (_need == 0) {
-            if (p[i] < 0x80) {
-                std::size_t j = i + 1;
-                while (j < n && p[j] < 0x80)
-                    ++j;
-                out.append(bytes.data() + i, j - i);
-                i = j;
+        if (_need > 0) {
+            // Inside a character begun earlier (or broken off): byte by byte.
+            const unsigned char b = p[i];
+            if (b >= _low && b <= _high) {
+                _partial[_have++] = char(b);
+                _low = 0x80;
+                _high = 0xBF;
+                if (--_need == 0) {
+                    out.append(_partial, std::size_t(_have));
+                    _have = 0;
+                }
+                ++i;
             } else {
-                startByte(p[i++], out);
+                // The character broke off: what came of it is one replacement, and this byte
+                // starts afresh.
+                out.append(replacement);
+                _need = 0;
+                _have = 0;
+                _low = 0x80;
+                _high = 0xBF;
             }
             continue;
         }
-        const unsigned char b = p[i];
-        if (b >= _low && b <= _high) {
-            _partial[_have++] = char(b);
-            _low = 0x80;
-            _high = 0xBF;
-            if (--_need == 0) {
-                out.append(_partial, std::size_t(_have));
-                _have = 0;
+        // Valid text is copied in runs; the first byte that does not begin a whole character
+        // here goes the slow way.
+        const std::size_t run = i;
+        while (i < n) {
+            if (p[i] < 0x80) {
+                ++i;
+                continue;
             }
-            ++i;
-        } else {
-            // The character broke off: what came of it is one replacement, and this byte
-            // starts afresh.
-            out.append(replacement);
-            _need = 0;
-            _have = 0;
+            const std::size_t length = completeCharacter(p + i, n - i);
+            if (length == 0)
+                break;
+            i += length;
         }
+        out.append(bytes.data() + run, i - run);
+        if (i < n)
+            startByte(p[i++], out);
     }
 }
 
@@ -153,26 +189,34 @@ void JsonStreamCutter::cut(const Sink &sink)
             i = brace;
         }
         bool closed = false;
+        std::size_t depth = _depth;
+        bool inString = _inString;
+        bool escaped = _escaped;
         for (; i < n; ++i) {
             const char c = p[i];
-            if (_escaped) {
-                _escaped = false;
+            if (escaped) {
+                escaped = false;
             } else if (c == '\\') {
-                _escaped = true;
+                escaped = true;
             } else if (c == '"') {
-                _inString = !_inString;
-            } else if (!_inString) {
-                if (c == '{') {
-                    ++_depth;
-                } else if (c == '}') {
-                    if (_depth == 1) {
-                        closed = true;
-                        break;
-                    }
-                    --_depth;
+                inString = !inString;
+            } else if (inString) {
+                // Most of an answer is string: skip to the next quote or backslash.
+                while (i + 1 < n && p[i + 1] != '"' && p[i + 1] != '\\')
+                    ++i;
+            } else if (c == '{') {
+                ++depth;
+            } else if (c == '}') {
+                if (depth == 1) {
+                    closed = true;
+                    break;
                 }
+                --depth;
             }
         }
+        _depth = depth;
+        _inString = inString;
+        _escaped = escaped;
         if (!closed)
             break;
 
