@@ -113,6 +113,7 @@ void JsonStreamRequest::start(const Json &params)
 
     QNetworkRequest request(_address);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/event-stream"));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, 0);
     request.setRawHeader("Cache-Control", "no-cache");
     request.setRawHeader("Connection", "keep-alive");
     request.setRawHeader("X-Accel-Buffering", "no");
@@ -123,7 +124,6 @@ void JsonStreamRequest::start(const Json &params)
 
     // Sent as a custom request: a POST with an empty body never signals that the request went
     // out, and that signal ends the connect time-out.
-    request.setHeader(QNetworkRequest::ContentLengthHeader, 0);
     _reply = _client->sendCustomRequest(request, "POST");
     connect(_reply, &QNetworkReply::requestSent, this, &JsonStreamRequest::requestSent);
     connect(_reply, &QNetworkReply::metaDataChanged, this, &JsonStreamRequest::headersArrived);
@@ -312,7 +312,7 @@ void JsonStreamRequest::stop()
         // does not expect to be aborted from.
         QMetaObject::invokeMethod(_reply, &QNetworkReply::abort, Qt::QueuedConnection);
     }
-    _cutter.reset();
+    // The cutter is left alone: this may run inside its own call of deliver().
     deleteLater();
 }
 
