@@ -2,6 +2,7 @@ target_sources(kalvo_core PRIVATE
   utils/json.h utils/json.cpp
   utils/scheduler.h utils/scheduler.cpp
   utils/logger.h utils/logger.cpp
-  utils/agent.h utils/agent.cpp
+  utils/agent.h utils/agent.cpp utils/agent_stream.cpp
+  utils/json_stream_cutter.h utils/json_stream_cutter.cpp
   utils/event_bus.h utils/event_bus.cpp
 )

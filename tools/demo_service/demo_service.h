@@ -19,7 +19,9 @@ public:
 
 private:
     void registerShell();
+    void registerChat();
     void logRequest(int index);
 
     FakeService _server;
+    qint64 _lastChatId = 1000; // conversations of the AI teacher
 };
