@@ -38,8 +38,8 @@ Item {
 
         Column {
             anchors.horizontalCenter: parent.horizontalCenter
-            y: ScreenUtil.r(40)
-            spacing: ScreenUtil.r(14)
+            y: ScreenUtil.r(56)
+            spacing: ScreenUtil.r(20)
             Image {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: ScreenUtil.r(220)
