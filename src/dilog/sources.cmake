@@ -2,5 +2,7 @@ target_sources(kalvo_core PRIVATE
   dilog/custom_dialog.h dilog/custom_dialog.cpp
 )
 qt_target_qml_sources(kalvo_ui QML_FILES
+  dilog/DialogButton.qml
   dilog/CustomDialog.qml
+  dilog/NetErrorDialog.qml
 )

@@ -20,4 +20,9 @@ Window {
         initialRoute: "login"
         focus: true
     }
+
+    // Toasts stand above every route and let taps through.
+    ToastOverlay {
+        anchors.fill: parent
+    }
 }

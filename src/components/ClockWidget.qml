@@ -1,0 +1,82 @@
+import QtQuick
+import Kalvo.Core
+
+// An analog clock with its date line 32 px below. Sized by its own factor, the window's
+// width over 1920. The face lies over the hour and minute hands; the second hand sweeps
+// over everything.
+Item {
+    id: clock
+    readonly property real dx: (Window.width > 0 ? Window.width : ScreenScale.screenWidth) / 1920
+
+    implicitWidth: 230 * dx
+    implicitHeight: 200 * dx
+
+    ClockWidgetState {
+        id: clockState
+    }
+
+    FrameAnimation {
+        running: clock.visible
+        onTriggered: clockState.tick()
+    }
+
+    component Hand: Image {
+        required property real length
+        required property real dx
+        width: length * dx
+        height: implicitWidth > 0 ? width * implicitHeight / implicitWidth : 0
+        smooth: true
+        mipmap: true
+        antialiasing: true
+    }
+
+    // The hour and minute hands pivot at their left ends on the centre.
+    Hand {
+        objectName: "hourHand"
+        length: 60
+        dx: clock.dx
+        source: "qrc:/assets/images/hour_hand.png"
+        x: clock.width / 2
+        y: (clock.height - height) / 2
+        transformOrigin: Item.Left
+        rotation: clockState.hourAngle
+    }
+    Hand {
+        objectName: "minuteHand"
+        length: 80
+        dx: clock.dx
+        source: "qrc:/assets/images/minute_hand.png"
+        x: clock.width / 2
+        y: (clock.height - height) / 2
+        transformOrigin: Item.Left
+        rotation: clockState.minuteAngle
+    }
+    Image {
+        width: 200 * clock.dx
+        height: width
+        anchors.centerIn: parent
+        source: "qrc:/assets/images/clock_face.png"
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        mipmap: true
+    }
+    Hand {
+        objectName: "secondHand"
+        length: 230
+        dx: clock.dx
+        source: "qrc:/assets/images/second_hand.png"
+        anchors.centerIn: parent
+        rotation: clockState.secondAngle
+    }
+
+    Text {
+        objectName: "dateLine"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: -32
+        text: clockState.dateText
+        color: Qt.rgba(1, 1, 1, 0.8)
+        font.family: "HarmonyOS Sans"
+        font.pixelSize: 20
+    }
+}

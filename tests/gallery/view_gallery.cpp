@@ -1,0 +1,131 @@
+// Screenshots of the common views over a stand-in page, at a fixed moment of the manual
+// clock:  view_gallery <out-dir> [width height]
+#include "components/toast.h"
+#include "dilog/custom_dialog.h"
+#include "routes/navigator.h"
+#include "tests/support/manual_scheduler.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+void settle(int ms = 300)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: view_gallery <out-dir> [width height]\n");
+        return 2;
+    }
+    const QDir out(args.at(1));
+    QDir().mkpath(out.path());
+    const int width = args.size() > 3 ? args.at(2).toInt() : 1920;
+    const int height = args.size() > 3 ? args.at(3).toInt() : 1080;
+
+    // A Wednesday morning; time stands still unless a scene moves it.
+    ManualScheduler clock(QDateTime(QDate(2026, 6, 3), QTime(10, 8, 36)));
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.setInitialProperties({{QStringLiteral("width"), width}, {QStringLiteral("height"), height}});
+    engine.load(QUrl::fromLocalFile(QStringLiteral(KALVO_GALLERY_QML)));
+    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!window)
+        return 1;
+    window->resize(width, height);
+    settle(500);
+
+    int failures = 0;
+    auto shot = [&](const QString &name) {
+        settle();
+        const QString path = out.filePath(QStringLiteral("%1-%2x%3.png").arg(name).arg(width).arg(height));
+        if (!window->grabWindow().save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            ++failures;
+        } else {
+            std::printf("%s\n", qPrintable(path));
+        }
+    };
+    auto scene = [&](const char *name) {
+        ToastModel::instance().clear();
+        Navigator::instance().reset();
+        window->setProperty("scene", QString::fromLatin1(name));
+        settle(100);
+    };
+    using namespace std::chrono_literals;
+
+    scene("pictures");
+    shot(QStringLiteral("pictures"));
+
+    scene("toasts");
+    Toast::show(window, QStringLiteral("提交成功"));
+    Toast::show(window, QStringLiteral("提交成功，请在管理系统确认打印"), 4000, 0, 260);
+    Toast::show(window, QStringLiteral("快点答题哦"), 4000, 300, 420);
+    Toast::show(window, QStringLiteral("该学期暂未开放，请选择其他学期后再试，或联系老师开通更多课程内容"), 4000, 0, 580);
+    clock.advance(1500ms);
+    shot(QStringLiteral("toasts"));
+    clock.advance(1700ms); // 3200 of 4000: fading
+    shot(QStringLiteral("toasts-fading"));
+
+    scene("toasts");
+    ToastNoInit::show(window, QStringLiteral("请输入手机号"));
+    ToastNoInit::show(window, QStringLiteral("手机号或密码错误，请重新输入"));
+    clock.advance(1500ms);
+    shot(QStringLiteral("toast-noinit"));
+
+    scene("dialogs");
+    CustomDialogArgs idle;
+    idle.isOnlyConfirm = true;
+    idle.timeCutdown = true;
+    idle.time = 10;
+    idle.comfirmAutoClose = true;
+    idle.cancelAutoClose = false;
+    showCustomDialog(QString(), QStringLiteral("继续学习"), QStringLiteral("为防止课时消耗"), window, [] {},
+                     QStringLiteral("assets/images/time_out.png"), idle);
+    clock.advance(200ms);
+    shot(QStringLiteral("dialog-opening"));
+    clock.advance(2800ms);
+    shot(QStringLiteral("dialog-idle"));
+
+    scene("dialogs");
+    showCustomDialog(QStringLiteral("取消"), QStringLiteral("确定"), QStringLiteral("确定退出登录吗？"), window, [] {},
+                     QStringLiteral("assets/images/notifaction.png"));
+    clock.advance(1500ms);
+    shot(QStringLiteral("dialog-signout"));
+
+    scene("dialogs");
+    CustomDialogArgs message;
+    message.isOnlyConfirm = true;
+    showCustomDialog(QString(), QStringLiteral("确定"),
+                     QStringLiteral("您的账号已在其他设备登录，本设备的学习记录已保存。如需继续学习，请重新登录。"
+                                    "若不是您本人操作，请尽快修改密码，并联系老师或客服处理。学习时长以服务器记录为准，"
+                                    "离线期间的记录将在下次登录时同步。"),
+                     window, [] {}, QString(), message);
+    clock.advance(1500ms);
+    shot(QStringLiteral("dialog-message"));
+
+    scene("netError");
+    shot(QStringLiteral("net-error"));
+
+    scene("widgets");
+    clock.advance(20s); // the second hand has turned a third from where it started
+    shot(QStringLiteral("switch-clock"));
+
+    return failures ? 1 : 0;
+}
