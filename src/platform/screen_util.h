@@ -42,5 +42,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Not default-constructible from outside: QML 6.4 would build its own instance instead
+    // of calling create().
+    ScreenUtil() = default;
+
     QSizeF _size{designWidth, designHeight};
 };

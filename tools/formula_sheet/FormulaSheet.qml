@@ -10,16 +10,7 @@ Window {
     color: "#0B1A3A"
     title: "formula sheet"
 
-    readonly property bool ready: {
-        let all = true
-        for (let i = 0; i < left.count; ++i)
-            all = all && left.itemAt(i) && left.itemAt(i).htmlLayout.ready
-        for (let j = 0; j < right.count; ++j)
-            all = all && right.itemAt(j) && right.itemAt(j).htmlLayout.ready
-        return all
-    }
-
-    readonly property var leftItems: [
+    readonly property var items: [
         "1. 计算：<tex>\\frac{1}{2}+\\frac{1}{3}=\\frac{5}{6}</tex>，再把结果化成小数。",
         "2. 化简 <tex>\\sqrt{12}-\\sqrt{3}</tex> 的结果是 <tex>\\sqrt{3}</tex>，而 <tex>\\sqrt[3]{27}=3</tex>。",
         "3. 若 <tex>a^2+b^2=c^2</tex>，则 <tex>\\triangle ABC</tex> 是直角三角形，且 <tex>\\angle C=90^\\circ</tex>。",
@@ -35,9 +26,7 @@ Window {
         "13. <tex>\\lim_{x\\to 0}\\frac{\\sin x}{x}=1</tex>，<tex>\\int_0^1 x^2\\,dx=\\frac{1}{3}</tex>。",
         "14. 因为 <tex>\\angle 1=\\angle 2</tex>，所以 <tex>AB\\parallel CD</tex>；<tex>2^{-1}=\\frac{1}{2}</tex>。",
         "15. 下表是函数 <tex>y=2x+1</tex> 的几组对应值：<table><tr><th><tex>x</tex></th><th>1</th><th>2</th><th>3</th></tr><tr><td><tex>y</tex></td><td>3</td><td>5</td><td>7</td></tr></table>"
-    ]
-
-    readonly property var rightItems: [
+,
         "16. 汽车的速度 <tex>v=\\frac{s}{t}=\\frac{100\\,\\text{m}}{20\\,\\text{s}}=5\\,\\text{m/s}</tex>。",
         "17. 水的密度 <tex>\\rho=\\frac{m}{V}=1.0\\times 10^{3}\\,\\text{kg/m}^{3}</tex>。",
         "18. 牛顿第二定律 <tex>F=ma</tex>，功 <tex>W=Fs\\cos\\theta</tex>，动能 <tex>E_k=\\frac{1}{2}mv^2</tex>。",
@@ -56,38 +45,28 @@ Window {
     ]
 
     Row {
-        x: ScreenUtil.w(50)
-        y: ScreenUtil.h(30)
-        spacing: ScreenUtil.w(60)
+        x: ScreenUtil.w(40)
+        y: ScreenUtil.h(24)
+        spacing: ScreenUtil.w(40)
 
-        Column {
-            width: ScreenUtil.w(880)
-            spacing: ScreenUtil.h(6)
-            Repeater {
-                id: left
-                model: window.leftItems
-                delegate: SolutionHtmlWidget {
-                    required property string modelData
-                    width: parent.width
-                    html: modelData
-                    color: "white"
-                    fontFamily: "Italic"
-                }
-            }
-        }
-        Column {
-            width: ScreenUtil.w(880)
-            spacing: ScreenUtil.h(6)
-            Repeater {
-                id: right
-                model: window.rightItems
-                delegate: SolutionHtmlWidget {
-                    required property string modelData
-                    required property int index
-                    width: parent.width
-                    html: modelData
-                    color: index === 14 ? "#84FFA5" : "white"
-                    fontFamily: index % 2 === 0 ? "Italic" : "HarmonyOS Sans"
+        Repeater {
+            model: 3
+            delegate: Column {
+                id: column
+                required property int index
+                width: ScreenUtil.w(586)
+                spacing: ScreenUtil.h(4)
+                Repeater {
+                    model: window.items.slice(column.index * 10, column.index * 10 + 10)
+                    delegate: SolutionHtmlWidget {
+                        required property string modelData
+                        required property int index
+                        width: column.width
+                        html: modelData
+                        // The answer colour and the second family, as the review draws them.
+                        color: column.index === 2 && index === 9 ? "#84FFA5" : "white"
+                        fontFamily: index % 2 === 0 ? "Italic" : "HarmonyOS Sans"
+                    }
                 }
             }
         }

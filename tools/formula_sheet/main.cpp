@@ -1,7 +1,7 @@
 // Draws FormulaSheet.qml in a window of the given size, waits until every formula and
 // picture has arrived, and saves a screenshot. The pictures come from a small server on
 // loopback that serves a picture drawn here.
-#include "platform/html/picture_loader.h"
+#include "platform/html/html_layout.h"
 #include "platform/html/tex_renderer.h"
 #include "platform/screen_util.h"
 #include "tests/support/fake_service.h"
@@ -91,7 +91,10 @@ int main(int argc, char *argv[])
     QTimer poll;
     int settled = 0;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        const bool ready = TexRenderer::instance().isIdle() && window->property("ready").toBool();
+        bool ready = TexRenderer::instance().isIdle();
+        const auto layouts = window->findChildren<HtmlLayout *>();
+        for (HtmlLayout *layout : layouts)
+            ready = ready && layout->ready();
         settled = ready ? settled + 1 : 0;
         if (settled < 5 && clock.elapsed() < 30000)
             return;

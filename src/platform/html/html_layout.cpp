@@ -58,6 +58,7 @@ struct HtmlLayout::Formula
     bool ready = false;
     qreal padTop = 0;
     QSizeF size; // padded box handed to the text layout
+    QRectF drawn; // where it was last drawn (padded box), for tests and tools
     int segment = 0;
     int position = 0;
 };
@@ -115,7 +116,8 @@ public:
         if (format.objectType() == HtmlLayout::FormulaObject) {
             if (index < 0 || size_t(index) >= _layout->_formulas.size())
                 return;
-            const auto &f = _layout->_formulas[size_t(index)];
+            auto &f = _layout->_formulas[size_t(index)];
+            f.drawn = rect;
             if (!f.ready || f.picture.image.isNull())
                 return;
             const QRectF target(rect.left(), rect.top() + f.padTop, f.picture.width, f.picture.ascent + f.picture.descent);
@@ -519,6 +521,35 @@ void HtmlLayout::buildSegment(Segment &segment, const QString &html, int index, 
     std::function<void(QTextFrame *)> styleTables = [&](QTextFrame *frame) {
         for (QTextFrame *child : frame->childFrames()) {
             if (auto *table = qobject_cast<QTextTable *>(child)) {
+                // A cell's background is the cell's, not also the text's inside it.
+                for (int r = 0; r < table->rows(); ++r) {
+                    for (int c = 0; c < table->columns(); ++c) {
+                        const QTextTableCell cell = table->cellAt(r, c);
+                        if (cell.row() != r || cell.column() != c)
+                            continue; // spanned
+                        const QBrush background = cell.format().background();
+                        if (background.style() == Qt::NoBrush)
+                            continue;
+                        QList<QPair<int, int>> ranges;
+                        for (auto it = cell.begin(); !it.atEnd(); ++it) {
+                            if (!it.currentBlock().isValid())
+                                continue;
+                            for (auto f = it.currentBlock().begin(); !f.atEnd(); ++f) {
+                                const QTextFragment fragment = f.fragment();
+                                if (fragment.charFormat().background() == background)
+                                    ranges.append({fragment.position(), fragment.length()});
+                            }
+                        }
+                        for (const auto &[position, length] : ranges) {
+                            QTextCursor c(doc.get());
+                            c.setPosition(position);
+                            c.setPosition(position + length, QTextCursor::KeepAnchor);
+                            QTextCharFormat plain;
+                            plain.setBackground(Qt::NoBrush);
+                            c.mergeCharFormat(plain);
+                        }
+                    }
+                }
                 QTextTableFormat format = table->format();
                 format.setBorderCollapse(true);
                 format.setCellSpacing(0);
@@ -768,8 +799,9 @@ QList<HtmlLayout::ObjectBox> HtmlLayout::formulaBoxes()
             const QRectF blockRect = doc->documentLayout()->blockBoundingRect(block);
             const qreal baseline = s.y + blockRect.top() + line.y() + line.ascent();
             const qreal x = blockRect.left() + line.cursorToX(position - block.position());
+            const qreal drawnBaseline = f.drawn.isNull() ? qQNaN() : s.y + f.drawn.top() + f.padTop + f.picture.ascent;
             out.append({QRectF(x, baseline - f.picture.ascent, f.picture.width, f.picture.ascent + f.picture.descent),
-                        baseline, f.tex, f.ready ? QStringLiteral("ok") : QStringLiteral("pending"), int(si)});
+                        baseline, f.tex, f.ready ? QStringLiteral("ok") : QStringLiteral("pending"), int(si), drawnBaseline});
         });
     }
     return out;
@@ -797,7 +829,7 @@ QList<HtmlLayout::ObjectBox> HtmlLayout::pictureBoxes()
                 state = p.state == PictureLoader::State::Loaded ? QStringLiteral("loaded")
                         : p.state == PictureLoader::State::Failed ? QStringLiteral("failed")
                                                                    : QStringLiteral("loading");
-            out.append({QRectF(x, baseline - p.size.height(), p.size.width(), p.size.height()), baseline, p.url, state, int(si)});
+            out.append({QRectF(x, baseline - p.size.height(), p.size.width(), p.size.height()), baseline, p.url, state, int(si), qQNaN()});
         });
     }
     return out;

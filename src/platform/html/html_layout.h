@@ -127,6 +127,7 @@ public:
         QString source;  // the TeX or the picture's URL
         QString state;   // formula: "ok", "pending"; picture: "none", "loading", "loaded", "failed"
         int segment;
+        qreal drawnBaseline; // formula: baseline of the picture where it was last drawn
     };
     QList<ObjectBox> formulaBoxes();
     QList<ObjectBox> pictureBoxes();

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QThread>
 #include <QWaitCondition>
@@ -24,6 +25,47 @@ QByteArray escapeAttribute(const QString &text)
     return text.toHtmlEscaped().toUtf8();
 }
 
+} // namespace
+
+// MathJax's SVG made fit for Qt Svg: nested <svg> viewports (stretched arrows and braces)
+// become groups, glyphs lose the hairline that a zero-width stroke draws in Qt, and the
+// colour and the family are put in.
+QByteArray TexRenderer::prepareSvg(const QByteArray &svg, const QColor &color, const QString &family)
+{
+    QString source = QString::fromUtf8(svg);
+    static const QRegularExpression nested(QStringLiteral(
+        "<svg width=\"([-0-9.e]+)\" height=\"([-0-9.e]+)\" x=\"([-0-9.e]+)\" y=\"([-0-9.e]+)\" "
+        "viewBox=\"([-0-9.e]+) ([-0-9.e]+) ([-0-9.e]+) ([-0-9.e]+)\">"));
+    qsizetype from = 1; // past the root element
+    for (;;) {
+        const auto m = nested.match(source, from);
+        if (!m.hasMatch())
+            break;
+        const double w = m.captured(1).toDouble(), h = m.captured(2).toDouble();
+        const double vw = m.captured(7).toDouble(), vh = m.captured(8).toDouble();
+        const double sx = vw > 0 ? w / vw : 1, sy = vh > 0 ? h / vh : 1;
+        const QString group = QStringLiteral("<g transform=\"translate(%1,%2) scale(%3,%4) translate(%5,%6)\">")
+                                  .arg(m.captured(3), m.captured(4), QString::number(sx, 'g', 8), QString::number(sy, 'g', 8))
+                                  .arg(-m.captured(5).toDouble(), 0, 'g', 8)
+                                  .arg(-m.captured(6).toDouble(), 0, 'g', 8);
+        source.replace(m.capturedStart(), m.capturedLength(), group);
+        const qsizetype close = source.indexOf(QLatin1String("</svg>"), m.capturedStart() + group.size());
+        if (close < 0)
+            break;
+        source.replace(close, 6, QStringLiteral("</g>"));
+        from = m.capturedStart() + group.size();
+    }
+    static const QRegularExpression bare(QStringLiteral("<(path|text) (?![^>]*stroke-width)"));
+    source.replace(bare, QStringLiteral("<\\1 stroke=\"none\" "));
+    QByteArray out = source.toUtf8();
+    out.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
+    if (!family.isEmpty())
+        out.replace("font-family=\"serif\"", "font-family=\"" + escapeAttribute(family) + "\"");
+    return out;
+}
+
+namespace {
+
 // Draws MathJax's SVG at the requested size in the requested colour.
 TexPicture rasterize(const TexSvg &svg, const TexRequest &request)
 {
@@ -34,11 +76,7 @@ TexPicture rasterize(const TexSvg &svg, const TexRequest &request)
     if (out.width <= 0 || out.ascent + out.descent <= 0)
         return out; // an empty formula: a box of no size
 
-    QByteArray source = svg.svg;
-    source.replace("currentColor", request.color.name(QColor::HexRgb).toLatin1());
-    if (!request.family.isEmpty())
-        source.replace("font-family=\"serif\"", "font-family=\"" + escapeAttribute(request.family) + "\"");
-    QSvgRenderer renderer(source);
+    QSvgRenderer renderer(TexRenderer::prepareSvg(svg.svg, request.color, request.family));
     if (!renderer.isValid()) {
         out.error = QStringLiteral("TeX renderer returned no picture");
         return out;

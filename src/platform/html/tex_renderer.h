@@ -58,6 +58,9 @@ public:
     // Loads MathJax now instead of at the first formula.
     void warmUp();
 
+    // MathJax's SVG as Qt Svg draws it right, in the given colour and family.
+    static QByteArray prepareSvg(const QByteArray &svg, const QColor &color, const QString &family);
+
     // Longest time one conversion may run before it is stopped.
     static constexpr int conversionTimeoutMs = 3000;
 
