@@ -43,8 +43,23 @@ Item {
         devicePixelRatio: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
     }
 
+    // The common case, one piece of text without a table, is drawn by one item; a fragment
+    // with tables is drawn piece by piece, each table in a box that scrolls sideways.
+    readonly property bool simple: fragmentLayout.segmentCount === 1 && !fragmentLayout.segmentIsTable(0)
+
+    SegmentView {
+        visible: root.simple
+        width: root.simple ? root.width : 0
+        height: root.simple ? fragmentLayout.height : 0
+        layout: root.simple ? fragmentLayout : null
+        segment: 0
+        info: root.simple && fragmentLayout.segments.length > 0 ? fragmentLayout.segments[0] : ({})
+        ringColor: root.color
+        onImageTapped: url => root.imageTap(url)
+    }
+
     Repeater {
-        model: fragmentLayout.segmentCount
+        model: root.simple ? 0 : fragmentLayout.segmentCount
         delegate: Loader {
             id: segmentLoader
             required property int index
@@ -96,7 +111,7 @@ Item {
 
         // Pictures still loading: a ring, filled by the fraction received when it is known.
         Repeater {
-            model: view.info.loading || []
+            model: view.info.loading && view.info.loading.length > 0 ? view.info.loading : 0
             delegate: LoadingRing {
                 required property var modelData
                 x: modelData.x

@@ -594,8 +594,11 @@ void HtmlLayout::layoutSegments()
     for (auto &sp : _segments) {
         Segment &s = *sp;
         QTextDocument *doc = s.doc.get();
-        doc->setTextWidth(-1);
-        s.naturalWidth = doc->idealWidth();
+        // The natural width needs a layout of its own; a bounded text does without it.
+        if (s.table || !bounded) {
+            doc->setTextWidth(-1);
+            s.naturalWidth = doc->idealWidth();
+        }
         s.visible = budget > 0;
         if (s.table) {
             s.contentWidth = qMax(s.naturalWidth, _minTableWidth);
@@ -608,9 +611,10 @@ void HtmlLayout::layoutSegments()
             s.lines = s.visible ? qMin(budget, qMax(1, rows)) : 0;
             _implicitWidth = qMax(_implicitWidth, s.contentWidth);
         } else {
-            _implicitWidth = qMax(_implicitWidth, s.naturalWidth);
             const qreal width = bounded ? _availableWidth : qCeil(s.naturalWidth);
             doc->setTextWidth(width);
+            // Laid out in a given width, the fragment is as wide as its widest line there.
+            _implicitWidth = qMax(_implicitWidth, bounded ? doc->idealWidth() : s.naturalWidth);
             s.width = width;
             s.contentWidth = width;
             s.lines = s.visible ? truncate(doc, budget) : 0;

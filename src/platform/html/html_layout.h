@@ -106,7 +106,7 @@ public:
     qreal textPixelSize() const;
 
     int segmentCount();
-    bool segmentIsTable(int segment);
+    Q_INVOKABLE bool segmentIsTable(int segment);
     QRectF segmentRect(int segment); // y and height in the column, width as laid out
     QTextDocument *segmentDocument(int segment);
     void paintSegment(int segment, QPainter *painter);
