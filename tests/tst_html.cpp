@@ -174,8 +174,7 @@ private Q_SLOTS:
         const QString out = HtmlFragment::extractFormulas(
             QStringLiteral("若<TEX>a &lt; b</TEX>，则<tex>\\frac{1}{2}</tex>成立"), &formulas);
         QCOMPARE(formulas, (QStringList{"a < b", "\\frac{1}{2}"}));
-        // Punctuation after a formula is joined to it; text after it is not.
-        QCOMPARE(out, QStringLiteral("若<img src=\"kalvo-tex:0\">\u2060，则<img src=\"kalvo-tex:1\">成立"));
+        QCOMPARE(out, QStringLiteral("若<img src=\"kalvo-tex:0\">，则<img src=\"kalvo-tex:1\">成立"));
     }
 
     void emptyFragmentDrawsNothing()

@@ -58,10 +58,6 @@ QString extractFormulas(const QString &html, QStringList *formulas)
         out += QStringLiteral("<img src=\"%1%2\">").arg(QLatin1String(formulaScheme)).arg(formulas->size());
         formulas->append(decodeEntities(m.captured(1)).trimmed());
         last = m.capturedEnd();
-        // A formula stands for a word: closing punctuation after it stays on its line.
-        static const QString closing = QStringLiteral("，。、；：？！）》」』】〕,.;:?!)]}%");
-        if (last < html.size() && closing.contains(html.at(last)))
-            out += QChar(0x2060); // word joiner
     }
     if (last == 0)
         return html;

@@ -11,6 +11,8 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextObjectInterface>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QTextTable>
 #include <cmath>
 
@@ -59,6 +61,14 @@ struct HtmlLayout::Formula
     qreal padTop = 0;
     QSizeF size; // padded box handed to the text layout
     QRectF drawn; // where it was last drawn (padded box), for tests and tools
+    // Closing punctuation right after the formula, drawn as part of it so that a line is
+    // never broken between the two.
+    QString trailing;
+    QFont trailingFont;
+    QColor trailingColor;
+    QList<QGlyphRun> trailingGlyphs; // laid out after a Han character, as in the text
+    QPointF trailingOrigin;          // layout origin from the formula's right end on its baseline
+    qreal trailingWidth = 0;
     int segment = 0;
     int position = 0;
 };
@@ -122,6 +132,14 @@ public:
                 return;
             const QRectF target(rect.left(), rect.top() + f.padTop, f.picture.width, f.picture.ascent + f.picture.descent);
             painter->drawImage(target, f.picture.image);
+            if (!f.trailingGlyphs.isEmpty()) {
+                painter->save();
+                painter->setPen(f.trailingColor.isValid() ? f.trailingColor : _layout->_color);
+                const QPointF origin = QPointF(target.right(), target.top() + f.picture.ascent) + f.trailingOrigin;
+                for (const QGlyphRun &run : f.trailingGlyphs)
+                    painter->drawGlyphRun(origin, run);
+                painter->restore();
+            }
             return;
         }
         if (index < 0 || size_t(index) >= _layout->_pictures.size())
@@ -466,6 +484,25 @@ void HtmlLayout::buildSegment(Segment &segment, const QString &html, int index, 
                 }
                 f.picture = *picture;
                 f.ready = true;
+                // Closing punctuation after the formula goes with it.
+                static const QString closing = QStringLiteral("，。、；：？！）》」』】〕,.;:?!)]}%");
+                QTextCursor after(doc.get());
+                after.setPosition(it->position + 1);
+                while (f.trailing.size() < 2 && closing.contains(doc->characterAt(after.position())) &&
+                       after.block().contains(after.position() + 1)) {
+                    const QTextCharFormat punctuationFormat = [&] {
+                        QTextCursor c(doc.get());
+                        c.setPosition(after.position() + 1);
+                        return c.charFormat();
+                    }();
+                    if (f.trailing.isEmpty()) {
+                        f.trailingFont = punctuationFormat.font().resolve(doc->defaultFont());
+                        if (punctuationFormat.hasProperty(QTextFormat::ForegroundBrush))
+                            f.trailingColor = punctuationFormat.foreground().color();
+                    }
+                    f.trailing += doc->characterAt(after.position());
+                    after.deleteChar();
+                }
                 const qreal a = f.picture.ascent;
                 const qreal d = f.picture.descent;
                 // An object aligned in the middle gets ascent (H + x/2) / 2 and descent
@@ -477,6 +514,20 @@ void HtmlLayout::buildSegment(Segment &segment, const QString &html, int index, 
                 } else {
                     f.padTop = d + halfX - a;
                     f.size = QSizeF(f.picture.width, 2 * d + halfX);
+                }
+                if (!f.trailing.isEmpty()) {
+                    // Punctuation picks its font from the script before it, so lay it out
+                    // after a Han character as it would stand in the sentence.
+                    QTextLayout glyphs(QStringLiteral("\u4e00") + f.trailing, f.trailingFont);
+                    glyphs.beginLayout();
+                    QTextLine line = glyphs.createLine();
+                    line.setLineWidth(1e6);
+                    glyphs.endLayout();
+                    const qreal start = line.cursorToX(1);
+                    f.trailingWidth = line.cursorToX(1 + int(f.trailing.size())) - start;
+                    f.trailingGlyphs = glyphs.glyphRuns(1, int(f.trailing.size()));
+                    f.trailingOrigin = QPointF(-start, -line.ascent());
+                    f.size.setWidth(f.size.width() + f.trailingWidth);
                 }
             } else {
                 _pendingFormulas.insert(f.key);
