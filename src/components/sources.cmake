@@ -10,3 +10,4 @@ qt_target_qml_sources(kalvo_ui QML_FILES
   components/CustomSwitch.qml
   components/ClockWidget.qml
 )
+include(components/video_components/sources.cmake)

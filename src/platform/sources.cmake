@@ -7,3 +7,4 @@ target_sources(kalvo_core PRIVATE
 )
 set_source_files_properties(platform/ScreenUtil.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 qt_target_qml_sources(kalvo_ui QML_FILES platform/ScreenUtil.qml)
+include(platform/html/sources.cmake)

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QPointer>
+#include <QQuickPaintedItem>
+
+#include "html_layout.h"
+
+// Draws one segment of an HtmlLayout and answers taps on its pictures and links. Presses
+// anywhere else are left to the items below, so a caller's own tap area still works.
+class HtmlSegmentItem : public QQuickPaintedItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(HtmlLayout *layout READ layout WRITE setLayout NOTIFY layoutChanged)
+    Q_PROPERTY(int segment READ segment WRITE setSegment NOTIFY segmentChanged)
+public:
+    explicit HtmlSegmentItem(QQuickItem *parent = nullptr);
+
+    HtmlLayout *layout() const { return _layout; }
+    void setLayout(HtmlLayout *layout);
+    int segment() const { return _segment; }
+    void setSegment(int segment);
+
+    void paint(QPainter *painter) override;
+
+Q_SIGNALS:
+    void layoutChanged();
+    void segmentChanged();
+    void imageTapped(const QString &url);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseUngrabEvent() override;
+
+private:
+    QString targetAt(QPointF point, bool *isPicture) const;
+    void tapped(const QString &target, bool isPicture);
+
+    QPointer<HtmlLayout> _layout;
+    int _segment = 0;
+    QString _pressedTarget;
+    bool _pressedPicture = false;
+    QPointF _pressPoint;
+};

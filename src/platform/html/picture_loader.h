@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Pictures of the HTML view, fetched over http and https only and kept decoded in memory
+// for the run. Lives on the UI thread.
+class PictureLoader : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Loading, Loaded, Failed };
+    struct Entry
+    {
+        State state = State::Loading;
+        qint64 received = 0;
+        qint64 total = -1; // unknown
+        QImage image;
+    };
+
+    // Largest picture accepted, in bytes.
+    static constexpr qint64 maxBytes = 32 * 1024 * 1024;
+
+    static PictureLoader &instance();
+
+    // Starts the download the first time a URL is asked for.
+    Entry entry(const QString &url);
+    void clear();
+
+    static bool isAllowed(const QUrl &url);
+
+Q_SIGNALS:
+    void changed(const QString &url);
+
+private:
+    PictureLoader();
+    void start(const QString &url);
+    void finish(QNetworkReply *reply, const QString &url);
+
+    QNetworkAccessManager *_network;
+    QCache<QString, Entry> _done;
+    QHash<QString, Entry> _loading;
+    QHash<QString, QNetworkReply *> _replies;
+};

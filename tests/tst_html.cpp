@@ -1,0 +1,523 @@
+// The question view: HTML fragments with formulas, pictures, tables, links and a line
+// limit, drawn through the QML view the pages use.
+#include "platform/html/html_fragment.h"
+#include "platform/html/html_layout.h"
+#include "platform/html/html_segment_item.h"
+#include "platform/html/picture_loader.h"
+#include "platform/html/tex_engine.h"
+#include "platform/html/tex_renderer.h"
+#include "platform/screen_util.h"
+#include "tests/support/fake_service.h"
+#include "tests/support/test_env.h"
+
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QPointer>
+#include <QtTest>
+
+namespace {
+
+QByteArray pngBytes(int width, int height, QColor color)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Counts the pixels of an image close to a colour inside a rectangle.
+int pixelsNear(const QImage &image, const QRect &rect, QColor color, int tolerance = 60)
+{
+    int n = 0;
+    const QRect r = rect.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - color.red()) + qAbs(c.green() - color.green()) + qAbs(c.blue() - color.blue()) < tolerance)
+                ++n;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+class TstHtml : public QObject
+{
+    Q_OBJECT
+
+private:
+    QQmlEngine *_engine = nullptr;
+    QQuickWindow *_window = nullptr;
+    FakeService *_service = nullptr;
+
+    // A SolutionHtmlWidget with the given properties in the test window, once every formula
+    // and picture it waits for has arrived.
+    QQuickItem *widget(const QVariantMap &properties, bool waitReady = true)
+    {
+        QQmlComponent component(_engine);
+        component.setData("import QtQuick\nimport Kalvo\nSolutionHtmlWidget {}\n", QUrl(QStringLiteral("qrc:/tst_html/Widget.qml")));
+        QVariantMap initial{{QStringLiteral("color"), QColor(Qt::white)}, {QStringLiteral("fontFamily"), QStringLiteral("Italic")}};
+        initial.insert(properties);
+        auto *item = qobject_cast<QQuickItem *>(component.createWithInitialProperties(initial));
+        if (!item) {
+            qWarning() << component.errors();
+            return nullptr;
+        }
+        item->setParent(_window);
+        item->setParentItem(_window->contentItem());
+        if (waitReady && !QTest::qWaitFor([item] { return layoutOf(item)->ready(); }, 20000))
+            qWarning("the fragment did not get ready");
+        return item;
+    }
+
+    static HtmlLayout *layoutOf(QQuickItem *item) { return item->property("htmlLayout").value<HtmlLayout *>(); }
+
+    QImage grab()
+    {
+        QCoreApplication::processEvents();
+        return _window->grabWindow();
+    }
+
+    // Every item drawn under `item`, however it was made.
+    static QList<QQuickItem *> itemsUnder(QQuickItem *item)
+    {
+        QList<QQuickItem *> out;
+        for (QQuickItem *child : item->childItems())
+            out << child << itemsUnder(child);
+        return out;
+    }
+
+    // Window coordinates of a point in the widget's column.
+    static QPoint toWindow(QQuickItem *item, QPointF point) { return item->mapToScene(point).toPoint(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ScreenUtil::instance().setScreenSize(1920, 1080);
+        _service = new FakeService(this);
+        QVERIFY(_service->listen());
+        _engine = new QQmlEngine(this);
+        _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        _window = new QQuickWindow;
+        _window->resize(1000, 700);
+        _window->setColor(Qt::black);
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window));
+    }
+
+    void cleanupTestCase()
+    {
+        delete _window;
+    }
+
+    void cleanup()
+    {
+        const auto children = _window->contentItem()->childItems();
+        for (QQuickItem *child : children)
+            delete child;
+        _service->clearHandlers();
+        _service->clearRequests();
+        PictureLoader::instance().clear();
+    }
+
+    // Cutting at tables keeps every piece well formed and in order.
+    void splitsAtTables_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QStringList>("pieces");
+        QTest::addColumn<QList<bool>>("tables");
+        QTest::newRow("no table") << "<div>甲<b>乙</b></div>" << QStringList{"<div>甲<b>乙</b></div>"} << QList<bool>{false};
+        QTest::newRow("text around a table, tags reopened")
+            << "<div><b>前<table><tr><td>1</td></tr></table>后</b></div>"
+            << QStringList{"<div><b>前</b></div>", "<div><b><table><tr><td>1</td></tr></table></b></div>", "<div><b>后</b></div>"}
+            << QList<bool>{false, true, false};
+        QTest::newRow("nested table stays inside")
+            << "<div><table><tr><td><table><tr><td>x</td></tr></table></td></tr></table></div>"
+            << QStringList{"<div><table><tr><td><table><tr><td>x</td></tr></table></td></tr></table></div>"} << QList<bool>{true};
+        QTest::newRow("unclosed table runs to the end")
+            << "<div>前<table><tr><td>1</td></tr></div>"
+            << QStringList{"<div>前</div>", "<div><table><tr><td>1</td></tr></div></table></div>"} << QList<bool>{false, true};
+    }
+    void splitsAtTables()
+    {
+        QFETCH(QString, html);
+        QFETCH(QStringList, pieces);
+        QFETCH(QList<bool>, tables);
+        const auto segments = HtmlFragment::splitTables(html);
+        QStringList got;
+        QList<bool> gotTables;
+        for (const auto &segment : segments) {
+            got << segment.html;
+            gotTables << segment.table;
+        }
+        QCOMPARE(got, pieces);
+        QCOMPARE(gotTables, tables);
+    }
+
+    void extractsFormulas()
+    {
+        QStringList formulas;
+        const QString out = HtmlFragment::extractFormulas(
+            QStringLiteral("若<TEX>a &lt; b</TEX>，则<tex>\\frac{1}{2}</tex>成立"), &formulas);
+        QCOMPARE(formulas, (QStringList{"a < b", "\\frac{1}{2}"}));
+        QCOMPARE(out, QStringLiteral("若<img src=\"kalvo-tex:0\">，则<img src=\"kalvo-tex:1\">成立"));
+    }
+
+    void emptyFragmentDrawsNothing()
+    {
+        QQuickItem *w = widget({{"html", QString()}, {"width", 400}});
+        QVERIFY(w);
+        QCOMPARE(w->height(), 0.0);
+        QCOMPARE(layoutOf(w)->segmentCount(), 0);
+        QCOMPARE(layoutOf(w)->implicitWidth(), 0.0);
+    }
+
+    // A fraction in a sentence sits between its words on their baseline, in the caller's
+    // colour and family.
+    void formulaInlineOnTheBaseline()
+    {
+        const QColor red(255, 0, 0);
+        QQuickItem *w = widget({{"html", QStringLiteral("甲乙 <tex>\\frac{a}{b}</tex> 丙丁")}, {"width", 600}, {"color", red}});
+        QVERIFY(w);
+        HtmlLayout *l = layoutOf(w);
+        QCOMPARE(l->lineCount(), 1);
+        QCOMPARE(l->segmentDocument(0)->defaultFont().family(), QStringLiteral("Italic"));
+        const QImage shot = grab();
+        const auto boxes = l->formulaBoxes();
+        QCOMPARE(boxes.size(), 1);
+        const auto box = boxes.first();
+        QCOMPARE(box.state, QStringLiteral("ok"));
+        QVERIFY(box.rect.top() < box.baseline && box.rect.bottom() > box.baseline); // a fraction has depth
+        // Where it was drawn, its baseline is the text's.
+        QVERIFY2(qAbs(box.drawnBaseline - box.baseline) < 0.6, qPrintable(QString::number(box.drawnBaseline - box.baseline)));
+
+        QTextDocument *doc = l->segmentDocument(0);
+        const QTextBlock block = doc->begin();
+        const QTextLine line = block.layout()->lineAt(0);
+        const QString text = doc->toPlainText();
+        const qreal beforeEnd = line.cursorToX(text.indexOf(u'乙') + 1);
+        const qreal afterStart = line.cursorToX(text.indexOf(u'丙'));
+        QVERIFY(box.rect.left() >= beforeEnd && box.rect.right() <= afterStart);
+        QVERIFY(qAbs(l->baselineAt(0, text.indexOf(u'丙')) - box.baseline) < 0.01);
+
+        const QRect onScreen = QRectF(w->mapToScene(box.rect.topLeft()), box.rect.size()).toAlignedRect();
+        QVERIFY(pixelsNear(shot, onScreen, red) > 10);
+        QCOMPARE(pixelsNear(shot, onScreen, Qt::white, 30), 0);
+    }
+
+    // A formula that cannot be parsed, or that is too big to try, shows the reason as text;
+    // the rest of the fragment draws as usual.
+    void badFormulaShowsItsMessage_data()
+    {
+        QTest::addColumn<QString>("tex");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing brace") << "\\frac{1}{" << "Missing close brace";
+        QTest::newRow("unknown command") << "\\foo" << "Undefined control sequence \\foo";
+        QTest::newRow("runaway macro") << "\\def\\a{\\a}\\a" << "maximum macro substitution count exceeded";
+        QTest::newRow("too long") << QString(TexEngine::maxLength + 1, u'x') << "TeX input too long";
+        QTest::newRow("too deep") << QString(TexEngine::maxDepth + 1, u'{') + QString(TexEngine::maxDepth + 1, u'}')
+                                  << "TeX input nested too deeply";
+        QTest::newRow("deep \\left") << QStringLiteral("\\left(").repeated(40) + QStringLiteral("\\right)").repeated(40)
+                                     << "TeX input nested too deeply";
+    }
+    void badFormulaShowsItsMessage()
+    {
+        QFETCH(QString, tex);
+        QFETCH(QString, message);
+        QQuickItem *w = widget({{"html", QStringLiteral("前文 <tex>%1</tex> 后文 <tex>x^2</tex>").arg(tex.toHtmlEscaped())}, {"width", 800}});
+        QVERIFY(w);
+        HtmlLayout *l = layoutOf(w);
+        const QString text = l->plainText();
+        QVERIFY2(text.contains(message), qPrintable(text));
+        QVERIFY(text.startsWith(QStringLiteral("前文 ")));
+        QVERIFY(text.contains(QStringLiteral(" 后文 ")));
+        const auto boxes = l->formulaBoxes();
+        QCOMPARE(boxes.size(), 1); // the good one still draws
+        QCOMPARE(boxes.first().source, QStringLiteral("x^2"));
+    }
+
+    // Without a size the text is 22.sp and a formula follows the text around it; with a
+    // size both take it.
+    void sizes_data()
+    {
+        QTest::addColumn<QVariant>("fontSize");
+        QTest::addColumn<int>("screenWidth");
+        QTest::addColumn<int>("textPixels");
+        QTest::addColumn<bool>("formulaFollowsSpan");
+        QTest::newRow("absent") << QVariant() << 1920 << 22 << true;
+        QTest::newRow("absent, small window") << QVariant() << 1280 << 15 << true;
+        QTest::newRow("given") << QVariant(30) << 1920 << 30 << false;
+    }
+    void sizes()
+    {
+        QFETCH(QVariant, fontSize);
+        QFETCH(int, screenWidth);
+        QFETCH(int, textPixels);
+        QFETCH(bool, formulaFollowsSpan);
+        ScreenUtil::instance().setScreenSize(screenWidth, screenWidth * 9 / 16);
+        QVariantMap properties{{"html", QStringLiteral("<tex>x</tex> 与 <span style=\"font-size:60px\"><tex>x</tex></span>")}, {"width", 800}};
+        if (fontSize.isValid())
+            properties.insert("fontSize", fontSize);
+        auto restore = qScopeGuard([] { ScreenUtil::instance().setScreenSize(1920, 1080); });
+        QQuickItem *w = widget(properties);
+        QVERIFY(w);
+        HtmlLayout *l = layoutOf(w);
+        QCOMPARE(l->segmentDocument(0)->defaultFont().pixelSize(), textPixels);
+        const auto boxes = l->formulaBoxes();
+        QCOMPARE(boxes.size(), 2);
+        const qreal ratio = boxes[1].rect.height() / boxes[0].rect.height();
+        if (formulaFollowsSpan)
+            QVERIFY2(ratio > 60.0 / textPixels * 0.9, qPrintable(QString::number(ratio)));
+        else
+            QVERIFY2(qAbs(ratio - 1) < 0.01, qPrintable(QString::number(ratio)));
+    }
+
+    void cachedFormulaIsReadyAtOnce()
+    {
+        const QString html = QStringLiteral("缓存 <tex>\\sqrt{2}+\\frac{3}{7}</tex>");
+        QVERIFY(widget({{"html", html}, {"width", 500}}));
+        QQuickItem *again = widget({{"html", html}, {"width", 500}}, false);
+        QVERIFY(again);
+        QVERIFY(layoutOf(again)->ready());
+        QCOMPARE(layoutOf(again)->formulaBoxes().first().state, QStringLiteral("ok"));
+    }
+
+    void pictureWithoutSourceTakesNoSpace()
+    {
+        QQuickItem *w = widget({{"html", QStringLiteral("前<img>后")}, {"width", 500}});
+        QVERIFY(w);
+        const auto boxes = layoutOf(w)->pictureBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().state, QStringLiteral("none"));
+        QCOMPARE(boxes.first().rect.size(), QSizeF(0, 0));
+        QVERIFY(_service->requests().isEmpty());
+    }
+
+    // A picture that cannot be had shows the broken-image icon, 24.sp, in the text colour;
+    // only http and https are ever asked for.
+    void brokenPicture_data()
+    {
+        QTest::addColumn<QString>("src");
+        QTest::addColumn<bool>("requested");
+        QTest::newRow("not found") << "%1/pictures/missing.png" << true;
+        QTest::newRow("not a picture") << "%1/pictures/text.png" << true;
+        QTest::newRow("local file") << "file:///etc/hostname" << false;
+        QTest::newRow("resource") << "qrc:/assets/images/app_icon.png" << false;
+        QTest::newRow("relative") << "/pictures/x.png" << false;
+    }
+    void brokenPicture()
+    {
+        QFETCH(QString, src);
+        QFETCH(bool, requested);
+        _service->onPath(QStringLiteral("/pictures/text.png"), [](const FakeService::Request &, FakeService::Exchange &e) {
+            e.reply(200, "not a picture", "image/png");
+        });
+        _service->onPath(QStringLiteral("/pictures/"), [](const FakeService::Request &, FakeService::Exchange &e) {
+            e.reply(404, "missing", "text/plain");
+        });
+        const QColor green(132, 255, 165);
+        QQuickItem *w = widget({{"html", QStringLiteral("图<img src=\"%1\">完").arg(QString(src).replace(QStringLiteral("%1"), _service->baseUrl().toString()))},
+                                {"width", 500}, {"color", green}});
+        QVERIFY(w);
+        const auto boxes = layoutOf(w)->pictureBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().state, QStringLiteral("failed"));
+        QCOMPARE(boxes.first().rect.size(), QSizeF(24, 24));
+        QCOMPARE(!_service->requests().isEmpty(), requested);
+        const QRect onScreen = QRectF(w->mapToScene(boxes.first().rect.topLeft()), boxes.first().rect.size()).toAlignedRect();
+        QVERIFY(pixelsNear(grab(), onScreen, green) > 20);
+    }
+
+    // A loaded picture takes its own size; a tap on it reports its URL once.
+    void pictureTap()
+    {
+        _service->onPath(QStringLiteral("/pictures/blue.png"), [](const FakeService::Request &, FakeService::Exchange &e) {
+            e.reply(200, pngBytes(40, 30, Qt::blue), "image/png");
+        });
+        const QString url = _service->baseUrl().toString() + QStringLiteral("/pictures/blue.png");
+        QQuickItem *w = widget({{"html", QStringLiteral("看图<img src=\"%1\">").arg(url)}, {"width", 500}});
+        QVERIFY(w);
+        const auto boxes = layoutOf(w)->pictureBoxes();
+        QCOMPARE(boxes.first().state, QStringLiteral("loaded"));
+        QCOMPARE(boxes.first().rect.size(), QSizeF(40, 30));
+        QSignalSpy taps(w, SIGNAL(imageTap(QString)));
+        MessageCapture log;
+        grab();
+        QTest::mouseClick(_window, Qt::LeftButton, {}, toWindow(w, boxes.first().rect.center()));
+        QCOMPARE(taps.size(), 1);
+        QCOMPARE(taps.first().first().toString(), url);
+        QVERIFY(log.contains(QStringLiteral("Ontap image: ") + url));
+        // A tap on the text next to it is no tap on the picture.
+        QTest::mouseClick(_window, Qt::LeftButton, {}, toWindow(w, QPointF(5, boxes.first().baseline - 5)));
+        QCOMPARE(taps.size(), 1);
+    }
+
+    void pictureLoadingShowsARing()
+    {
+        QList<QPointer<FakeService::Exchange>> held;
+        _service->onPath(QStringLiteral("/pictures/slow.png"), [&held](const FakeService::Request &, FakeService::Exchange &e) {
+            held.append(&e);
+        });
+        const QString url = _service->baseUrl().toString() + QStringLiteral("/pictures/slow.png");
+        QQuickItem *w = widget({{"html", QStringLiteral("<img src=\"%1\">").arg(url)}, {"width", 500}}, false);
+        QVERIFY(w);
+        QTRY_COMPARE(held.size(), 1);
+        HtmlLayout *l = layoutOf(w);
+        QVERIFY(!l->ready());
+        const QVariantList loading = l->segments().first().toMap().value("loading").toList();
+        QCOMPARE(loading.size(), 1);
+        QCOMPARE(l->progress(url), -1.0); // no total known yet
+        auto rings = [w] {
+            int n = 0;
+            for (QQuickItem *item : itemsUnder(w))
+                n += QString::fromLatin1(item->metaObject()->className()).contains(QLatin1String("LoadingRing")) ? 1 : 0;
+            return n;
+        };
+        QTRY_COMPARE(rings(), 1);
+        held.first()->reply(200, pngBytes(20, 20, Qt::red), "image/png");
+        QTRY_VERIFY(l->ready());
+        QCOMPARE(l->pictureBoxes().first().state, QStringLiteral("loaded"));
+    }
+
+    // A link is shown but opens nothing; a press on plain text goes to what lies below.
+    void linksOpenNothing()
+    {
+        int opened = 0;
+        struct Handler : QObject
+        {
+            int *count;
+            Q_INVOKABLE void open(const QUrl &) { ++*count; }
+        } handler;
+        handler.count = &opened;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &handler, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &handler, "open");
+
+        QQmlComponent below(_engine);
+        below.setData("import QtQuick\nMouseArea { width: 500; height: 200; property int clicks: 0; onClicked: clicks++ }", QUrl());
+        auto *area = qobject_cast<QQuickItem *>(below.create());
+        area->setParent(_window);
+        area->setParentItem(_window->contentItem());
+        QQuickItem *w = widget({{"html", QStringLiteral("去看 <a href=\"https://example.com/x\">这里</a> 的说明，普通文字在这里。")}, {"width", 500}});
+        QVERIFY(w);
+        grab();
+        HtmlLayout *l = layoutOf(w);
+        QTextDocument *doc = l->segmentDocument(0);
+        const QTextLine line = doc->begin().layout()->lineAt(0);
+        const QString text = doc->toPlainText();
+        const qreal y = line.y() + line.height() / 2;
+        const QPointF onLink(line.cursorToX(text.indexOf(u'这')) + 4, y);
+        const QPointF onText(line.cursorToX(text.indexOf(u'普')) + 4, y);
+        QCOMPARE(l->linkAt(0, onLink), QStringLiteral("https://example.com/x"));
+
+        MessageCapture log;
+        QTest::mouseClick(_window, Qt::LeftButton, {}, toWindow(w, onLink));
+        QVERIFY(log.contains(QStringLiteral("Opening https://example.com/x...")));
+        QCOMPARE(area->property("clicks").toInt(), 0);
+        QTest::mouseClick(_window, Qt::LeftButton, {}, toWindow(w, onText));
+        QCOMPARE(area->property("clicks").toInt(), 1);
+        QCOMPARE(opened, 0);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    }
+
+    void lineLimitEndsWithAnEllipsis()
+    {
+        const QString text = QStringLiteral("这是一段很长的题目解析文字，含有公式 <tex>\\frac{1}{2}</tex> 和更多的内容。").repeated(8);
+        QQuickItem *full = widget({{"html", text}, {"width", 400}});
+        QQuickItem *cut = widget({{"html", text}, {"width", 400}, {"maxLines", 2}});
+        QVERIFY(full && cut);
+        HtmlLayout *l = layoutOf(cut);
+        QVERIFY(layoutOf(full)->lineCount() > 4);
+        QVERIFY(!layoutOf(full)->truncated());
+        QCOMPARE(l->lineCount(), 2);
+        QVERIFY(l->truncated());
+        QVERIFY(l->plainText().endsWith(QStringLiteral("…")));
+        QVERIFY(cut->height() < full->height() / 2);
+        QVERIFY(l->plainText().startsWith(QStringLiteral("这是一段很长的题目")));
+    }
+
+    // A narrow table is widened to 300.w; header cells bold and centred on faint white;
+    // every cell ruled in the text colour. A wide one scrolls sideways in its box.
+    void tables()
+    {
+        const QColor yellow(255, 220, 0);
+        QQuickItem *w = widget({{"html", QStringLiteral("表：<table><tr><th>甲</th><th>乙</th></tr><tr><td>1</td><td>2</td></tr></table>完")},
+                                {"width", 800}, {"color", yellow}});
+        QVERIFY(w);
+        HtmlLayout *l = layoutOf(w);
+        QCOMPARE(l->segmentCount(), 3);
+        QVERIFY(l->segmentIsTable(1));
+        QCOMPARE(l->segmentRect(1).width(), 300.0);
+        QVERIFY(l->plainText().startsWith(QStringLiteral("表：")));
+        QVERIFY(l->plainText().endsWith(QStringLiteral("完")));
+        QTextDocument *doc = l->segmentDocument(1);
+        QTextTable *table = nullptr;
+        for (QTextFrame *frame : doc->rootFrame()->childFrames())
+            table = table ? table : qobject_cast<QTextTable *>(frame);
+        QVERIFY(table);
+        QVERIFY(table->format().borderCollapse());
+        const QTextTableCell th = table->cellAt(0, 0);
+        const QTextTableCell td = table->cellAt(1, 1);
+        QCOMPARE(th.firstCursorPosition().charFormat().fontWeight(), 700);
+        QCOMPARE(th.firstCursorPosition().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QCOMPARE(td.firstCursorPosition().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        const QColor headerBackground = th.format().background().color();
+        QCOMPARE(headerBackground.rgb() & 0xffffff, 0xffffffu);
+        QCOMPARE(headerBackground.alpha(), 51);
+        QCOMPARE(th.firstCursorPosition().charFormat().background().style(), Qt::NoBrush);
+        QCOMPARE(td.format().background().style(), Qt::NoBrush);
+        for (const QTextTableCell &cell : {th, td}) {
+            const QTextTableCellFormat f = cell.format().toTableCellFormat();
+            QCOMPARE(f.topBorder(), 1.0);
+            QCOMPARE(f.leftBorder(), 1.0);
+            QCOMPARE(f.bottomBorderBrush().color(), yellow);
+            QCOMPARE(f.topPadding(), 4.0);
+        }
+        // The table's rules are drawn in the text colour.
+        const QRectF tableBox = l->segmentRect(1);
+        const QRect onScreen = QRectF(w->mapToScene(tableBox.topLeft()), tableBox.size()).toAlignedRect();
+        QVERIFY(pixelsNear(grab(), onScreen, yellow, 40) > 300);
+
+        QString wide = QStringLiteral("<table><tr>");
+        for (int i = 0; i < 30; ++i)
+            wide += QStringLiteral("<td>第%1列</td>").arg(i);
+        wide += QStringLiteral("</tr></table>");
+        QQuickItem *narrow = widget({{"html", wide}, {"width", 320}});
+        QVERIFY(narrow);
+        HtmlLayout *nl = layoutOf(narrow);
+        const QVariantMap info = nl->segments().first().toMap();
+        QCOMPARE(info.value("width").toReal(), 320.0);
+        QVERIFY(info.value("contentWidth").toReal() > 1000);
+        QQuickItem *flickable = nullptr;
+        for (QQuickItem *item : itemsUnder(narrow))
+            if (item->inherits("QQuickFlickable"))
+                flickable = item;
+        QVERIFY(flickable);
+        QVERIFY(flickable->property("interactive").toBool());
+        QCOMPARE(flickable->width(), 320.0);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // Drawn by the software renderer, so the test runs without a display.
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    TstHtml test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_html.moc"
