@@ -9,3 +9,7 @@ target_sources(kalvo_core PRIVATE
 )
 set_source_files_properties(platform/ScreenUtil.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 qt_target_qml_sources(kalvo_ui QML_FILES platform/ScreenUtil.qml)
+# The video view draws through libmpv's OpenGL render API.
+find_package(Qt6 REQUIRED COMPONENTS OpenGL)
+target_sources(kalvo_ui PRIVATE platform/media/video_view.h platform/media/video_view.cpp)
+target_link_libraries(kalvo_ui PUBLIC Qt6::OpenGL)

@@ -19,6 +19,7 @@ public:
 
 private:
     void registerShell();
+    void registerMedia();
     void logRequest(int index);
 
     FakeService _server;

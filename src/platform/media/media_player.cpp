@@ -274,16 +274,6 @@ QVariant MediaPlayer::mpvProperty(const QString &name) const
     return value;
 }
 
-void MediaPlayer::videoOutputAttached()
-{
-    // A file that started with no view to draw into went on without its picture: have mpv
-    // take the picture up again now that there is one.
-    if (_core && _inFile) {
-        const char *args[] = {"video-reload", nullptr};
-        mpv_command_async(_core->handle(), 0, args);
-    }
-}
-
 void MediaPlayer::command(std::initializer_list<const char *> args, quint64 tag)
 {
     if (!_core)

@@ -99,9 +99,8 @@ public:
     // Reads any mpv property as mpv reports it now (diagnostics, benchmarks); invalid when unset.
     Q_INVOKABLE QVariant mpvProperty(const QString &name) const;
 
-    // For the video view: the instance it draws from, and its word that it can draw now.
+    // For the video view: the instance it draws from.
     std::shared_ptr<MpvCore> core() const { return _core; }
-    void videoOutputAttached();
 
 Q_SIGNALS:
     void playingChanged(bool playing);

@@ -34,9 +34,11 @@ std::shared_ptr<MpvCore> MpvCore::create(const Settings &settings, const char **
         {"idle", "yes"},
         {"force-window", "no"},
         {"audio-client-name", "kalvo"},
-        {"vo", settings.videoOutput ? "libmpv" : "null"},
+        // Video is drawn by a view; until one has its render context ready, it goes undrawn.
+        {"vo", "null"},
         {"ao", settings.audioOutput ? nullptr : "null"},
         {"hwdec", settings.hardwareDecoding ? "auto-safe" : "no"},
+        {"gpu-hwdec-interop", settings.hardwareDecoding ? nullptr : "no"},
         // Cheapest scaling; the view shows lessons, not films.
         {"scale", "bilinear"},
         {"dscale", "bilinear"},

@@ -28,7 +28,7 @@ public:
     const Settings &settings() const { return _settings; }
 
     // libmpv allows one render context per player: the first view to claim it draws.
-    bool claimRender() { return !_renderClaimed.exchange(true); }
+    bool claimRender() { return _settings.videoOutput && !_renderClaimed.exchange(true); }
     void unclaimRender() { _renderClaimed = false; }
 
 private:
