@@ -8,6 +8,13 @@
 namespace {
 const QString service = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString path = QStringLiteral("/org/freedesktop/ScreenSaver");
+
+void uninhibit(unsigned cookie)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected())
+        bus.asyncCall(QDBusMessage::createMethodCall(service, path, service, QStringLiteral("UnInhibit")) << cookie);
+}
 } // namespace
 
 WakeLock &WakeLock::instance()
@@ -18,9 +25,42 @@ WakeLock &WakeLock::instance()
 
 void WakeLock::enable()
 {
-    if (_enabled)
-        return;
     _enabled = true;
+    apply();
+}
+
+void WakeLock::disable()
+{
+    _enabled = false;
+    apply();
+}
+
+void WakeLock::acquire()
+{
+    ++_holders;
+    apply();
+}
+
+void WakeLock::release()
+{
+    if (_holders == 0)
+        return;
+    --_holders;
+    apply();
+}
+
+void WakeLock::apply()
+{
+    const bool wanted = isHeld();
+    if (wanted == _inhibited)
+        return;
+    _inhibited = wanted;
+    if (!wanted) {
+        if (_cookie != 0)
+            uninhibit(_cookie);
+        _cookie = 0;
+        return;
+    }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
@@ -30,25 +70,11 @@ void WakeLock::enable()
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [this](QDBusPendingCallWatcher *w) {
         QDBusPendingReply<uint> reply = *w;
         if (!reply.isError()) {
-            if (_enabled)
+            if (_inhibited && _cookie == 0)
                 _cookie = reply.value();
-            else // disabled while the request was on its way
-                QDBusConnection::sessionBus().asyncCall(
-                    QDBusMessage::createMethodCall(service, path, service, QStringLiteral("UnInhibit")) << reply.value());
+            else // no longer wanted (or already held) by the time the answer came
+                uninhibit(reply.value());
         }
         w->deleteLater();
     });
-}
-
-void WakeLock::disable()
-{
-    if (!_enabled)
-        return;
-    _enabled = false;
-    if (_cookie == 0)
-        return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected())
-        bus.asyncCall(QDBusMessage::createMethodCall(service, path, service, QStringLiteral("UnInhibit")) << _cookie);
-    _cookie = 0;
 }

@@ -18,6 +18,7 @@ DemoService::DemoService(QObject *parent) : QObject(parent)
     });
     registerShell();
     registerChat();
+    registerMedia();
 }
 
 bool DemoService::listen(quint16 port) { return _server.listen(port, QHostAddress::LocalHost); }

@@ -20,6 +20,7 @@ public:
 private:
     void registerShell();
     void registerChat();
+    void registerMedia();
     void logRequest(int index);
 
     FakeService _server;

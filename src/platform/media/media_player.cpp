@@ -1,0 +1,525 @@
+#include "platform/media/media_player.h"
+
+#include "platform/wake_lock.h"
+
+#include <QDebug>
+#include <QUrl>
+#include <cmath>
+#include <mpv/client.h>
+
+namespace {
+
+enum Observed : quint64 {
+    PropPause = 1,
+    PropTimePos,
+    PropDuration,
+    PropCacheTime,
+    PropPausedForCache,
+    PropEofReached,
+    PropSpeed,
+    PropWidth,
+    PropHeight,
+};
+
+// Command replies carry a tag: loads carry their sequence number above this bit.
+constexpr quint64 loadTag = quint64(1) << 62;
+// Replies to setting "pause" carry the value set.
+constexpr quint64 pauseTag = quint64(1) << 61;
+
+qint64 toMs(double seconds) { return std::isfinite(seconds) ? qint64(std::llround(seconds * 1000.0)) : 0; }
+
+MediaPlayer::Settings &defaults()
+{
+    static MediaPlayer::Settings settings;
+    return settings;
+}
+
+QVariant fromNode(const mpv_node &node)
+{
+    switch (node.format) {
+    case MPV_FORMAT_STRING: return QString::fromUtf8(node.u.string);
+    case MPV_FORMAT_FLAG: return bool(node.u.flag);
+    case MPV_FORMAT_INT64: return qint64(node.u.int64);
+    case MPV_FORMAT_DOUBLE: return node.u.double_;
+    case MPV_FORMAT_NODE_ARRAY: {
+        QVariantList list;
+        for (int i = 0; i < node.u.list->num; ++i)
+            list.append(fromNode(node.u.list->values[i]));
+        return list;
+    }
+    case MPV_FORMAT_NODE_MAP: {
+        QVariantMap map;
+        for (int i = 0; i < node.u.list->num; ++i)
+            map.insert(QString::fromUtf8(node.u.list->keys[i]), fromNode(node.u.list->values[i]));
+        return map;
+    }
+    default: return {};
+    }
+}
+
+} // namespace
+
+void MediaPlayer::setDefaultSettings(const Settings &settings) { defaults() = settings; }
+
+MediaPlayer::Settings MediaPlayer::defaultSettings() { return defaults(); }
+
+MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent) { init(defaults()); }
+
+MediaPlayer::MediaPlayer(const Settings &settings, QObject *parent) : QObject(parent) { init(settings); }
+
+MediaPlayer::~MediaPlayer() { release(); }
+
+void MediaPlayer::init(const Settings &settings)
+{
+    const char *error = nullptr;
+    _core = MpvCore::create(settings, &error);
+    if (!_core) {
+        _errorString = QString::fromUtf8(error);
+        qWarning().noquote() << "media player:" << _errorString;
+        return;
+    }
+    mpv_handle *h = _core->handle();
+    mpv_observe_property(h, PropPause, "pause", MPV_FORMAT_FLAG);
+    mpv_observe_property(h, PropTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(h, PropDuration, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(h, PropCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(h, PropPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    mpv_observe_property(h, PropEofReached, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(h, PropSpeed, "speed", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(h, PropWidth, "dwidth", MPV_FORMAT_INT64);
+    mpv_observe_property(h, PropHeight, "dheight", MPV_FORMAT_INT64);
+    mpv_set_wakeup_callback(h, &MediaPlayer::wakeup, this);
+}
+
+void MediaPlayer::wakeup(void *self)
+{
+    // On one of mpv's threads: only hand over. release() clears this callback before the
+    // player can go away, and libmpv does not call it after that.
+    auto *player = static_cast<MediaPlayer *>(self);
+    if (!player->_drainQueued.exchange(true))
+        QMetaObject::invokeMethod(player, &MediaPlayer::drainEvents, Qt::QueuedConnection);
+}
+
+bool MediaPlayer::isAllowedUrl(const QString &url)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty())
+        return false;
+    const QString scheme = parsed.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+void MediaPlayer::open(const QString &url, bool play) { openPlaylist({url}, 0, play); }
+
+void MediaPlayer::openPlaylist(const QStringList &urls, int startIndex, bool play)
+{
+    if (!_core)
+        return;
+    if (_playlist != urls) {
+        _playlist = urls;
+        emit playlistChanged();
+    }
+    if (urls.isEmpty()) {
+        _index = -1;
+        emit currentIndexChanged(_index);
+        ++_loadSeq;
+        _current = false;
+        command({"stop"});
+        return;
+    }
+    load(qBound(0, startIndex, int(urls.size()) - 1), play);
+}
+
+bool MediaPlayer::jump(int index, bool play)
+{
+    if (!_core || index < 0 || index >= _playlist.size())
+        return false;
+    load(index, play);
+    return true;
+}
+
+bool MediaPlayer::next()
+{
+    if (_mode == PlaylistMode::Loop && !_playlist.isEmpty())
+        return jump((_index + 1) % int(_playlist.size()), true);
+    return jump(_index + 1, true);
+}
+
+bool MediaPlayer::previous()
+{
+    if (_mode == PlaylistMode::Loop && !_playlist.isEmpty())
+        return jump((_index - 1 + int(_playlist.size())) % int(_playlist.size()), true);
+    return jump(_index - 1, true);
+}
+
+void MediaPlayer::load(int index, bool play)
+{
+    if (_index != index) {
+        _index = index;
+        emit currentIndexChanged(_index);
+    }
+    _wantPlay = play;
+    _pendingSeek = -1;
+    _atEnd = false;
+    _current = false;
+    _fileLoaded = false;
+    _latestAccepted = false;
+    _latestEntry = -1;
+    ++_loadSeq;
+    setCompleted(false);
+
+    const QString url = _playlist.at(index);
+    if (!isAllowedUrl(url)) {
+        command({"stop"});
+        reportError(QStringLiteral("refused to open an address that is not http or https (entry %1)").arg(index));
+        return;
+    }
+    const QByteArray encoded = QUrl(url).toString(QUrl::FullyEncoded).toUtf8();
+    setPause(!play);
+    command({"loadfile", encoded.constData(), "replace"}, loadTag | _loadSeq);
+}
+
+void MediaPlayer::play()
+{
+    if (!_core)
+        return;
+    // Played to the end: play means from the start again.
+    if (_completed && _current)
+        seek(0);
+    _wantPlay = true;
+    setPause(false);
+}
+
+void MediaPlayer::pause()
+{
+    if (!_core)
+        return;
+    _wantPlay = false;
+    setPause(true);
+}
+
+void MediaPlayer::playOrPause()
+{
+    if (_playing)
+        pause();
+    else
+        play();
+}
+
+void MediaPlayer::seek(qint64 positionMs)
+{
+    if (!_core)
+        return;
+    positionMs = qMax<qint64>(0, positionMs);
+    if (!_fileLoaded) {
+        // The file is still on its way: seek once it is loaded.
+        _pendingSeek = positionMs;
+        return;
+    }
+    _atEnd = false;
+    const QByteArray seconds = QByteArray::number(double(positionMs) / 1000.0, 'f', 3);
+    command({"seek", seconds.constData(), "absolute+exact"});
+}
+
+void MediaPlayer::setRate(double rate)
+{
+    if (!_core || !std::isfinite(rate) || rate <= 0)
+        return;
+    rate = qBound(0.01, rate, 100.0);
+    mpv_set_property_async(_core->handle(), 0, "speed", MPV_FORMAT_DOUBLE, &rate);
+}
+
+void MediaPlayer::setPlaylistMode(PlaylistMode mode)
+{
+    if (!_core || mode == _mode)
+        return;
+    _mode = mode;
+    const char *loop = mode == PlaylistMode::Single ? "inf" : "no";
+    mpv_set_property_async(_core->handle(), 0, "loop-file", MPV_FORMAT_STRING, &loop);
+    emit playlistModeChanged();
+}
+
+void MediaPlayer::release()
+{
+    if (!_core)
+        return;
+    mpv_handle *h = _core->handle();
+    mpv_set_wakeup_callback(h, nullptr, nullptr);
+    // Silence at once, even while a view still holds the instance for its render context.
+    const char *stop[] = {"stop", nullptr};
+    mpv_command_async(h, 0, stop);
+    _core.reset();
+    _current = false;
+    _inFile = false;
+    _fileLoaded = false;
+    _pendingSeek = -1;
+    setPlaying();
+    updateBuffering();
+    if (_videoSize.isValid()) {
+        _videoSize = QSize();
+        emit videoSizeChanged();
+    }
+    emit releasedChanged();
+}
+
+QVariant MediaPlayer::mpvProperty(const QString &name) const
+{
+    if (!_core)
+        return {};
+    mpv_node node;
+    if (mpv_get_property(_core->handle(), name.toUtf8().constData(), MPV_FORMAT_NODE, &node) < 0)
+        return {};
+    const QVariant value = fromNode(node);
+    mpv_free_node_contents(&node);
+    return value;
+}
+
+void MediaPlayer::command(std::initializer_list<const char *> args, quint64 tag)
+{
+    if (!_core)
+        return;
+    const char *argv[8] = {};
+    int i = 0;
+    for (const char *arg : args) {
+        if (i < 7)
+            argv[i++] = arg;
+    }
+    mpv_command_async(_core->handle(), tag, argv);
+}
+
+void MediaPlayer::setPause(bool paused)
+{
+    int flag = paused ? 1 : 0;
+    mpv_set_property_async(_core->handle(), pauseTag | quint64(flag), "pause", MPV_FORMAT_FLAG, &flag);
+}
+
+void MediaPlayer::drainEvents()
+{
+    _drainQueued = false;
+    while (_core) {
+        mpv_event *event = mpv_wait_event(_core->handle(), 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            break;
+        handleEvent(*event);
+    }
+}
+
+void MediaPlayer::handleEvent(const mpv_event &event)
+{
+    switch (event.event_id) {
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto *prop = static_cast<const mpv_event_property *>(event.data);
+        handleProperty(event.reply_userdata, prop->data, prop->format);
+        break;
+    }
+    case MPV_EVENT_SET_PROPERTY_REPLY:
+        // mpv has taken the new pause state: it holds from here on, though the property's
+        // own change report may come only after the file's first events.
+        if ((event.reply_userdata & pauseTag) && event.error >= 0) {
+            _mpvPaused = (event.reply_userdata & 1) != 0;
+            setPlaying();
+        }
+        break;
+    case MPV_EVENT_COMMAND_REPLY:
+        if ((event.reply_userdata & loadTag) && (event.reply_userdata & ~loadTag) == _loadSeq) {
+            _latestAccepted = true;
+            const auto *reply = static_cast<const mpv_event_command *>(event.data);
+            if (reply && reply->result.format == MPV_FORMAT_NODE_MAP) {
+                const mpv_node_list *map = reply->result.u.list;
+                for (int i = 0; i < map->num; ++i) {
+                    if (qstrcmp(map->keys[i], "playlist_entry_id") == 0 && map->values[i].format == MPV_FORMAT_INT64)
+                        _latestEntry = map->values[i].u.int64;
+                }
+            }
+            if (event.error < 0)
+                reportError(QStringLiteral("could not open the media: %1").arg(QString::fromUtf8(mpv_error_string(event.error))));
+        }
+        break;
+    case MPV_EVENT_START_FILE: {
+        const auto *start = static_cast<const mpv_event_start_file *>(event.data);
+        _current = _latestAccepted && (_latestEntry < 0 || start->playlist_entry_id == _latestEntry);
+        _inFile = true;
+        _loading = true;
+        _seeking = false;
+        _atEnd = false;
+        setPlaying();
+        updateBuffering();
+        break;
+    }
+    case MPV_EVENT_FILE_LOADED:
+        if (!_current)
+            break;
+        _fileLoaded = true;
+        if (_pendingSeek >= 0) {
+            const qint64 to = _pendingSeek;
+            _pendingSeek = -1;
+            seek(to);
+        }
+        emit mediaLoaded(_index);
+        break;
+    case MPV_EVENT_SEEK:
+        _seeking = true;
+        updateBuffering();
+        break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        _seeking = false;
+        _loading = false;
+        updateBuffering();
+        break;
+    case MPV_EVENT_END_FILE: {
+        const auto *end = static_cast<const mpv_event_end_file *>(event.data);
+        const bool wasCurrent = _current && (_latestEntry < 0 || end->playlist_entry_id == _latestEntry);
+        _inFile = false;
+        _loading = false;
+        _seeking = false;
+        if (wasCurrent) {
+            _current = false;
+            _fileLoaded = false;
+        }
+        setPlaying();
+        updateBuffering();
+        if (end->reason == MPV_END_FILE_REASON_ERROR && wasCurrent)
+            reportError(QStringLiteral("playback failed: %1").arg(QString::fromUtf8(mpv_error_string(end->error))));
+        else if (end->reason == MPV_END_FILE_REASON_EOF && wasCurrent)
+            reachedEnd(); // the end without keep-open holding it (a stream that cannot be kept)
+        break;
+    }
+    default: break;
+    }
+}
+
+void MediaPlayer::handleProperty(quint64 id, const void *data, int format)
+{
+    const bool has = format != MPV_FORMAT_NONE && data;
+    auto flag = [&] { return has && *static_cast<const int *>(data) != 0; };
+    auto number = [&] { return has ? *static_cast<const double *>(data) : 0.0; };
+    auto integer = [&] { return has ? *static_cast<const int64_t *>(data) : int64_t(0); };
+    switch (id) {
+    case PropPause:
+        _mpvPaused = flag();
+        setPlaying();
+        break;
+    case PropTimePos:
+        if (!_atEnd)
+            setPosition(toMs(number()));
+        break;
+    case PropDuration: setDuration(toMs(number())); break;
+    case PropCacheTime: setBuffered(toMs(number())); break;
+    case PropPausedForCache:
+        _pausedForCache = flag();
+        updateBuffering();
+        break;
+    case PropEofReached:
+        if (flag()) {
+            if (_current)
+                reachedEnd();
+        } else {
+            _atEnd = false;
+            if (_current)
+                setCompleted(false);
+        }
+        break;
+    case PropSpeed:
+        if (has && number() != _rate) {
+            _rate = number();
+            emit rateChanged(_rate);
+        }
+        break;
+    case PropWidth:
+    case PropHeight: {
+        QSize size = _videoSize.isValid() ? _videoSize : QSize(0, 0);
+        if (id == PropWidth)
+            size.setWidth(int(integer()));
+        else
+            size.setHeight(int(integer()));
+        if (size.width() <= 0 || size.height() <= 0)
+            size = size.width() <= 0 && size.height() <= 0 ? QSize() : size;
+        if (size != _videoSize) {
+            _videoSize = size;
+            emit videoSizeChanged();
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void MediaPlayer::reachedEnd()
+{
+    if (_completed)
+        return;
+    // mpv's last position is the start of the last frame; the end of the file is its duration.
+    _atEnd = true;
+    if (_duration > 0)
+        setPosition(_duration);
+    setCompleted(true);
+    if (!_core || _mode == PlaylistMode::Single)
+        return;
+    if (_index + 1 < _playlist.size())
+        load(_index + 1, _wantPlay);
+    else if (_mode == PlaylistMode::Loop)
+        load(0, _wantPlay);
+}
+
+void MediaPlayer::reportError(const QString &message)
+{
+    _errorString = message;
+    emit errorOccurred(message);
+}
+
+void MediaPlayer::setPlaying()
+{
+    const bool playing = _core && _inFile && !_mpvPaused;
+    if (playing != _playing) {
+        _playing = playing;
+        if (playing != _holdsWakeLock) {
+            _holdsWakeLock = playing;
+            if (playing)
+                WakeLock::instance().acquire();
+            else
+                WakeLock::instance().release();
+        }
+        emit playingChanged(playing);
+    }
+}
+
+void MediaPlayer::setPosition(qint64 ms)
+{
+    if (ms != _position) {
+        _position = ms;
+        emit positionChanged(ms);
+    }
+}
+
+void MediaPlayer::setDuration(qint64 ms)
+{
+    if (ms != _duration) {
+        _duration = ms;
+        emit durationChanged(ms);
+    }
+}
+
+void MediaPlayer::setBuffered(qint64 ms)
+{
+    if (ms != _buffered) {
+        _buffered = ms;
+        emit bufferedChanged(ms);
+    }
+}
+
+void MediaPlayer::updateBuffering()
+{
+    const bool buffering = _core && _inFile && (_loading || _seeking || _pausedForCache);
+    if (buffering != _buffering) {
+        _buffering = buffering;
+        emit bufferingChanged(buffering);
+    }
+}
+
+void MediaPlayer::setCompleted(bool completed)
+{
+    if (completed != _completed) {
+        _completed = completed;
+        emit completedChanged(completed);
+    }
+}

@@ -1,0 +1,420 @@
+// The media player over real libmpv, headless (no video, no sound device), on the sample
+// videos served over http.
+
+#include "platform/media/media_player.h"
+#include "platform/wake_lock.h"
+#include "tests/support/manual_scheduler.h"
+#include "tst_player_media.h"
+
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+class TstPlayer : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MediaServer> _media;
+    std::unique_ptr<MediaPlayer> _player;
+
+    MediaPlayer *makePlayer()
+    {
+        _player = std::make_unique<MediaPlayer>(MediaPlayer::Settings{false, false, false});
+        return _player.get();
+    }
+    QString url(const QString &name) const { return _media->url(name); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    }
+
+    void init()
+    {
+        REQUIRE_SAMPLE_MEDIA();
+        _media = std::make_unique<MediaServer>();
+    }
+
+    void cleanup()
+    {
+        _player.reset();
+        _media.reset();
+        QCOMPARE(WakeLock::instance().holders(), 0);
+    }
+
+    void openPlaysAndReportsDuration()
+    {
+        MediaPlayer *p = makePlayer();
+        QSignalSpy loaded(p, &MediaPlayer::mediaLoaded);
+        QSignalSpy positions(p, &MediaPlayer::positionChanged);
+        p->open(url("lesson1.mp4"));
+        QTRY_COMPARE(loaded.count(), 1);
+        QCOMPARE(loaded.first().first().toInt(), 0);
+        QTRY_VERIFY(p->duration() > 0);
+        // Our figure is the one mpv itself reports for the file.
+        QCOMPARE(p->duration(), qint64(std::llround(p->mpvProperty("duration").toDouble() * 1000)));
+        QVERIFY(qAbs(p->duration() - 4000) <= 50);
+        QTRY_VERIFY(p->isPlaying());
+        QTRY_VERIFY(p->position() >= 500);
+        QVERIFY(positions.count() >= 5); // a stream of positions, not a jump
+        QVERIFY(p->position() <= p->duration());
+        QCOMPARE(p->mpvProperty("path").toString(), url("lesson1.mp4"));
+        QCOMPARE(p->currentIndex(), 0);
+        QCOMPARE(p->rate(), 1.0);
+        // Playing keeps the screen awake; a pause lets it sleep again.
+        QCOMPARE(WakeLock::instance().holders(), 1);
+        p->pause();
+        QTRY_VERIFY(!p->isPlaying());
+        QCOMPARE(WakeLock::instance().holders(), 0);
+    }
+
+    void pausedOpenDoesNotAdvance()
+    {
+        MediaPlayer *p = makePlayer();
+        QSignalSpy playing(p, &MediaPlayer::playingChanged);
+        p->open(url("lesson2.mp4"), false);
+        QTRY_VERIFY(p->duration() > 0);
+        QTRY_VERIFY(!p->isBuffering());
+        QTest::qWait(400);
+        QCOMPARE(p->position(), 0);
+        QVERIFY(!p->isPlaying());
+        QVERIFY(playing.isEmpty());
+        QCOMPARE(p->mpvProperty("pause").toBool(), true);
+        QCOMPARE(WakeLock::instance().holders(), 0);
+
+        p->play();
+        QTRY_VERIFY(p->isPlaying());
+        QTRY_VERIFY(p->position() >= 300);
+    }
+
+    void seekLandsNearTarget_data()
+    {
+        QTest::addColumn<qint64>("target");
+        QTest::addColumn<bool>("beforeLoaded");
+        QTest::newRow("1.0 s, once loaded") << qint64(1000) << false;
+        QTest::newRow("2.6 s, once loaded") << qint64(2600) << false;
+        QTest::newRow("3.2 s, given with the open") << qint64(3200) << true;
+        QTest::newRow("1.5 s, given with the open") << qint64(1500) << true;
+    }
+    void seekLandsNearTarget()
+    {
+        QFETCH(qint64, target);
+        QFETCH(bool, beforeLoaded);
+        MediaPlayer *p = makePlayer();
+        QSignalSpy loaded(p, &MediaPlayer::mediaLoaded);
+        p->open(url("lesson1.mp4"), false);
+        if (!beforeLoaded)
+            QTRY_COMPARE(loaded.count(), 1);
+        p->seek(target);
+        QTRY_VERIFY(qAbs(p->position() - target) <= 60);
+        QTRY_VERIFY(!p->isBuffering());
+        QVERIFY(qAbs(p->position() - target) <= 60);
+        QVERIFY(!p->isPlaying());
+    }
+
+    void rateChangesSpeed_data()
+    {
+        QTest::addColumn<double>("rate");
+        QTest::newRow("double") << 2.0;
+        QTest::newRow("half") << 0.5;
+    }
+    void rateChangesSpeed()
+    {
+        QFETCH(double, rate);
+        MediaPlayer *p = makePlayer();
+        QSignalSpy rates(p, &MediaPlayer::rateChanged);
+        p->open(url("lesson3.mp4"));
+        p->setRate(rate);
+        QTRY_COMPARE(p->rate(), rate);
+        QCOMPARE(rates.count(), 1);
+        QTRY_VERIFY(p->position() >= 200);
+        QElapsedTimer wall;
+        wall.start();
+        const qint64 from = p->position();
+        QTRY_VERIFY(wall.elapsed() >= 1000);
+        const double speed = double(p->position() - from) / double(wall.elapsed());
+        QVERIFY2(speed > rate * 0.7 && speed < rate * 1.3, qPrintable(QString::number(speed)));
+    }
+
+    void playlistMovesOnAndJumps()
+    {
+        MediaPlayer *p = makePlayer();
+        QSignalSpy loaded(p, &MediaPlayer::mediaLoaded);
+        QSignalSpy completed(p, &MediaPlayer::completedChanged);
+        p->openPlaylist({url("lesson1.mp4"), url("lesson2.mp4"), url("lesson3.mp4")}, 1);
+        p->setRate(8.0);
+        QTRY_COMPARE(loaded.count(), 1);
+        QCOMPARE(loaded.at(0).first().toInt(), 1);
+        QCOMPARE(p->mpvProperty("path").toString(), url("lesson2.mp4"));
+
+        // At the end of entry 1 the playlist goes on to entry 2, still playing.
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, 8000);
+        QCOMPARE(loaded.at(1).first().toInt(), 2);
+        QCOMPARE(p->currentIndex(), 2);
+        QCOMPARE(completed.count(), 2); // true at the end, false as the next one opens
+        QCOMPARE(completed.at(0).first().toBool(), true);
+        QTRY_VERIFY(p->isPlaying());
+        QCOMPARE(p->mpvProperty("path").toString(), url("lesson3.mp4"));
+
+        // A jump starts another entry from its start; one past the end is refused.
+        QVERIFY(!p->jump(3));
+        QVERIFY(!p->jump(-1));
+        p->setRate(1.0);
+        QVERIFY(p->jump(0));
+        QTRY_COMPARE(loaded.count(), 3);
+        QCOMPARE(loaded.at(2).first().toInt(), 0);
+        QCOMPARE(p->currentIndex(), 0);
+        QTRY_VERIFY(p->isPlaying());
+        QVERIFY(p->position() < 2000);
+        QCOMPARE(p->mpvProperty("path").toString(), url("lesson1.mp4"));
+        QCOMPARE(_media->requestedFiles().first(), QStringLiteral("lesson2.mp4"));
+        QVERIFY(_media->requestedFiles().contains(QStringLiteral("lesson3.mp4")));
+    }
+
+    void completionReportedOnceAtTheDuration_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("single address") << -1;
+        QTest::newRow("last entry of a playlist") << int(MediaPlayer::PlaylistMode::None);
+    }
+    void completionReportedOnceAtTheDuration()
+    {
+        QFETCH(int, mode);
+        MediaPlayer *p = makePlayer();
+        QSignalSpy completed(p, &MediaPlayer::completedChanged);
+        QSignalSpy positions(p, &MediaPlayer::positionChanged);
+        if (mode < 0) {
+            p->open(url("placeholder.mp4"));
+        } else {
+            p->setPlaylistMode(MediaPlayer::PlaylistMode(mode));
+            p->openPlaylist({url("lesson1.mp4"), url("placeholder.mp4")}, 1);
+        }
+        p->setRate(4.0);
+        QTRY_COMPARE(completed.count(), 1);
+        QCOMPARE(completed.first().first().toBool(), true);
+        QVERIFY(p->isCompleted());
+        QVERIFY(p->duration() > 0);
+        QCOMPARE(p->position(), p->duration());
+        QCOMPARE(positions.last().first().toLongLong(), p->duration());
+        QTRY_VERIFY(!p->isPlaying());
+        // It stays at the end: no second report, no position after the end.
+        const int positionsAtEnd = positions.count();
+        QTest::qWait(400);
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(positions.count(), positionsAtEnd);
+        QCOMPARE(p->position(), p->duration());
+        QCOMPARE(p->currentIndex(), mode < 0 ? 0 : 1);
+
+        // Play after the end plays again from the start.
+        p->setRate(1.0);
+        p->play();
+        QTRY_VERIFY(!p->isCompleted());
+        QTRY_VERIFY(p->isPlaying());
+        QTRY_VERIFY(p->position() > 0 && p->position() < 1500);
+    }
+
+    void loopModes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("indexAfterEnd");
+        QTest::newRow("loop: back to the first entry") << int(MediaPlayer::PlaylistMode::Loop) << 0;
+        QTest::newRow("single: the same entry again") << int(MediaPlayer::PlaylistMode::Single) << 1;
+    }
+    void loopModes()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, indexAfterEnd);
+        MediaPlayer *p = makePlayer();
+        p->setPlaylistMode(MediaPlayer::PlaylistMode(mode));
+        p->openPlaylist({url("lesson1.mp4"), url("placeholder.mp4")}, 1);
+        p->setRate(4.0);
+        QTRY_VERIFY(p->position() >= 1000);
+        // Past the end of the 2-second entry.
+        QTRY_VERIFY_WITH_TIMEOUT(p->position() < 900, 5000);
+        QCOMPARE(p->currentIndex(), indexAfterEnd);
+        QTRY_VERIFY(p->isPlaying());
+    }
+
+    void bufferedPositionGrows()
+    {
+        const QByteArray file = _media->file(QStringLiteral("lesson1_hd.mp4"));
+        _media->bytesPerSecond = int(file.size() / 3); // about three seconds to load it all
+        MediaPlayer *p = makePlayer();
+        QSignalSpy buffered(p, &MediaPlayer::bufferedChanged);
+        p->open(url("lesson1_hd.mp4"), false);
+        QTRY_VERIFY(p->duration() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(p->buffered() >= p->duration() - 100, 10000);
+        QList<qint64> values;
+        for (const auto &args : buffered) {
+            if (args.first().toLongLong() > 0)
+                values.append(args.first().toLongLong());
+        }
+        QVERIFY2(values.size() >= 3, qPrintable(QString::number(values.size())));
+        QVERIFY(values.first() < p->duration() / 2);
+        for (int i = 1; i < values.size(); ++i)
+            QVERIFY(values.at(i) >= values.at(i - 1));
+    }
+
+    void errorsAreReported_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("reachesMpv");
+        QTest::newRow("nothing listening") << QStringLiteral("unreachable") << true;
+        QTest::newRow("not found") << QStringLiteral("missing") << true;
+        QTest::newRow("not a video") << QStringLiteral("text") << true;
+        QTest::newRow("local file") << QStringLiteral("file:///etc/hostname") << false;
+        QTest::newRow("generated source") << QStringLiteral("av://lavfi:testsrc") << false;
+        QTest::newRow("mpv's own scheme") << QStringLiteral("edl://%0%") << false;
+        QTest::newRow("no address") << QString() << false;
+    }
+    void errorsAreReported()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, reachesMpv);
+        if (address == QLatin1String("unreachable")) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            address = QStringLiteral("http://127.0.0.1:%1/media/lesson1.mp4").arg(closed.serverPort());
+        } else if (address == QLatin1String("missing")) {
+            address = url("nothing-here.mp4");
+        } else if (address == QLatin1String("text")) {
+            _media->service().onPath(QStringLiteral("/text"), [](const FakeService::Request &, FakeService::Exchange &e) {
+                e.reply(200, QByteArray(5000, 'x'), "text/plain");
+            });
+            address = _media->service().baseUrl().toString() + QStringLiteral("/text");
+        }
+        MediaPlayer *p = makePlayer();
+        QSignalSpy errors(p, &MediaPlayer::errorOccurred);
+        p->open(address);
+        QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 10000);
+        QCOMPARE(p->errorString(), errors.first().first().toString());
+        QVERIFY(!p->errorString().isEmpty());
+        QTRY_VERIFY(!p->isPlaying());
+        QCOMPARE(p->duration(), 0);
+        if (!reachesMpv)
+            QVERIFY(!p->mpvProperty("path").isValid());
+        QTest::qWait(100);
+        QCOMPARE(errors.count(), 1);
+        // The player still works after an error.
+        p->open(url("placeholder.mp4"));
+        QTRY_VERIFY(p->isPlaying());
+        QTRY_VERIFY(p->position() > 0);
+    }
+
+    void laterOpenReplacesEarlier()
+    {
+        // Two opens in a row (paused one resolution, then playing the other): the second wins,
+        // and a seek given with it lands in it.
+        MediaPlayer *p = makePlayer();
+        QSignalSpy loaded(p, &MediaPlayer::mediaLoaded);
+        p->openPlaylist({url("lesson1.mp4"), url("lesson2.mp4")}, 1, false);
+        p->openPlaylist({url("lesson1_hd.mp4"), url("lesson2_hd.mp4")}, 1, true);
+        p->seek(2000);
+        QTRY_VERIFY(p->isPlaying());
+        QTRY_VERIFY(p->position() >= 2000);
+        QCOMPARE(p->mpvProperty("path").toString(), url("lesson2_hd.mp4"));
+        QCOMPARE(p->playlist().at(1), url("lesson2_hd.mp4"));
+        QCOMPARE(loaded.last().first().toInt(), 1);
+    }
+
+    void releaseIsHarmless_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("while playing") << QStringLiteral("playing");
+        QTest::newRow("while opening") << QStringLiteral("opening");
+        QTest::newRow("with a seek waiting for the file") << QStringLiteral("pending seek");
+        QTest::newRow("with a delayed seek on a timer") << QStringLiteral("delayed seek");
+        QTest::newRow("never opened") << QStringLiteral("idle");
+    }
+    void releaseIsHarmless()
+    {
+        QFETCH(QString, when);
+        ManualScheduler clock;
+        QObject page;
+        MediaPlayer *p = makePlayer();
+        QSignalSpy released(p, &MediaPlayer::releasedChanged);
+        if (when == QLatin1String("playing")) {
+            p->open(url("lesson1.mp4"));
+            QTRY_VERIFY(p->isPlaying());
+            QTRY_VERIFY(p->position() > 0);
+        } else if (when == QLatin1String("opening")) {
+            _media->bytesPerSecond = 20000;
+            p->open(url("lesson1_hd.mp4"));
+        } else if (when == QLatin1String("pending seek")) {
+            _media->bytesPerSecond = 20000;
+            p->open(url("lesson1_hd.mp4"));
+            p->seek(2500);
+        } else if (when == QLatin1String("delayed seek")) {
+            p->open(url("lesson1.mp4"));
+            QTRY_VERIFY(p->isPlaying());
+            // A page's "seek 1.2 seconds later", the page outliving the player.
+            QPointer<MediaPlayer> guarded(p);
+            Scheduler::instance().after(&page, 1200ms, [p] { p->seek(2000); });
+            Scheduler::instance().after(&page, 1300ms, [guarded] { if (guarded) guarded->seek(1000); });
+        }
+        p->release();
+        p->release();
+        QCOMPARE(released.count(), 1);
+        QVERIFY(p->isReleased());
+        QVERIFY(!p->isPlaying());
+        QCOMPARE(WakeLock::instance().holders(), 0);
+        // Everything after the release is ignored.
+        p->play();
+        p->seek(1000);
+        p->setRate(2.0);
+        QVERIFY(!p->jump(0));
+        p->open(url("lesson2.mp4"));
+        clock.advance(2000ms);
+        QTest::qWait(200);
+        QVERIFY(!p->isPlaying());
+        QVERIFY(!p->mpvProperty("path").isValid());
+        _player.reset(); // the destructor releases once more
+        clock.advance(2000ms);
+    }
+
+    void playerDiesWithOwnerWhileOpening()
+    {
+        // A page closed while its player is still opening: nothing of it may fire afterwards.
+        _media->bytesPerSecond = 50000;
+        auto *owner = new QObject;
+        auto *p = new MediaPlayer(MediaPlayer::Settings{false, false, false}, owner);
+        p->open(url("lesson1_hd.mp4"));
+        p->seek(1000);
+        QTest::qWait(50);
+        delete owner;
+        QTest::qWait(200);
+        QCOMPARE(WakeLock::instance().holders(), 0);
+    }
+
+    void onlyHttpAddresses_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("http") << "http://127.0.0.1:17811/media/a.mp4" << true;
+        QTest::newRow("https") << "https://cdn.example.org/v/1.mp4?x=1" << true;
+        QTest::newRow("upper-case scheme") << "HTTPS://cdn.example.org/a.mp4" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("lavfi") << "av://lavfi:sine" << false;
+        QTest::newRow("edl") << "edl://http://a/b;file:///c" << false;
+        QTest::newRow("ytdl") << "ytdl://x" << false;
+        QTest::newRow("relative") << "/media/a.mp4" << false;
+        QTest::newRow("no host") << "http:///a.mp4" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void onlyHttpAddresses()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        QCOMPARE(MediaPlayer::isAllowedUrl(url), allowed);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstPlayer)
+#include "tst_player.moc"
