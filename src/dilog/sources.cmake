@@ -1,5 +1,6 @@
 target_sources(kalvo_core PRIVATE
   dilog/custom_dialog.h dilog/custom_dialog.cpp
+  dilog/update_dialog.h dilog/update_dialog.cpp
 )
 qt_target_qml_sources(kalvo_ui QML_FILES
   dilog/CustomDialog.qml

@@ -3,6 +3,8 @@ target_sources(kalvo_core PRIVATE
   platform/wake_lock.h platform/wake_lock.cpp
   platform/system_chrome.h platform/system_chrome.cpp
   platform/screen_util.h platform/screen_util.cpp
+  platform/file_opener.h platform/file_opener.cpp
+  platform/file_digest.h platform/file_digest.cpp
   platform/media/media_kit.h platform/media/media_kit.cpp
 )
 set_source_files_properties(platform/ScreenUtil.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)

@@ -4,4 +4,5 @@ target_sources(kalvo_core PRIVATE
   utils/logger.h utils/logger.cpp
   utils/agent.h utils/agent.cpp
   utils/event_bus.h utils/event_bus.cpp
+  utils/app_updater.h utils/app_updater.cpp
 )
