@@ -4,4 +4,5 @@ target_sources(kalvo_core PRIVATE
 )
 qt_target_qml_sources(kalvo_ui QML_FILES
   dilog/CustomDialog.qml
+  dilog/UpdateDialog.qml
 )
