@@ -113,7 +113,8 @@ QQuickWindow *TstUpdateViews::load(const QSize &size, bool routes, bool visible)
     _engine->loadData(
         "import QtQuick\nimport Kalvo\nimport Kalvo.Core\nWindow { color: \"black\"; visible: " +
         QByteArray(visible ? "true" : "false") + "; width: " + QByteArray::number(size.width()) +
-        "; height: " + QByteArray::number(size.height()) + "\n" + body + "\n}\n");
+        "; height: " + QByteArray::number(size.height()) +
+        "\nComponent.onCompleted: ScreenScale.setScreenSize(width, height)\n" + body + "\n}\n");
     auto *window = _engine->rootObjects().isEmpty()
                        ? nullptr
                        : qobject_cast<QQuickWindow *>(_engine->rootObjects().first());
