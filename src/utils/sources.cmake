@@ -5,4 +5,5 @@ target_sources(kalvo_core PRIVATE
   utils/agent.h utils/agent.cpp utils/agent_stream.cpp
   utils/json_stream_cutter.h utils/json_stream_cutter.cpp
   utils/event_bus.h utils/event_bus.cpp
+  utils/app_updater.h utils/app_updater.cpp
 )

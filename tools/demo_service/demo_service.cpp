@@ -19,6 +19,7 @@ DemoService::DemoService(QObject *parent) : QObject(parent)
     registerShell();
     registerChat();
     registerMedia();
+    registerUpdater();
 }
 
 bool DemoService::listen(quint16 port) { return _server.listen(port, QHostAddress::LocalHost); }
@@ -30,6 +31,8 @@ void DemoService::logRequest(int index)
     const FakeService::Request r = _server.requests().at(index);
     QString line = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + QString::fromLatin1(r.method)
                    + u' ' + r.path();
+    if (r.hasHeader("Range"))
+        line += QStringLiteral(" Range: ") + QString::fromLatin1(r.header("Range"));
     if (const QString func = r.func(); !func.isEmpty())
         line += u' ' + func + u' ' + json::qs(json::dump(Agent::withoutSecrets(r.param())));
     std::printf("%s\n", line.toUtf8().constData());

@@ -16,11 +16,15 @@ public:
 
     // The token every reply hands out; the demo does not check it.
     static QString token();
+    // The installer the demo offers: its size and MD5 (lower-case hex).
+    static qint64 installerSize();
+    static QByteArray installerMd5();
 
 private:
     void registerShell();
     void registerChat();
     void registerMedia();
+    void registerUpdater();
     void logRequest(int index);
 
     FakeService _server;
