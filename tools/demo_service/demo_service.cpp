@@ -17,6 +17,7 @@ DemoService::DemoService(QObject *parent) : QObject(parent)
         }
     });
     registerShell();
+    registerCourses();
 }
 
 bool DemoService::listen(quint16 port) { return _server.listen(port, QHostAddress::LocalHost); }

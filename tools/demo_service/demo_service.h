@@ -19,6 +19,7 @@ public:
 
 private:
     void registerShell();
+    void registerCourses();
     void logRequest(int index);
 
     FakeService _server;
