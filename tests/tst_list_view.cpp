@@ -306,6 +306,14 @@ private Q_SLOTS:
         QTRY_VERIFY(item("content") && item("content")->isVisible());
     }
 
+    void backControlLeavesThePage()
+    {
+        QVERIFY(openList());
+        QVERIFY(click(item("backControl")));
+        QTRY_COMPARE(nav.topName(), QStringLiteral("index"));
+        QCOMPARE(nav.depth(), 1);
+    }
+
     void failedLoadShowsTheErrorSlot()
     {
         listData = Json("not a map");
