@@ -13,3 +13,9 @@ qt_target_qml_sources(kalvo_ui QML_FILES
   pages/BreakthroughPractice/BreakthroughPracticeAnswerPage.qml
   pages/video/LessonPageNew.qml
 )
+# The course list: its page state and card logic, and the lesson card's view.
+target_sources(kalvo_core PRIVATE
+  pages/list_page_state.h pages/list_page_state.cpp
+  pages/lesson_card.h pages/lesson_card.cpp
+)
+qt_target_qml_sources(kalvo_ui QML_FILES pages/LessonCard.qml)

@@ -6,3 +6,4 @@ target_sources(kalvo_core PRIVATE
   providers/breakthrough_practice_provider.h providers/breakthrough_practice_provider.cpp
   providers/lesson_new_provider.h providers/lesson_new_provider.cpp
 )
+target_sources(kalvo_core PRIVATE providers/list_provider.h providers/list_provider.cpp)

@@ -20,6 +20,7 @@ DemoService::DemoService(QObject *parent) : QObject(parent)
     registerChat();
     registerMedia();
     registerUpdater();
+    registerCourses();
 }
 
 bool DemoService::listen(quint16 port) { return _server.listen(port, QHostAddress::LocalHost); }

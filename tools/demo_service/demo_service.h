@@ -25,6 +25,7 @@ private:
     void registerChat();
     void registerMedia();
     void registerUpdater();
+    void registerCourses();
     void logRequest(int index);
 
     FakeService _server;

@@ -1,0 +1,615 @@
+#include "pages/list_page_state.h"
+
+#include "base/storage_service.h"
+#include "components/toast.h"
+#include "pages/lesson_card.h"
+#include "routes/navigator.h"
+
+#include <QDebug>
+#include <QEasingCurve>
+#include <QPointF>
+
+namespace {
+
+Json member(const Json &map, const char *key)
+{
+    return json::has(map, key) ? map[key] : Json();
+}
+
+int knowledgeCount(const Json &lesson)
+{
+    const Json list = member(lesson, "knowledges");
+    return list.is_array() ? int(list.size()) : 0;
+}
+
+double knowledgesDone(const Json &lesson)
+{
+    const Json done = member(lesson, "knowledges_done");
+    return done.is_number() ? done.get<double>() : 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// LessonListModel
+
+LessonListModel::LessonListModel(ListPageState *page) : QAbstractListModel(page), _page(page) {}
+
+int LessonListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(_lessons.size());
+}
+
+LessonListModel::RowState LessonListModel::rowState(int row) const
+{
+    RowState state;
+    const ListProvider *provider = _page->provider();
+    if (provider && row < provider->printStates().size())
+        state.print = provider->printStates().at(row);
+    const auto id = listvalue::toInt(member(_lessons[size_t(row)], "id"));
+    state.printing = id && _page->isPrinting(*id);
+    return state;
+}
+
+QVariant LessonListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const int row = index.row();
+    const Json &lesson = _lessons[size_t(row)];
+    const int n = knowledgeCount(lesson);
+    switch (role) {
+    case PageRole:
+        return QVariant::fromValue(_page);
+    case NumberRole:
+        return listvalue::display(member(lesson, "no"));
+    case NameRole:
+        return listvalue::display(member(lesson, "name"));
+    case DayRole:
+        return listvalue::display(member(lesson, "day"));
+    case IsOpenRole:
+        return listvalue::isNumber(member(lesson, "status"), 1);
+    case IsClosedRole:
+        return listvalue::isNumber(member(lesson, "status"), 0);
+    case QuizRole:
+        return LessonCard::scoreStat(member(lesson, "score")).toMap();
+    case PracticeRole:
+        return LessonCard::scoreStat(member(lesson, "exercise_score")).toMap();
+    case WrongRole:
+        return LessonCard::wrongStat(member(lesson, "error_question")).toMap();
+    case KnowledgesRole: {
+        QVariantList list;
+        if (n > 0) {
+            for (const Json &k : lesson["knowledges"]) {
+                list.append(
+                    QVariantMap{{QStringLiteral("name"), listvalue::display(member(k, "name"))},
+                                {QStringLiteral("color"), LessonCard::knowledgeColor(member(k, "status"))},
+                                {QStringLiteral("columnWidth"), LessonCard::knowledgeColumnWidth(n)},
+                                {QStringLiteral("barWidth"), LessonCard::knowledgeBarWidth(n)}});
+            }
+        }
+        return list;
+    }
+    case DoneTextRole:
+        return listvalue::display(member(lesson, "knowledges_done"));
+    case KnowledgeCountRole:
+        return n;
+    case DoneBelowRole:
+        return knowledgesDone(lesson) < n;
+    case DoneAllRole:
+        return knowledgesDone(lesson) == n;
+    case PrintOpenRole:
+        return !rowState(row).print.printHide;
+    case ChoicesRole: {
+        const QStringList selected = rowState(row).print.selected;
+        QVariantList list;
+        for (const QString &material : LessonCard::choices(ListProvider::isExercise(lesson))) {
+            list.append(QVariantMap{{QStringLiteral("material"), material},
+                                    {QStringLiteral("label"), LessonCard::materialLabel(material)},
+                                    {QStringLiteral("selected"), selected.contains(material)}});
+        }
+        return list;
+    }
+    case PrintingRole:
+        return rowState(row).printing;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> LessonListModel::roleNames() const
+{
+    return {{PageRole, "page"},           {NumberRole, "number"},
+            {NameRole, "name"},           {DayRole, "day"},
+            {IsOpenRole, "isOpen"},       {IsClosedRole, "isClosed"},
+            {QuizRole, "quiz"},           {PracticeRole, "practice"},
+            {WrongRole, "wrong"},         {KnowledgesRole, "knowledges"},
+            {DoneTextRole, "doneText"},   {KnowledgeCountRole, "knowledgeCount"},
+            {DoneBelowRole, "doneBelow"}, {DoneAllRole, "doneAll"},
+            {PrintOpenRole, "printOpen"}, {ChoicesRole, "choices"},
+            {PrintingRole, "printing"}};
+}
+
+void LessonListModel::refresh()
+{
+    const ListProvider *provider = _page->provider();
+    if (!provider)
+        return;
+    if (_serial != provider->dataSerial()) {
+        _serial = provider->dataSerial();
+        const Json lessons = provider->lessons();
+        const int before = rowCount();
+        const int after = int(lessons.size());
+        if (after < before) {
+            beginRemoveRows(QModelIndex(), after, before - 1);
+            _lessons = lessons;
+            endRemoveRows();
+        } else if (after > before) {
+            beginInsertRows(QModelIndex(), before, after - 1);
+            _lessons = lessons;
+            endInsertRows();
+        } else {
+            _lessons = lessons;
+        }
+        _rows.clear();
+        for (int row = 0; row < after; ++row)
+            _rows.append(rowState(row));
+        if (const int kept = qMin(before, after); kept > 0)
+            Q_EMIT dataChanged(index(0), index(kept - 1));
+        return;
+    }
+    for (int row = 0; row < _rows.size(); ++row) {
+        const RowState now = rowState(row);
+        if (now == _rows[row])
+            continue;
+        _rows[row] = now;
+        Q_EMIT dataChanged(index(row), index(row), {PrintOpenRole, ChoicesRole, PrintingRole});
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// ListChipModel, ListFilterModel
+
+ListChipModel::ListChipModel(ListPageState *page, QString rowKey, QList<Chip> chips, QObject *parent)
+    : QAbstractListModel(parent), _page(page), _rowKey(std::move(rowKey)), _chips(std::move(chips))
+{}
+
+int ListChipModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(_chips.size());
+}
+
+QVariant ListChipModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= _chips.size())
+        return {};
+    const Chip &chip = _chips[index.row()];
+    switch (role) {
+    case PageRole:
+        return QVariant::fromValue(_page);
+    case RowKeyRole:
+        return _rowKey;
+    case NameRole:
+        return chip.name;
+    case SelectedRole:
+        return chip.selected;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ListChipModel::roleNames() const
+{
+    return {{PageRole, "page"}, {RowKeyRole, "rowKey"}, {NameRole, "name"}, {SelectedRole, "selected"}};
+}
+
+ListFilterModel::ListFilterModel(ListPageState *page) : QAbstractListModel(page), _page(page) {}
+
+int ListFilterModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(_rows.size());
+}
+
+QVariant ListFilterModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= _rows.size())
+        return {};
+    const Row &row = _rows[index.row()];
+    switch (role) {
+    case KeyRole:
+        return row.key;
+    case LabelRole:
+        return row.label;
+    case ChipsRole:
+        return QVariant::fromValue(row.chips);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ListFilterModel::roleNames() const
+{
+    return {{KeyRole, "key"}, {LabelRole, "label"}, {ChipsRole, "chips"}};
+}
+
+void ListFilterModel::refresh()
+{
+    const ListProvider *provider = _page->provider();
+    if (!provider)
+        return;
+    const QList<qint64> ids{provider->versionId(), provider->gradeId(), provider->termId(),
+                            provider->typeId()};
+    if (_serial == provider->dataSerial() && _ids == ids)
+        return;
+    _serial = provider->dataSerial();
+    _ids = ids;
+
+    beginResetModel();
+    for (const Row &row : std::as_const(_rows))
+        row.chips->deleteLater();
+    _rows.clear();
+    const Json &data = provider->data();
+    for (const auto &filter : ListPageState::filterRows()) {
+        const Json options = member(data, filter.key);
+        if (!options.is_array() || options.empty())
+            continue;
+        const qint64 held = provider->filterId(QString::fromLatin1(filter.key)).value_or(0);
+        QList<ListChipModel::Chip> chips;
+        for (const Json &option : options) {
+            const auto id = listvalue::toInt(member(option, "id"));
+            chips.append({listvalue::display(member(option, "name")), id && *id == held});
+        }
+        const QString key = QString::fromLatin1(filter.key);
+        _rows.append({key, QString::fromUtf8(filter.label), new ListChipModel(_page, key, chips, this)});
+    }
+    endResetModel();
+}
+
+// ---------------------------------------------------------------------------------------------
+// ListPageState
+
+const QList<ListPageState::FilterRow> &ListPageState::filterRows()
+{
+    static const QList<FilterRow> rows{
+        {"versions", "版本"}, {"grades", "年级"}, {"terms", "学期"}, {"types", "班型"}};
+    return rows;
+}
+
+ListPageState::ListPageState(QObject *parent)
+    : QObject(parent), _lessons(new LessonListModel(this)), _filters(new ListFilterModel(this))
+{
+    // Read once per page: a change of the setting shows on the next course list.
+    if (StorageService::isInitialized())
+        _isPreparation = StorageService::sp().getBool(QStringLiteral("isPreparation")).value_or(false);
+}
+
+void ListPageState::countActivity()
+{
+    // Activity on the course list sets the idle sign-out countdown back.
+}
+
+void ListPageState::resetCountdown()
+{
+    countActivity();
+    Q_EMIT activityCounted();
+}
+
+void ListPageState::setProvider(ListProvider *provider)
+{
+    if (_provider == provider)
+        return;
+    if (_provider)
+        disconnect(_provider, nullptr, this, nullptr);
+    _provider = provider;
+    if (_provider)
+        connect(_provider, &Provider::changed, this, &ListPageState::providerNotified);
+    providerNotified();
+    Q_EMIT providerChanged();
+}
+
+void ListPageState::setSectionId(int id)
+{
+    if (_sectionId == id)
+        return;
+    _sectionId = id;
+    Q_EMIT configChanged();
+}
+
+void ListPageState::setIsShowInfo(bool show)
+{
+    if (_isShowInfo == show)
+        return;
+    _isShowInfo = show;
+    Q_EMIT configChanged();
+}
+
+void ListPageState::setSubject(const QString &subject)
+{
+    if (_subject == subject)
+        return;
+    _subject = subject;
+    Q_EMIT configChanged();
+}
+
+void ListPageState::setRouteId(int id)
+{
+    if (_routeId == id)
+        return;
+    _routeId = id;
+    Q_EMIT configChanged();
+}
+
+void ListPageState::providerNotified()
+{
+    _lessons->refresh();
+    _filters->refresh();
+    Q_EMIT contentChanged();
+}
+
+QString ListPageState::title() const
+{
+    return _provider ? listvalue::toText(member(_provider->data(), "textbook")).value_or(QString())
+                     : QString();
+}
+
+QString ListPageState::cardPicture() const
+{
+    const int subject = _provider ? _provider->subjectId() : 0;
+    return QStringLiteral("qrc:/assets/images/lesson/lesson-item-%1.png").arg(subject);
+}
+
+qreal ListPageState::easeOut(qreal t)
+{
+    static const QEasingCurve curve = [] {
+        QEasingCurve c(QEasingCurve::BezierSpline);
+        c.addCubicBezierSegment(QPointF(0.0, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+        return c;
+    }();
+    return curve.valueForProgress(qBound(0.0, t, 1.0));
+}
+
+Json ListPageState::lesson(int row) const
+{
+    if (!_provider)
+        return Json();
+    const Json lessons = _provider->lessons();
+    if (row < 0 || size_t(row) >= lessons.size())
+        return Json();
+    return lessons[size_t(row)];
+}
+
+void ListPageState::leave()
+{
+    Navigator &navigator = Navigator::instance();
+    if (_routeId != 0 && navigator.contains(quint64(_routeId)))
+        navigator.removeRoute(quint64(_routeId));
+    else
+        navigator.pop();
+}
+
+void ListPageState::back()
+{
+    leave();
+}
+
+void ListPageState::closePage()
+{
+    leave();
+}
+
+void ListPageState::retry()
+{
+    if (_provider)
+        _provider->fetchData();
+}
+
+void ListPageState::toggleFilter()
+{
+    _isFilterOpen = !_isFilterOpen;
+    Q_EMIT filterOpenChanged();
+}
+
+void ListPageState::chipTapped(const QString &rowKey, int option)
+{
+    if (!_provider)
+        return;
+    const Json options = member(_provider->data(), json::str(rowKey).c_str());
+    if (!options.is_array() || option < 0 || size_t(option) >= options.size())
+        return;
+    const Json &chosen = options[size_t(option)];
+    if (listvalue::isNumber(member(chosen, "cnt"), 0)) {
+        for (const auto &row : filterRows()) {
+            if (rowKey == QLatin1String(row.key))
+                Toast::show(this,
+                            QStringLiteral("该") + QString::fromUtf8(row.label) + QStringLiteral("暂未开放"));
+        }
+        return;
+    }
+    const auto id = listvalue::toInt(member(chosen, "id"));
+    if (!id) {
+        qWarning().noquote() << "Filter choice not taken: its id"
+                             << json::qs(json::dump(member(chosen, "id"))) << "is not a whole number";
+        return;
+    }
+    _provider->updateFilter(rowKey, *id);
+    _provider->fetchData();
+}
+
+void ListPageState::reviewBookTapped()
+{
+    if (_isPreparation) {
+        Toast::show(this, QStringLiteral("备课模式下，暂不支持【错题本】"));
+        return;
+    }
+    resetCountdown();
+    const Json data = _provider ? _provider->data() : Json();
+    const auto textbookId = listvalue::toInt(member(data, "textbook_id"));
+    const auto subject = listvalue::toText(member(data, "subject"));
+    const Json lessonValue = member(data, "id");
+    const auto lessonId = listvalue::toInt(lessonValue);
+    if (!textbookId || !subject || (!lessonValue.is_null() && !lessonId)) {
+        qWarning().noquote() << "Review book not opened: the list names textbook_id"
+                             << json::qs(json::dump(member(data, "textbook_id"))) << "subject"
+                             << json::qs(json::dump(member(data, "subject"))) << "id"
+                             << json::qs(json::dump(lessonValue))
+                             << "(wanted a whole number, a text and a whole number or none)";
+        return;
+    }
+    Json args = Json::object();
+    args["textbookId"] = *textbookId;
+    args["subject"] = json::str(*subject);
+    args["lessonId"] = lessonId ? Json(*lessonId) : Json();
+    Navigator::instance().pushNamed(QStringLiteral("review"), args, this);
+}
+
+void ListPageState::practiceTapped()
+{
+    if (_isPreparation) {
+        Toast::show(this, QStringLiteral("备课模式下，暂不支持【强化练习】"));
+        return;
+    }
+    Json lessonsStatus = Json::array();
+    bool anyOpen = false;
+    for (const Json &lesson : _provider ? _provider->lessons() : Json::array()) {
+        Json state = Json::object();
+        state["id"] = member(lesson, "id");
+        state["status"] = member(lesson, "status");
+        anyOpen = anyOpen || !listvalue::isNumber(state["status"], 0);
+        lessonsStatus.push_back(std::move(state));
+    }
+    resetCountdown();
+    if (!anyOpen) {
+        Toast::show(this, QStringLiteral("暂未开放"));
+        return;
+    }
+    const Json data = _provider->data();
+    const auto textbookId = listvalue::toInt(member(data, "textbook_id"));
+    const auto subject = listvalue::toText(member(data, "subject"));
+    const Json lessonValue = member(data, "id");
+    const auto lessonId = listvalue::toInt(lessonValue);
+    if (!textbookId || !subject || (!lessonValue.is_null() && !lessonId)) {
+        qWarning().noquote() << "Practice not opened: the list names textbook_id"
+                             << json::qs(json::dump(member(data, "textbook_id"))) << "subject"
+                             << json::qs(json::dump(member(data, "subject"))) << "id"
+                             << json::qs(json::dump(lessonValue))
+                             << "(wanted a whole number, a text and a whole number or none)";
+        return;
+    }
+    Json args = Json::object();
+    args["textbookId"] = *textbookId;
+    args["subject"] = json::str(*subject);
+    args["lessonId"] = lessonId ? Json(*lessonId) : Json();
+    args["lessonsStatus"] = std::move(lessonsStatus);
+    QPointer<ListProvider> provider = _provider;
+    Navigator::instance().pushNamed(QStringLiteral("breakthrough"), args, this, [provider](const QVariant &) {
+        if (provider)
+            provider->fetchData();
+    });
+}
+
+void ListPageState::cardTapped(int row)
+{
+    const Json item = lesson(row);
+    if (item.is_null())
+        return;
+    resetCountdown();
+    if (row < _provider->printStates().size() && !_provider->printStates().at(row).printHide)
+        return;
+    if (listvalue::isNumber(member(item, "status"), 1)) {
+        const auto lessonId = listvalue::toInt(member(item, "id"));
+        const auto name = listvalue::toText(member(item, "name"));
+        if (!lessonId || !name) {
+            qWarning().noquote() << "Lesson not opened: its id" << json::qs(json::dump(member(item, "id")))
+                                 << "and name" << json::qs(json::dump(member(item, "name")))
+                                 << "are not a whole number and a text";
+            return;
+        }
+        Json args = Json::object();
+        args["lessonId"] = *lessonId;
+        args["lesson_name"] = json::str(*name);
+        args["subject"] = json::str(_subject);
+        QPointer<ListProvider> provider = _provider;
+        Navigator::instance().pushNamed(QStringLiteral("lessonPageNew"), args, this,
+                                        [provider](const QVariant &) {
+                                            if (provider)
+                                                provider->fetchData();
+                                        });
+        return;
+    }
+    const auto tip = listvalue::toText(member(item, "tip"));
+    if (tip && !tip->isEmpty())
+        Toast::show(this, *tip);
+}
+
+void ListPageState::printButtonTapped(int row)
+{
+    const Json item = lesson(row);
+    if (item.is_null() || !_isShowInfo)
+        return;
+    if (_isPreparation) {
+        Toast::show(this, QStringLiteral("备课模式下，暂不支持【打印】"));
+        return;
+    }
+    if (listvalue::isNumber(member(item, "status"), 1)) {
+        if (row < _provider->printStates().size())
+            _provider->setPrintHide(row, !_provider->printStates().at(row).printHide);
+        return;
+    }
+    Toast::show(this, QStringLiteral("暂未开放"));
+}
+
+void ListPageState::choiceTapped(int row, const QString &material)
+{
+    if (!_provider || row < 0 || row >= _provider->printStates().size())
+        return;
+    _provider->toggleSelected(row, material);
+}
+
+void ListPageState::closePrintPanel(int row)
+{
+    if (_provider)
+        _provider->setPrintHide(row, true);
+}
+
+void ListPageState::printTapped(int row)
+{
+    const Json item = lesson(row);
+    if (item.is_null() || row >= _provider->printStates().size())
+        return;
+    const auto lessonId = listvalue::toInt(member(item, "id"));
+    // One request per lesson at a time: a second press waits for the first answer.
+    if (lessonId && _printing.contains(*lessonId))
+        return;
+    const QStringList selected = _provider->printStates().at(row).selected;
+    if (selected.isEmpty()) {
+        Toast::show(this, QStringLiteral("请选择打印内容。"));
+        return;
+    }
+    const QString failed = QStringLiteral("提交失败，请稍后再试");
+    if (!lessonId) {
+        qWarning().noquote() << "Print request not sent: the lesson id"
+                             << json::qs(json::dump(member(item, "id"))) << "is not a whole number";
+        Toast::show(this, failed);
+        return;
+    }
+    const qint64 id = *lessonId;
+    _printing.insert(id);
+    _lessons->refresh();
+    _provider->printData(id, selected, this, [this, id, failed](const Json &result) {
+        _printing.remove(id);
+        if (!json::isErrorMap(result)) {
+            Toast::show(this, QStringLiteral("提交成功，请在管理系统确认打印"));
+            // The panel of that lesson closes, wherever it stands after a reload.
+            const Json lessons = _provider ? _provider->lessons() : Json::array();
+            for (size_t i = 0; i < lessons.size(); ++i) {
+                if (listvalue::toInt(member(lessons[i], "id")) == id)
+                    _provider->setPrintHide(int(i), true);
+            }
+        } else {
+            const double errorNumber = json::errorNumber(result);
+            const QString message = listvalue::toText(member(result, "errmsg")).value_or(QString());
+            Toast::show(this, errorNumber == -1 || message.isEmpty() ? failed : message);
+        }
+        _lessons->refresh();
+    });
+}

@@ -1,0 +1,221 @@
+#pragma once
+
+#include "providers/list_provider.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQmlParserStatus>
+#include <QSet>
+
+class ListPageState;
+
+// The lesson cards of the course list, one row per lesson entry. A change of print state
+// updates only its row; new data updates the rows in place, so the grid keeps its place.
+class LessonListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the course list")
+public:
+    enum Role {
+        PageRole = Qt::UserRole + 1,
+        NumberRole,
+        NameRole,
+        DayRole,
+        IsOpenRole,
+        IsClosedRole,
+        QuizRole,
+        PracticeRole,
+        WrongRole,
+        KnowledgesRole,
+        DoneTextRole,
+        KnowledgeCountRole,
+        DoneBelowRole,
+        DoneAllRole,
+        PrintOpenRole,
+        ChoicesRole,
+        PrintingRole,
+    };
+
+    explicit LessonListModel(ListPageState *page);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Brings the rows in line with the holder.
+    void refresh();
+
+private:
+    struct RowState
+    {
+        ListProvider::PrintState print;
+        bool printing = false;
+        bool operator==(const RowState &) const = default;
+    };
+    RowState rowState(int row) const;
+
+    ListPageState *_page;
+    Json _lessons = Json::array();
+    QList<RowState> _rows;
+    quint64 _serial = 0;
+};
+
+// The choices of one filter row.
+class ListChipModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the course list")
+public:
+    enum Role { PageRole = Qt::UserRole + 1, RowKeyRole, NameRole, SelectedRole };
+
+    struct Chip
+    {
+        QString name;
+        bool selected;
+    };
+    ListChipModel(ListPageState *page, QString rowKey, QList<Chip> chips, QObject *parent);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    ListPageState *_page;
+    QString _rowKey;
+    QList<Chip> _chips;
+};
+
+// The filter rows that have choices, in display order.
+class ListFilterModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the course list")
+public:
+    enum Role { KeyRole = Qt::UserRole + 1, LabelRole, ChipsRole };
+
+    explicit ListFilterModel(ListPageState *page);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void refresh();
+
+private:
+    struct Row
+    {
+        QString key;
+        QString label;
+        ListChipModel *chips;
+    };
+    ListPageState *_page;
+    QList<Row> _rows;
+    quint64 _serial = 0;
+    QList<qint64> _ids;
+};
+
+// The state of the course list page: the filter panel, lesson-preparation mode, and every
+// action of its header, filter chips and lesson cards.
+class ListPageState : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(ListProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
+    Q_PROPERTY(int sectionId READ sectionId WRITE setSectionId NOTIFY configChanged)
+    Q_PROPERTY(bool isShowInfo READ isShowInfo WRITE setIsShowInfo NOTIFY configChanged)
+    Q_PROPERTY(QString subject READ subject WRITE setSubject NOTIFY configChanged)
+    // The page's own route: what its back control and the error panel's close remove.
+    Q_PROPERTY(int routeId READ routeId WRITE setRouteId NOTIFY configChanged)
+    Q_PROPERTY(bool isPreparation READ isPreparation CONSTANT)
+    Q_PROPERTY(bool isFilterOpen READ isFilterOpen NOTIFY filterOpenChanged)
+    Q_PROPERTY(bool showHeaderButtons READ showHeaderButtons NOTIFY configChanged)
+    Q_PROPERTY(QString title READ title NOTIFY contentChanged)
+    Q_PROPERTY(QString cardPicture READ cardPicture NOTIFY contentChanged)
+    Q_PROPERTY(LessonListModel *lessons READ lessons CONSTANT)
+    Q_PROPERTY(ListFilterModel *filters READ filters CONSTANT)
+public:
+    struct FilterRow
+    {
+        const char *key;
+        const char *label;
+    };
+    static const QList<FilterRow> &filterRows();
+
+    explicit ListPageState(QObject *parent = nullptr);
+
+    ListProvider *provider() const { return _provider; }
+    void setProvider(ListProvider *provider);
+    int sectionId() const { return _sectionId; }
+    void setSectionId(int id);
+    bool isShowInfo() const { return _isShowInfo; }
+    void setIsShowInfo(bool show);
+    QString subject() const { return _subject; }
+    void setSubject(const QString &subject);
+    int routeId() const { return _routeId; }
+    void setRouteId(int id);
+
+    bool isPreparation() const { return _isPreparation; }
+    bool isFilterOpen() const { return _isFilterOpen; }
+    bool showHeaderButtons() const { return _sectionId == 20 && _isShowInfo; }
+    QString title() const;
+    QString cardPicture() const;
+    LessonListModel *lessons() const { return _lessons; }
+    ListFilterModel *filters() const { return _filters; }
+    bool isPrinting(qint64 lessonId) const { return _printing.contains(lessonId); }
+
+    // The filter panel's ease-out curve over its 0..1 run.
+    Q_INVOKABLE static qreal easeOut(qreal t);
+
+    // Header.
+    Q_INVOKABLE void back();
+    Q_INVOKABLE void toggleFilter();
+    Q_INVOKABLE void reviewBookTapped();
+    Q_INVOKABLE void practiceTapped();
+    // Filter panel.
+    Q_INVOKABLE void chipTapped(const QString &rowKey, int option);
+    // Network-error panel.
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void closePage();
+    // Lesson cards, by row.
+    Q_INVOKABLE void cardTapped(int row);
+    Q_INVOKABLE void printButtonTapped(int row);
+    Q_INVOKABLE void choiceTapped(int row, const QString &material);
+    Q_INVOKABLE void closePrintPanel(int row);
+    Q_INVOKABLE void printTapped(int row);
+
+    // User activity on the course list, which sets the idle sign-out back.
+    static void countActivity();
+
+    void classBegin() override {}
+    void componentComplete() override {}
+
+Q_SIGNALS:
+    void providerChanged();
+    void configChanged();
+    void filterOpenChanged();
+    void contentChanged();
+    // Each time the page counts user activity.
+    void activityCounted();
+
+private:
+    void resetCountdown();
+    void providerNotified();
+    Json lesson(int row) const;
+    void leave();
+
+    QPointer<ListProvider> _provider;
+    int _sectionId = 0;
+    bool _isShowInfo = false;
+    QString _subject;
+    int _routeId = 0;
+    bool _isPreparation = false;
+    bool _isFilterOpen = false;
+    QSet<qint64> _printing;
+    LessonListModel *_lessons;
+    ListFilterModel *_filters;
+};

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "base/provider.h"
+#include "utils/json.h"
+
+#include <QQmlParserStatus>
+#include <QStringList>
+#include <QVariantMap>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// Reading service values that go on into requests and routes.
+namespace listvalue {
+// A whole number: an integer, a decimal without fraction, or a text holding a decimal integer.
+std::optional<qint64> toInt(const Json &value);
+// A text, or the text form of a number; nothing for anything else.
+std::optional<QString> toText(const Json &value);
+// Anything shown as text on screen; nothing (absent, null) shows the empty text.
+QString display(const Json &value);
+// Whether the value is a number equal to `n`.
+bool isNumber(const Json &value, double n);
+} // namespace listvalue
+
+// The course list's holder: the lessons of one textbook as "lessonList" returns them, the
+// four filter ids that choose the textbook, and one print state per lesson. One per page.
+class ListProvider : public Provider, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool error READ error NOTIFY changed)
+    Q_PROPERTY(QVariantMap data READ dataMap NOTIFY changed)
+    Q_PROPERTY(int sectionId READ sectionId WRITE setSectionId NOTIFY changed)
+    Q_PROPERTY(int subjectId READ subjectId WRITE setSubjectId NOTIFY changed)
+public:
+    struct PrintState
+    {
+        bool printHide = true;
+        QStringList selected;
+        bool operator==(const PrintState &) const = default;
+    };
+    using Done = std::function<void(const Json &result)>;
+
+    static constexpr std::chrono::milliseconds initDelay{500};
+
+    // Made by a view: the first fetch is planned once its properties are set.
+    explicit ListProvider(QObject *parent = nullptr);
+    // Made with its ids: the first fetch is planned at once.
+    ListProvider(int sectionId, int subjectId, QObject *parent = nullptr);
+
+    bool loading() const { return _loading; }
+    bool error() const { return _error; }
+    const Json &data() const { return _data; }
+    QVariantMap dataMap() const { return _dataMap; }
+    // The lesson entries of the data; an empty list when it has none.
+    Json lessons() const;
+    // Grows each time a reply is stored, so views can tell new data from a print change.
+    quint64 dataSerial() const { return _dataSerial; }
+
+    int sectionId() const { return _sectionId; }
+    void setSectionId(int id);
+    int subjectId() const { return _subjectId; }
+    void setSubjectId(int id);
+    qint64 versionId() const { return _versionId; }
+    qint64 gradeId() const { return _gradeId; }
+    qint64 termId() const { return _termId; }
+    qint64 typeId() const { return _typeId; }
+    // The holder's id for a filter row ("versions", "grades", "terms", "types").
+    std::optional<qint64> filterId(const QString &key) const;
+
+    // The "lessonList" parameters for the current ids.
+    Json requestParams() const;
+
+    Q_INVOKABLE void fetchData();
+    void dealPrintController();
+    void updateFilter(const QString &key, qint64 id);
+    // Files a print request for a lesson's chosen materials; `done` gets the service's answer
+    // while `context` lives.
+    void printData(qint64 lessonId, const QStringList &names, QObject *context, Done done);
+
+    const QList<PrintState> &printStates() const { return _printStates; }
+    // The print state of a lesson, changed in place by the page.
+    void setPrintHide(int index, bool hide);
+    void toggleSelected(int index, const QString &material);
+
+    static QStringList defaultSelection(bool isExercise);
+    // Whether a lesson entry has a reinforcement practice.
+    static bool isExercise(const Json &lesson);
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+private:
+    void init();
+    void store(const Json &reply);
+
+    bool _loading = true;
+    bool _error = false;
+    Json _data = Json::object();
+    QVariantMap _dataMap;
+    quint64 _dataSerial = 0;
+    int _sectionId = 0;
+    int _subjectId = 0;
+    qint64 _versionId = 0;
+    qint64 _gradeId = 0;
+    qint64 _termId = 0;
+    qint64 _typeId = 0;
+    QList<PrintState> _printStates;
+    bool _initStarted = false;
+};
