@@ -314,7 +314,7 @@ private Q_SLOTS:
         QCOMPARE(nav.depth(), 1);
     }
 
-    void failedLoadShowsTheErrorSlot()
+    void failedLoadShowsTheNetworkErrorPanel()
     {
         listData = Json("not a map");
         nav.pushNamed("index");
@@ -324,6 +324,14 @@ private Q_SLOTS:
         QTRY_VERIFY(item("netErrorSlot")->isVisible());
         QVERIFY(!item("content")->isVisible());
         QVERIFY(!item("spinner")->isVisible());
+
+        // "重试" loads again with the same filters; the close control leaves the page.
+        const int before = listRequests();
+        QVERIFY(click(find(item("netErrorSlot"), "retryButton")));
+        QTRY_COMPARE(listRequests(), before + 1);
+        QTRY_VERIFY(item("netErrorSlot")->isVisible());
+        QVERIFY(click(find(item("netErrorSlot"), "closeControl")));
+        QTRY_COMPARE(nav.topName(), QStringLiteral("index"));
     }
 };
 

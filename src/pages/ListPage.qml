@@ -281,12 +281,13 @@ Item {
         }
     }
 
-    // The network-error panel goes here, shown while the last load failed:
-    //   NetErrorDialog { onRetry: pageState.retry(); onClose: pageState.closePage() }
-    Item {
+    // Shown over the whole page while the last load failed.
+    NetErrorDialog {
         id: netErrorSlot
         objectName: "netErrorSlot"
         anchors.fill: parent
         visible: holder.error
+        onRetry: pageState.retry()
+        onClose: pageState.closePage()
     }
 }
