@@ -435,6 +435,29 @@ void ListPageState::chipTapped(const QString &rowKey, int option)
     _provider->fetchData();
 }
 
+std::optional<Json> ListPageState::textbookArguments(const QString &what) const
+{
+    // {"textbookId", "subject", "lessonId"} of the list's data, in the types the routes check.
+    const Json data = _provider ? _provider->data() : Json();
+    const auto textbookId = listvalue::toInt(member(data, "textbook_id"));
+    const auto subject = listvalue::toText(member(data, "subject"));
+    const Json lessonValue = member(data, "id");
+    const auto lessonId = listvalue::toInt(lessonValue);
+    if (!textbookId || !subject || (!lessonValue.is_null() && !lessonId)) {
+        qWarning().noquote() << what + QStringLiteral(" not opened: the list names textbook_id")
+                             << json::qs(json::dump(member(data, "textbook_id"))) << "subject"
+                             << json::qs(json::dump(member(data, "subject"))) << "id"
+                             << json::qs(json::dump(lessonValue))
+                             << "(wanted a whole number, a text and a whole number or none)";
+        return std::nullopt;
+    }
+    Json args = Json::object();
+    args["textbookId"] = *textbookId;
+    args["subject"] = json::str(*subject);
+    args["lessonId"] = lessonId ? Json(*lessonId) : Json();
+    return args;
+}
+
 void ListPageState::reviewBookTapped()
 {
     if (_isPreparation) {
@@ -442,24 +465,9 @@ void ListPageState::reviewBookTapped()
         return;
     }
     resetCountdown();
-    const Json data = _provider ? _provider->data() : Json();
-    const auto textbookId = listvalue::toInt(member(data, "textbook_id"));
-    const auto subject = listvalue::toText(member(data, "subject"));
-    const Json lessonValue = member(data, "id");
-    const auto lessonId = listvalue::toInt(lessonValue);
-    if (!textbookId || !subject || (!lessonValue.is_null() && !lessonId)) {
-        qWarning().noquote() << "Review book not opened: the list names textbook_id"
-                             << json::qs(json::dump(member(data, "textbook_id"))) << "subject"
-                             << json::qs(json::dump(member(data, "subject"))) << "id"
-                             << json::qs(json::dump(lessonValue))
-                             << "(wanted a whole number, a text and a whole number or none)";
-        return;
-    }
-    Json args = Json::object();
-    args["textbookId"] = *textbookId;
-    args["subject"] = json::str(*subject);
-    args["lessonId"] = lessonId ? Json(*lessonId) : Json();
-    Navigator::instance().pushNamed(QStringLiteral("review"), args, this);
+    const std::optional<Json> args = textbookArguments(QStringLiteral("Review book"));
+    if (args)
+        Navigator::instance().pushNamed(QStringLiteral("review"), *args, this);
 }
 
 void ListPageState::practiceTapped()
@@ -482,26 +490,12 @@ void ListPageState::practiceTapped()
         Toast::show(this, QStringLiteral("暂未开放"));
         return;
     }
-    const Json data = _provider->data();
-    const auto textbookId = listvalue::toInt(member(data, "textbook_id"));
-    const auto subject = listvalue::toText(member(data, "subject"));
-    const Json lessonValue = member(data, "id");
-    const auto lessonId = listvalue::toInt(lessonValue);
-    if (!textbookId || !subject || (!lessonValue.is_null() && !lessonId)) {
-        qWarning().noquote() << "Practice not opened: the list names textbook_id"
-                             << json::qs(json::dump(member(data, "textbook_id"))) << "subject"
-                             << json::qs(json::dump(member(data, "subject"))) << "id"
-                             << json::qs(json::dump(lessonValue))
-                             << "(wanted a whole number, a text and a whole number or none)";
+    std::optional<Json> args = textbookArguments(QStringLiteral("Practice"));
+    if (!args)
         return;
-    }
-    Json args = Json::object();
-    args["textbookId"] = *textbookId;
-    args["subject"] = json::str(*subject);
-    args["lessonId"] = lessonId ? Json(*lessonId) : Json();
-    args["lessonsStatus"] = std::move(lessonsStatus);
+    (*args)["lessonsStatus"] = std::move(lessonsStatus);
     QPointer<ListProvider> provider = _provider;
-    Navigator::instance().pushNamed(QStringLiteral("breakthrough"), args, this, [provider](const QVariant &) {
+    Navigator::instance().pushNamed(QStringLiteral("breakthrough"), *args, this, [provider](const QVariant &) {
         if (provider)
             provider->fetchData();
     });

@@ -203,6 +203,7 @@ Q_SIGNALS:
     void activityCounted();
 
 private:
+    std::optional<Json> textbookArguments(const QString &what) const;
     void resetCountdown();
     void providerNotified();
     Json lesson(int row) const;
