@@ -17,6 +17,7 @@ DemoService::DemoService(QObject *parent) : QObject(parent)
         }
     });
     registerShell();
+    registerSignIn();
 }
 
 bool DemoService::listen(quint16 port) { return _server.listen(port, QHostAddress::LocalHost); }
@@ -36,8 +37,5 @@ void DemoService::logRequest(int index)
 
 void DemoService::registerShell()
 {
-    // Page reports and the minute's metering tick: accepted and recorded.
-    _server.onFunc(QStringLiteral("tick"), [](const Json &, FakeService::Exchange &exchange) {
-        exchange.replyJson(FakeService::functionReply(QStringLiteral("tick"), Json::object(), token()));
-    });
+    // Page reports and the minute's metering tick are answered by registerSignIn().
 }

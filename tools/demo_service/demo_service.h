@@ -19,7 +19,9 @@ public:
 
 private:
     void registerShell();
+    void registerSignIn();
     void logRequest(int index);
 
     FakeService _server;
+    qint64 _signedInId = 0; // the account of the last sign-in
 };
