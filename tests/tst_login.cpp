@@ -345,11 +345,13 @@ private Q_SLOTS:
         MessageCapture messages;
         signIn();
         world->minutes(61);
-        CustomDialogState *dialog = topDialog();
+        const QPointer<CustomDialogState> dialog = topDialog();
         QVERIFY(dialog);
         world->clock.advance(10s);
         QCOMPARE(dialog->remaining(), 0);
         QVERIFY(sp().contains(QStringLiteral("loginId")));
+        QVERIFY(SignInWorld::settle()); // the minute's report is back
+        service.server().clearRequests();
         world->clock.advance(1s); // 11 seconds after it opened
         QVERIFY(messages.contains(QStringLiteral("onConfirm超过10秒未操作，请返回登录页")));
         QCOMPARE(stackNames(), QStringList{QStringLiteral("login")});
@@ -357,10 +359,16 @@ private Q_SLOTS:
         QVERIFY(!StorageService::timer());
         QCOMPARE(login()->countdown(), 60);
         QVERIFY(!login()->cutover());
-        QTRY_VERIFY(!sp().contains(QStringLiteral("loginId")));
-        // A dialog still ticking would end nothing more.
+        // The countdown's expiry repeats while the dialog is still there: it ends nothing more.
+        const quint64 newPage = Navigator::instance().routes().first().id;
+        QVERIFY(dialog);
         dialog->_handleCancel2();
-        world->clock.advance(5s);
+        QCOMPARE(Navigator::instance().routes().first().id, newPage);
+        QTRY_VERIFY(!sp().contains(QStringLiteral("loginId")));
+        QVERIFY(SignInWorld::settle());
+        QCOMPARE(service.reports(QStringLiteral("enter")).size(), 1);
+        QCOMPARE(json::text(service.reports(QStringLiteral("enter")).first()["page"]), QStringLiteral("login"));
+        QCOMPARE(service.reports(QStringLiteral("exit")).size(), 0);
         QCOMPARE(stackNames(), QStringList{QStringLiteral("login")});
     }
 
@@ -483,9 +491,12 @@ private Q_SLOTS:
         QVERIFY(SignInWorld::settle());
         service.answer(QStringLiteral("tick"), Json::object());
         service.server().clearRequests();
-        CustomDialogState *d = topDialog();
+        const QPointer<CustomDialogState> d = topDialog();
         d->_handleConfirm();
+        const quint64 newPage = Navigator::instance().routes().first().id;
+        QVERIFY(d);
         d->_handleConfirm();
+        QCOMPARE(Navigator::instance().routes().first().id, newPage);
         QCOMPARE(stackNames(), QStringList{QStringLiteral("login")});
         QVERIFY(!page->idleTimerActive());
         QVERIFY(!StorageService::timer());

@@ -22,7 +22,8 @@ Column {
             width: ScreenUtil.r(20)
             height: width
             source: card.modelData.icon
-            sourceSize: Qt.size(40, 40)
+            sourceSize.width: 40
+            sourceSize.height: 40
             // A course without a picture of its own gets the neutral one.
             onStatusChanged: if (status === Image.Error) source = "qrc:/assets/images/index/index-stat-course.png"
         }
@@ -111,7 +112,8 @@ Column {
                     width: ScreenUtil.r(16)
                     height: width
                     source: "qrc:/assets/images/index/index-stat-arrow.png"
-                    sourceSize: Qt.size(32, 32)
+                    sourceSize.width: 32
+                    sourceSize.height: 32
                 }
             }
 

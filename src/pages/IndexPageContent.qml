@@ -19,7 +19,8 @@ Item {
         anchors.fill: parent
         source: "qrc:/assets/images/index/index_bg.png"
         fillMode: Image.PreserveAspectCrop
-        sourceSize: Qt.size(1920, 1080)
+        sourceSize.width: 1920
+        sourceSize.height: 1080
     }
 
     // Top bar, shown in every state.
@@ -49,7 +50,8 @@ Item {
             width: ScreenUtil.r(65)
             height: width
             source: "qrc:/assets/images/index/logout.png"
-            sourceSize: Qt.size(130, 130)
+            sourceSize.width: 130
+            sourceSize.height: 130
             opacity: logoutArea.pressed ? 0.7 : 1
             MouseArea {
                 id: logoutArea
@@ -96,7 +98,8 @@ Item {
             Image {
                 anchors.fill: parent
                 source: "qrc:/assets/images/index/index-stat-bg.png"
-                sourceSize: Qt.size(820, 1540)
+                sourceSize.width: 820
+                sourceSize.height: 1540
             }
 
             Image {
@@ -107,7 +110,8 @@ Item {
                 width: ScreenUtil.r(90)
                 height: width
                 source: content.indexState.avatar
-                sourceSize: Qt.size(180, 180)
+                sourceSize.width: 180
+                sourceSize.height: 180
             }
             Column {
                 anchors.left: avatar.right
@@ -172,7 +176,8 @@ Item {
                     width: ScreenUtil.r(200)
                     height: ScreenUtil.r(160)
                     source: "qrc:/assets/images/index/index-stat-empty.png"
-                    sourceSize: Qt.size(400, 320)
+                    sourceSize.width: 400
+                    sourceSize.height: 320
                     fillMode: Image.PreserveAspectFit
                 }
                 Text {
@@ -197,7 +202,7 @@ Item {
                 boundsBehavior: Flickable.DragAndOvershootBounds
                 delegate: IndexCourseCard {
                     width: courseList.width
-                    contentState: contentState
+                    contentState: content.contentState
                 }
             }
         }

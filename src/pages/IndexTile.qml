@@ -17,7 +17,8 @@ Item {
     Image {
         anchors.fill: parent
         source: tile.background
-        sourceSize: Qt.size(820, 460)
+        sourceSize.width: 820
+        sourceSize.height: 460
     }
     Image {
         anchors.top: parent.top
@@ -27,7 +28,8 @@ Item {
         width: ScreenUtil.r(130)
         height: width
         source: tile.icon
-        sourceSize: Qt.size(260, 260)
+        sourceSize.width: 260
+        sourceSize.height: 260
     }
     Text {
         anchors.left: parent.left

@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
 
-// A field of the sign-in card: a prefix picture, white text and cursor, and a rounded
-// outline that brightens while the field has the focus.
+// A field of the sign-in card: a prefix picture, white text and cursor (the cursor takes
+// the text's colour), and a rounded outline that brightens while the field has the focus.
 TextField {
     id: field
     property url prefixSource
@@ -20,18 +20,6 @@ TextField {
     verticalAlignment: TextInput.AlignVCenter
     selectByMouse: true
 
-    cursorDelegate: Rectangle {
-        width: Math.max(1, 2 * field.dx)
-        color: "white"
-        visible: field.cursorVisible
-        SequentialAnimation on opacity {
-            running: field.cursorVisible
-            loops: Animation.Infinite
-            NumberAnimation { to: 0; duration: 500 }
-            NumberAnimation { to: 1; duration: 500 }
-        }
-    }
-
     background: Rectangle {
         radius: height / 2
         color: field.activeFocus ? "#33FFFFFF" : "#1FFFFFFF"
@@ -46,7 +34,8 @@ TextField {
             width: 26 * field.dx
             height: width
             source: field.prefixSource
-            sourceSize: Qt.size(52, 52)
+            sourceSize.width: 52
+            sourceSize.height: 52
             fillMode: Image.PreserveAspectFit
         }
     }

@@ -100,14 +100,7 @@ Item {
         Item {
             id: frosted
             anchors.fill: parent
-            layer.enabled: true
-            layer.effect: OpacityMask {
-                maskSource: Rectangle {
-                    width: frosted.width
-                    height: frosted.height
-                    radius: 28 * page.dx
-                }
-            }
+            visible: false
             FastBlur {
                 anchors.fill: parent
                 source: backdrop
@@ -117,6 +110,17 @@ Item {
                 anchors.fill: parent
                 color: "#2EFFFFFF"
             }
+        }
+        Rectangle {
+            id: cardShape
+            anchors.fill: parent
+            radius: 28 * page.dx
+            visible: false
+        }
+        OpacityMask {
+            anchors.fill: parent
+            source: frosted
+            maskSource: cardShape
         }
         Rectangle {
             anchors.fill: parent
@@ -135,7 +139,8 @@ Item {
             height: 200 * page.dy
             source: "qrc:/assets/images/logo.png"
             fillMode: Image.PreserveAspectFit
-            sourceSize: Qt.size(480, 400)
+            sourceSize.width: 480
+            sourceSize.height: 400
         }
 
         LoginField {
@@ -181,7 +186,8 @@ Item {
             width: 320 * page.dx
             height: 80 * page.dy
             source: "qrc:/assets/images/login_btn.png"
-            sourceSize: Qt.size(640, 160)
+            sourceSize.width: 640
+            sourceSize.height: 160
             opacity: loginState.isLogging ? 0.7 : (buttonArea.pressed ? 0.85 : 1)
             MouseArea {
                 id: buttonArea

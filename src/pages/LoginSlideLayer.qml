@@ -16,7 +16,8 @@ Item {
         anchors.fill: parent
         source: layer.source
         fillMode: Image.PreserveAspectCrop
-        sourceSize: Qt.size(1920, 1080)
+        sourceSize.width: 1920
+        sourceSize.height: 1080
         asynchronous: false
         smooth: true
         scale: layer.pictureScale

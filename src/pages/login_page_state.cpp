@@ -140,7 +140,7 @@ void LoginPageState::toLogin()
 QString LoginPageState::getUuidStr()
 {
     bool typeError = false;
-    if (const std::optional<QString> stored = StorageService::deviceUuid(&typeError); stored && !stored->isEmpty())
+    if (const std::optional<QString> stored = StorageService::deviceUuid(&typeError))
         return *stored;
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     StorageService::sp().setString(QStringLiteral("device_uuid"), id);
