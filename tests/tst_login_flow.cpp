@@ -91,6 +91,7 @@ private:
     {
         QTRY_COMPARE(Navigator::instance().topName(), QStringLiteral("login"));
         QTRY_VERIFY(named("phoneField") && named("phoneField")->isVisible());
+        QTRY_COMPARE(topView()->x(), 0.0); // a new sign-in page slides in first
         QQuickItem *phoneField = named("phoneField");
         QQuickItem *passwordField = named("passwordField");
         click(phoneField);
@@ -119,6 +120,9 @@ private:
         if (!state)
             return nullptr;
         if (!QTest::qWaitFor([state] { return !state->loading() && state->hasData(); }, 5000))
+            return nullptr;
+        // Taps land where they aim once the page has slid in.
+        if (!QTest::qWaitFor([] { return topView() && topView()->x() == 0; }, 5000))
             return nullptr;
         return state;
     }
@@ -189,6 +193,8 @@ private Q_SLOTS:
         engine.reset();
         Navigator::instance().removeObserver(&MyNavigatorObserver::instance());
         resetApplicationState();
+        // The pages go now, while the clock their timers were made on is still there.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         demo.reset();
         clock.reset();
         settings.reset();
@@ -264,6 +270,29 @@ private Q_SLOTS:
         QCOMPARE(front->property("source").toUrl(), QUrl(QStringLiteral("qrc:/assets/images/login_bg_3.png")));
     }
 
+    void homeWithoutStatistics()
+    {
+        typeAndSignIn(QStringLiteral("13800000002"));
+        IndexState *home = loadHome();
+        QVERIFY(home);
+        QTRY_VERIFY(named("emptyStat") && named("emptyStat")->isVisible());
+        screenshot(QStringLiteral("index-no-statistics"));
+        QVERIFY(StorageService::sp().getBool(QStringLiteral("isPreparation")).value_or(false));
+    }
+
+    void homeWhenIndexFails()
+    {
+        // Not signed in, the demo refuses "index": the failure text, and the top bar still works.
+        QVERIFY(Navigator::instance().pushNamed(QStringLiteral("index")));
+        clock->advance(500ms);
+        QTRY_VERIFY(named("failureText") && named("failureText")->isVisible());
+        QVERIFY(!named("body")->isVisible());
+        QVERIFY(named("logoutButton")->isVisible());
+        screenshot(QStringLiteral("index-failed"));
+        click(named("logoutButton"));
+        QTRY_VERIFY(topDialog());
+    }
+
     void wrongPassword()
     {
         QQuickItem *phoneField = named("phoneField");
@@ -299,11 +328,11 @@ private Q_SLOTS:
         QVERIFY(oldPage);
 
         if (way == QLatin1String("idle")) {
-            // An hour of seconds goes faster with nothing drawn meanwhile.
-            window->hide();
-            clock->advance(61min);
-            window->show();
-            QVERIFY(QTest::qWaitForWindowExposed(window));
+            // The idle hour itself is timed in tst_login; here the count is near its end.
+            LoginProvider *login = ProviderCreate::get<LoginProvider>();
+            while (login->countdown() > 1)
+                login->cutDown();
+            clock->advance(2min);
             QTRY_VERIFY(topDialog());
             QCOMPARE(topDialog()->content(), QStringLiteral("为防止课时消耗"));
             clock->advance(11s);

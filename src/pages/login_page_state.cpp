@@ -58,12 +58,8 @@ LoginPageState::LoginPageState(QObject *parent) : QObject(parent)
     _initLocalBackgrounds();
 }
 
-LoginPageState::~LoginPageState()
-{
-    // The idle timer belongs to this page; the slideshow's pending timers die with it too.
-    if (_timer)
-        _timer->cancel();
-}
+// The idle timer and the slideshow's pending timers are owned by this page and die with it.
+LoginPageState::~LoginPageState() = default;
 
 LoginProvider *LoginPageState::provider() const { return ProviderCreate::get<LoginProvider>(); }
 

@@ -42,6 +42,12 @@ Json indexData(const Account &account)
     data["gender"] = account.gender;
     data["grade"] = "初二";
     data["area"] = "杭州市西湖区";
+    if (QByteArray(account.app) == "vorelia_prepare") {
+        // Preparing lessons, not studying: nothing learnt today.
+        data["stat_day"] = "今天还没有开始学习";
+        data["stat"] = Json::array();
+        return data;
+    }
     data["stat_day"] = "今天已学习 48 分钟，完成 2 节课";
 
     Json maths = Json::object();
