@@ -16,7 +16,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-SettingsStore &sp() { return StorageService::sp(); }
+SettingsStore &sp()
+{
+    return StorageService::sp();
+}
 
 QStringList stackNames()
 {
@@ -133,7 +136,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("reply");
         QTest::newRow("refused") << QByteArray(R"({"status":200,"data":{"index":{"errno":5,"errMsg":"x"}}})");
-        QTest::newRow("errno 0 is still an error") << QByteArray(R"({"status":200,"data":{"index":{"errno":0}}})");
+        QTest::newRow("errno 0 is still an error")
+            << QByteArray(R"({"status":200,"data":{"index":{"errno":0}}})");
         QTest::newRow("a list") << QByteArray(R"({"status":200,"data":{"index":{"data":[1,2]}}})");
         QTest::newRow("nothing") << QByteArray(R"({"status":200,"data":{"index":{}}})");
         QTest::newRow("unreadable") << QByteArray("<html>");
@@ -142,7 +146,8 @@ private Q_SLOTS:
     void failures()
     {
         QFETCH(QByteArray, reply);
-        service.handle(QStringLiteral("index"), [reply](const Json &, FakeService::Exchange &e) { e.reply(200, reply); });
+        service.handle(QStringLiteral("index"),
+                       [reply](const Json &, FakeService::Exchange &e) { e.reply(200, reply); });
         // First load: nothing to keep.
         IndexState state;
         state.fetchIndexData();
@@ -153,7 +158,8 @@ private Q_SLOTS:
         state.fetchIndexData();
         QTRY_VERIFY(state.hasData());
         QTRY_VERIFY(!state.loading());
-        service.handle(QStringLiteral("index"), [reply](const Json &, FakeService::Exchange &e) { e.reply(200, reply); });
+        service.handle(QStringLiteral("index"),
+                       [reply](const Json &, FakeService::Exchange &e) { e.reply(200, reply); });
         state.fetchIndexData();
         QVERIFY(state.loading());
         QTRY_VERIFY(!state.loading());
@@ -182,11 +188,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("avatar");
         QTest::addColumn<QString>("gradeArea");
         QTest::addColumn<QString>("name");
-        QTest::newRow("girl") << QByteArray(R"({"name":"A","gender":"女","grade":"初二","area":"杭州"})") << "2" << "初二·杭州" << "A";
-        QTest::newRow("boy") << QByteArray(R"({"name":"B","gender":"男"})") << "1" << "·" << "B";
-        QTest::newRow("no gender") << QByteArray(R"({})") << "2" << "·" << "";
-        QTest::newRow("numbers") << QByteArray(R"({"name":7,"gender":1,"grade":8,"area":null})") << "2" << "8·" << "7";
-        QTest::newRow("markup stays text") << QByteArray(R"({"name":"<b>x</b>"})") << "2" << "·" << "<b>x</b>";
+        QTest::newRow("girl") << QByteArray(R"({"name":"A","gender":"女","grade":"初二","area":"杭州"})")
+                              << "2"
+                              << "初二·杭州"
+                              << "A";
+        QTest::newRow("boy") << QByteArray(R"({"name":"B","gender":"男"})") << "1"
+                             << "·"
+                             << "B";
+        QTest::newRow("no gender") << QByteArray(R"({})") << "2"
+                                   << "·"
+                                   << "";
+        QTest::newRow("numbers") << QByteArray(R"({"name":7,"gender":1,"grade":8,"area":null})") << "2"
+                                 << "8·"
+                                 << "7";
+        QTest::newRow("markup stays text") << QByteArray(R"({"name":"<b>x</b>"})") << "2"
+                                           << "·"
+                                           << "<b>x</b>";
     }
     void card()
     {
@@ -200,7 +217,8 @@ private Q_SLOTS:
         IndexState state;
         state.fetchIndexData();
         QTRY_VERIFY(state.hasData());
-        QCOMPARE(state.avatar(), QStringLiteral("qrc:/assets/images/index/index-user-avatar-%1.png").arg(avatar));
+        QCOMPARE(state.avatar(),
+                 QStringLiteral("qrc:/assets/images/index/index-user-avatar-%1.png").arg(avatar));
         QCOMPARE(state.gradeArea(), gradeArea);
         QCOMPARE(state.name(), name);
         QVERIFY(state.courses().isEmpty()); // no "stat": the empty picture
@@ -212,7 +230,8 @@ private Q_SLOTS:
         const QVariantList list = home->state.courses();
         QCOMPARE(list.size(), 2);
         const QVariantMap maths = list[0].toMap();
-        QCOMPARE(maths["icon"].toString(), QStringLiteral("qrc:/assets/images/index/index-stat-course-2.png"));
+        QCOMPARE(maths["icon"].toString(),
+                 QStringLiteral("qrc:/assets/images/index/index-stat-course-2.png"));
         QCOMPARE(maths["course"].toString(), QStringLiteral("初中数学"));
         QCOMPARE(maths["time"].toString(), QStringLiteral("32分钟"));
         const QVariantList items = maths["items"].toList();
@@ -245,8 +264,9 @@ private Q_SLOTS:
         QFETCH(QString, icon);
         Json j;
         QVERIFY(json::parse(id, j));
-        QCOMPARE(IndexState::courseIcon(j),
-                 icon.isEmpty() ? IndexState::neutralCourseIcon() : QStringLiteral("qrc:/assets/images/index/") + icon);
+        QCOMPARE(IndexState::courseIcon(j), icon.isEmpty()
+                                                ? IndexState::neutralCourseIcon()
+                                                : QStringLiteral("qrc:/assets/images/index/") + icon);
     }
 
     // ---- the date line
@@ -256,7 +276,8 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("time");
         QTest::addColumn<QString>("text");
         QTest::newRow("wednesday") << QDateTime(QDate(2025, 3, 5), QTime(9, 7)) << "3月5日 星期三 09:07";
-        QTest::newRow("no padding of the date") << QDateTime(QDate(2026, 1, 9), QTime(0, 5)) << "1月9日 星期五 00:05";
+        QTest::newRow("no padding of the date")
+            << QDateTime(QDate(2026, 1, 9), QTime(0, 5)) << "1月9日 星期五 00:05";
         QTest::newRow("monday") << QDateTime(QDate(2026, 3, 2), QTime(23, 59)) << "3月2日 星期一 23:59";
         QTest::newRow("tuesday") << QDateTime(QDate(2026, 3, 3), QTime(12, 0)) << "3月3日 星期二 12:00";
         QTest::newRow("thursday") << QDateTime(QDate(2026, 3, 5), QTime(8, 30)) << "3月5日 星期四 08:30";
@@ -289,12 +310,16 @@ private Q_SLOTS:
         const auto &t = IndexPageContentState::tiles();
         QStringList rows;
         for (const auto &tile : t)
-            rows.append(QStringLiteral("%1 %2/%3 %4 %5").arg(tile.caption).arg(tile.sectionId).arg(tile.subjectId)
+            rows.append(QStringLiteral("%1 %2/%3 %4 %5")
+                            .arg(tile.caption)
+                            .arg(tile.sectionId)
+                            .arg(tile.subjectId)
                             .arg(tile.isShowInfo ? "info" : "-", tile.picture));
-        QCOMPARE(rows, (QStringList{
-                           "初中数学 20/2 info index-20-2", "初中物理 20/4 info index-20-4", "初中化学 20/5 info index-20-5",
-                           "初中英语 20/3 - index-20-3",   "初中科学 20/9 info index-20-9", "高中数学 30/2 - index-30-2",
-                           "高中物理 30/4 - index-30-4",   "高中化学 30/5 - index-30-5",   "高中英语 30/3 - index-30-3"}));
+        QCOMPARE(rows, (QStringList{"初中数学 20/2 info index-20-2", "初中物理 20/4 info index-20-4",
+                                    "初中化学 20/5 info index-20-5", "初中英语 20/3 - index-20-3",
+                                    "初中科学 20/9 info index-20-9", "高中数学 30/2 - index-30-2",
+                                    "高中物理 30/4 - index-30-4", "高中化学 30/5 - index-30-5",
+                                    "高中英语 30/3 - index-30-3"}));
     }
 
     void tileOpensTheCourseList()
@@ -324,13 +349,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("route"); // "" when nothing opens
         QTest::addColumn<QString>("arguments");
         QTest::addColumn<bool>("refetch");
-        QTest::newRow("lesson") << 0 << "lessonPageNew" << "{lessonId: 501, lesson_name: 行程问题, subject: 初中数学}" << true;
-        QTest::newRow("lesson id as text") << 1 << "lessonPageNew" << "{lessonId: 401, lesson_name: , subject: 初中数学}" << true;
-        QTest::newRow("review book") << 2 << "review" << "{textbookId: 12, subject: 初中数学, lessonId: 501}" << false;
-        QTest::newRow("review book without a lesson") << 3 << "review" << "{textbookId: 21, subject: 初中数学, lessonId: null}" << false;
-        QTest::newRow("paper") << 4 << "" << "" << false;
-        QTest::newRow("textbook not a number") << 5 << "" << "" << false;
-        QTest::newRow("lesson id not a number") << 6 << "" << "" << false;
+        QTest::newRow("lesson") << 0 << "lessonPageNew"
+                                << "{lessonId: 501, lesson_name: 行程问题, subject: 初中数学}" << true;
+        QTest::newRow("lesson id as text") << 1 << "lessonPageNew"
+                                           << "{lessonId: 401, lesson_name: , subject: 初中数学}" << true;
+        QTest::newRow("review book") << 2 << "review"
+                                     << "{textbookId: 12, subject: 初中数学, lessonId: 501}" << false;
+        QTest::newRow("review book without a lesson")
+            << 3 << "review"
+            << "{textbookId: 21, subject: 初中数学, lessonId: null}" << false;
+        QTest::newRow("paper") << 4 << ""
+                               << "" << false;
+        QTest::newRow("textbook not a number") << 5 << ""
+                                               << "" << false;
+        QTest::newRow("lesson id not a number") << 6 << ""
+                                                << "" << false;
     }
     void items()
     {
@@ -404,7 +437,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<bool>("signedOut");
         QTest::newRow("accepted") << QByteArray(R"({"status":200,"data":{"logout":{"data":{}}}})") << true;
-        QTest::newRow("refused") << QByteArray(R"({"status":200,"data":{"logout":{"errno":5,"errMsg":"稍后再试"}}})") << false;
+        QTest::newRow("refused") << QByteArray(
+                                        R"({"status":200,"data":{"logout":{"errno":5,"errMsg":"稍后再试"}}})")
+                                 << false;
         QTest::newRow("failed on our side") << QByteArray("garbage") << true;
     }
     void signOut()
@@ -416,15 +451,18 @@ private Q_SLOTS:
         LoginProvider *login = ProviderCreate::get<LoginProvider>();
         QObject owner;
         StorageService::setTimer(world->clock.every(&owner, 60s, [] {}));
-        service.handle(QStringLiteral("logout"), [reply](const Json &, FakeService::Exchange &e) { e.reply(200, reply); });
+        service.handle(QStringLiteral("logout"),
+                       [reply](const Json &, FakeService::Exchange &e) { e.reply(200, reply); });
         home->content.showLogoutDialog();
         CustomDialogState *d = topDialog();
         d->_handleConfirm();
         QTRY_COMPARE(service.count(QStringLiteral("logout")), 1);
-        QCOMPARE(json::qs(json::dump(service.params(QStringLiteral("logout")).first())), QStringLiteral("{}"));
+        QCOMPARE(json::qs(json::dump(service.params(QStringLiteral("logout")).first())),
+                 QStringLiteral("{}"));
         QVERIFY(SignInWorld::settle());
         if (!signedOut) {
-            QCOMPARE(stackNames(), (QStringList{QStringLiteral("login"), QStringLiteral("index"), QStringLiteral("<dialog>")}));
+            QCOMPARE(stackNames(), (QStringList{QStringLiteral("login"), QStringLiteral("index"),
+                                                QStringLiteral("<dialog>")}));
             QVERIFY(sp().contains(QStringLiteral("loginId")));
             QVERIFY(StorageService::timer());
             QCOMPARE(world->toastCount(), 0);

@@ -18,9 +18,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-LoginProvider *login() { return ProviderCreate::get<LoginProvider>(); }
-SettingsStore &sp() { return StorageService::sp(); }
-QString dumped(const Json &value) { return json::qs(json::dump(value)); }
+LoginProvider *login()
+{
+    return ProviderCreate::get<LoginProvider>();
+}
+SettingsStore &sp()
+{
+    return StorageService::sp();
+}
+QString dumped(const Json &value)
+{
+    return json::qs(json::dump(value));
+}
 
 QStringList stackNames()
 {
@@ -86,10 +95,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("both empty") << "" << "" << "请输入手机号";
-        QTest::newRow("no phone") << "" << "pw" << "请输入手机号";
-        QTest::newRow("no password") << "138" << "" << "请输入密码";
-        QTest::newRow("a space is a phone") << " " << "" << "请输入密码";
+        QTest::newRow("both empty") << ""
+                                    << ""
+                                    << "请输入手机号";
+        QTest::newRow("no phone") << ""
+                                  << "pw"
+                                  << "请输入手机号";
+        QTest::newRow("no password") << "138"
+                                     << ""
+                                     << "请输入密码";
+        QTest::newRow("a space is a phone") << " "
+                                            << ""
+                                            << "请输入密码";
     }
     void emptyFields()
     {
@@ -124,7 +141,8 @@ private Q_SLOTS:
         signIn();
         const Json param = service.params(QStringLiteral("login")).first();
         const QString device = sp().getString(QStringLiteral("device_uuid")).value_or(QString());
-        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+        QVERIFY(QRegularExpression(
+                    QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
                     .match(device)
                     .hasMatch());
         Json expected = Json::object();
@@ -154,19 +172,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("reply"); // the whole reply text
         QTest::addColumn<QString>("toast");
-        QTest::newRow("refused") << QByteArray(R"({"status":200,"data":{"login":{"errno":3,"errMsg":"密码错误"}}})") << "密码错误";
+        QTest::newRow("refused") << QByteArray(
+                                        R"({"status":200,"data":{"login":{"errno":3,"errMsg":"密码错误"}}})")
+                                 << "密码错误";
         QTest::newRow("refused without errno above 0")
             << QByteArray(R"({"status":200,"data":{"login":{"errno":0,"errMsg":"x"}}})") << "";
         QTest::newRow("unreadable") << QByteArray("<html>") << "";
         QTest::newRow("id as text") << QByteArray(R"({"status":200,"data":{"login":{"data":"77"}}})") << "";
-        QTest::newRow("id as decimal") << QByteArray(R"({"status":200,"data":{"login":{"data":77.5}}})") << "";
+        QTest::newRow("id as decimal")
+            << QByteArray(R"({"status":200,"data":{"login":{"data":77.5}}})") << "";
         QTest::newRow("service error") << QByteArray(R"({"status":500,"message":"维护中"})") << "维护中";
     }
     void loginReplies()
     {
         QFETCH(QByteArray, reply);
         QFETCH(QString, toast);
-        service.handle(QStringLiteral("login"), [reply](const Json &, FakeService::Exchange &e) { e.reply(200, reply); });
+        service.handle(QStringLiteral("login"),
+                       [reply](const Json &, FakeService::Exchange &e) { e.reply(200, reply); });
         page->setPhone(QStringLiteral("13800000001"));
         page->setPassword(QStringLiteral("pw"));
         page->toLogin();
@@ -238,11 +260,19 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<int>("stored"); // -1: nothing stored, 0 false, 1 true
         QTest::addColumn<QString>("toast");
-        QTest::newRow("preparing") << QByteArray(R"({"status":200,"data":{"checkPrepare":{"data":{"app":"vorelia_prepare"}}}})") << 1 << "";
-        QTest::newRow("studying") << QByteArray(R"({"status":200,"data":{"checkPrepare":{"data":{"app":"vorelia_student"}}}})") << 0 << "";
-        QTest::newRow("app not text") << QByteArray(R"({"status":200,"data":{"checkPrepare":{"data":{"app":1}}}})") << 0 << "";
-        QTest::newRow("no app") << QByteArray(R"({"status":200,"data":{"checkPrepare":{"data":{}}}})") << -1 << "";
-        QTest::newRow("refused") << QByteArray(R"({"status":200,"data":{"checkPrepare":{"errno":5,"errMsg":"查询失败"}}})") << -1 << "查询失败";
+        QTest::newRow("preparing")
+            << QByteArray(R"({"status":200,"data":{"checkPrepare":{"data":{"app":"vorelia_prepare"}}}})") << 1
+            << "";
+        QTest::newRow("studying")
+            << QByteArray(R"({"status":200,"data":{"checkPrepare":{"data":{"app":"vorelia_student"}}}})") << 0
+            << "";
+        QTest::newRow("app not text")
+            << QByteArray(R"({"status":200,"data":{"checkPrepare":{"data":{"app":1}}}})") << 0 << "";
+        QTest::newRow("no app") << QByteArray(R"({"status":200,"data":{"checkPrepare":{"data":{}}}})") << -1
+                                << "";
+        QTest::newRow("refused")
+            << QByteArray(R"({"status":200,"data":{"checkPrepare":{"errno":5,"errMsg":"查询失败"}}})") << -1
+            << "查询失败";
         QTest::newRow("unreadable") << QByteArray("{") << -1 << "";
     }
     void checkPrepare()
@@ -254,11 +284,13 @@ private Q_SLOTS:
             sp().setBool(QStringLiteral("isPreparation"), before);
             service.server().clearRequests();
             ToastModel::instance().clear();
-            service.handle(QStringLiteral("checkPrepare"), [reply](const Json &, FakeService::Exchange &e) { e.reply(200, reply); });
+            service.handle(QStringLiteral("checkPrepare"),
+                           [reply](const Json &, FakeService::Exchange &e) { e.reply(200, reply); });
             page->isPreparation();
             QTRY_COMPARE(service.count(QStringLiteral("checkPrepare")), 1);
             QVERIFY(SignInWorld::settle());
-            QCOMPARE(sp().getBool(QStringLiteral("isPreparation")).value_or(!before), stored < 0 ? before : stored == 1);
+            QCOMPARE(sp().getBool(QStringLiteral("isPreparation")).value_or(!before),
+                     stored < 0 ? before : stored == 1);
             QCOMPARE(world->lastToast(), toast);
         }
     }
@@ -367,7 +399,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!sp().contains(QStringLiteral("loginId")));
         QVERIFY(SignInWorld::settle());
         QCOMPARE(service.reports(QStringLiteral("enter")).size(), 1);
-        QCOMPARE(json::text(service.reports(QStringLiteral("enter")).first()["page"]), QStringLiteral("login"));
+        QCOMPARE(json::text(service.reports(QStringLiteral("enter")).first()["page"]),
+                 QStringLiteral("login"));
         QCOMPARE(service.reports(QStringLiteral("exit")).size(), 0);
         QCOMPARE(stackNames(), QStringList{QStringLiteral("login")});
     }
@@ -380,14 +413,19 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("arguments");
         QTest::addColumn<QString>("options");
         QTest::addColumn<QString>("records");
-        QTest::newRow("home") << "" << QByteArray() << "null" << "{}";
-        QTest::newRow("course list") << "list" << QByteArray(R"({"sectionId":20,"subjectId":3,"isShowInfo":false,"subject":"初中英语"})")
-                                     << "{sectionId: 20, subjectId: 3, isShowInfo: false, subject: 初中英语}"
-                                     << R"({"sectionId":" 20","subjectId":" 3","isShowInfo":" false","subject":" 初中英语"})";
-        QTest::newRow("practice") << "breakthrough"
-                                  << QByteArray(R"({"textbookId":7,"subject":"数学","lessonId":12,"lessonsStatus":[{"id":1,"status":1},{"id":2,"status":0}]})")
-                                  << "{textbookId: 7, subject: 数学, lessonId: 12}"
-                                  << R"({"textbookId":" 7","subject":" 数学","lessonId":" 12"})";
+        QTest::newRow("home") << "" << QByteArray() << "null"
+                              << "{}";
+        QTest::newRow("course list")
+            << "list"
+            << QByteArray(R"({"sectionId":20,"subjectId":3,"isShowInfo":false,"subject":"初中英语"})")
+            << "{sectionId: 20, subjectId: 3, isShowInfo: false, subject: 初中英语}"
+            << R"({"sectionId":" 20","subjectId":" 3","isShowInfo":" false","subject":" 初中英语"})";
+        QTest::newRow("practice")
+            << "breakthrough"
+            << QByteArray(
+                   R"({"textbookId":7,"subject":"数学","lessonId":12,"lessonsStatus":[{"id":1,"status":1},{"id":2,"status":0}]})")
+            << "{textbookId: 7, subject: 数学, lessonId: 12}"
+            << R"({"textbookId":" 7","subject":" 数学","lessonId":" 12"})";
     }
     void meteringReports()
     {
@@ -428,13 +466,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("options");
         QTest::addColumn<QString>("cut");
         QTest::addColumn<QString>("records");
-        QTest::newRow("plain") << "{lessonId: 5}" << "{lessonId: 5}" << R"({"lessonId":" 5"})";
-        QTest::newRow("practice") << "{textbookId: 7, subject: 数学, lessonId: 12, lessonsStatus: [{id: 1, status: 1}]}"
-                                  << "{textbookId: 7, subject: 数学, lessonId: 12}"
-                                  << R"({"textbookId":" 7","subject":" 数学","lessonId":" 12"})";
-        QTest::newRow("no arguments") << "null" << "null" << "{}";
-        QTest::newRow("empty") << "" << "" << "{}";
-        QTest::newRow("value with a colon") << "{subject: a: b}" << "{subject: a: b}" << "{}";
+        QTest::newRow("plain") << "{lessonId: 5}"
+                               << "{lessonId: 5}"
+                               << R"({"lessonId":" 5"})";
+        QTest::newRow("practice")
+            << "{textbookId: 7, subject: 数学, lessonId: 12, lessonsStatus: [{id: 1, status: 1}]}"
+            << "{textbookId: 7, subject: 数学, lessonId: 12}"
+            << R"({"textbookId":" 7","subject":" 数学","lessonId":" 12"})";
+        QTest::newRow("no arguments") << "null"
+                                      << "null"
+                                      << "{}";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "{}";
+        QTest::newRow("value with a colon") << "{subject: a: b}"
+                                            << "{subject: a: b}"
+                                            << "{}";
     }
     void cutAndRecords()
     {
@@ -449,10 +496,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("dialog"); // "" for none
-        QTest::newRow("with a message") << QByteArray(R"({"status":200,"data":{"tick":{"errno":2001,"errMsg":"账号已在别处登录"}}})") << "账号已在别处登录";
-        QTest::newRow("empty message") << QByteArray(R"({"status":200,"data":{"tick":{"errno":2001,"errMsg":""}}})") << "";
+        QTest::newRow("with a message")
+            << QByteArray(R"({"status":200,"data":{"tick":{"errno":2001,"errMsg":"账号已在别处登录"}}})")
+            << "账号已在别处登录";
+        QTest::newRow("empty message")
+            << QByteArray(R"({"status":200,"data":{"tick":{"errno":2001,"errMsg":""}}})") << "";
         QTest::newRow("no message") << QByteArray(R"({"status":200,"data":{"tick":{"errno":2001}}})") << "";
-        QTest::newRow("errno 0") << QByteArray(R"({"status":200,"data":{"tick":{"errno":0,"errMsg":"x"}}})") << "";
+        QTest::newRow("errno 0") << QByteArray(R"({"status":200,"data":{"tick":{"errno":0,"errMsg":"x"}}})")
+                                 << "";
         QTest::newRow("unreadable") << QByteArray("oops") << "";
     }
     void refusedReport()
@@ -460,7 +511,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, reply);
         QFETCH(QString, dialog);
         signIn();
-        service.handle(QStringLiteral("tick"), [reply](const Json &, FakeService::Exchange &e) { e.reply(200, reply); });
+        service.handle(QStringLiteral("tick"),
+                       [reply](const Json &, FakeService::Exchange &e) { e.reply(200, reply); });
         world->minutes(1);
         QTRY_COMPARE(service.reports(QStringLiteral("tick")).size(), 1);
         QVERIFY(SignInWorld::settle());
@@ -578,7 +630,8 @@ private Q_SLOTS:
             QVERIFY(page->layerProgress(foreground) > 0);
             world->clock.advance(-1ms);
         }
-        const QList<QPair<int, int>> expected{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {0, 9}, {1, 10}};
+        const QList<QPair<int, int>> expected{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5},
+                                              {6, 6}, {7, 7}, {8, 8}, {0, 9}, {1, 10}};
         QCOMPARE(starts, expected);
     }
 

@@ -56,11 +56,15 @@ public:
             exchange.replyJson(FakeService::functionError(func, errorNumber, message, QStringLiteral("tok")));
         });
     }
-    void handle(const QString &func, FakeService::FuncHandler handler) { _handlers.insert(func, std::move(handler)); }
+    void handle(const QString &func, FakeService::FuncHandler handler)
+    {
+        _handlers.insert(func, std::move(handler));
+    }
     // `func` gets no answer until released.
     void hold(const QString &func)
     {
-        _handlers.insert(func, [this](const Json &, FakeService::Exchange &exchange) { _held.append(&exchange); });
+        _handlers.insert(func,
+                         [this](const Json &, FakeService::Exchange &exchange) { _held.append(&exchange); });
     }
     // Answers every held call of `func` with `data`.
     void release(const QString &func, const Json &data)
@@ -127,7 +131,8 @@ struct SignInWorld
     static bool settle(int timeoutMs = 5000)
     {
         for (const char *f : {"tick", "login", "checkPrepare", "index", "logout"}) {
-            if (!QTest::qWaitFor([f] { return !Agent::instance().isInFlight(QString::fromLatin1(f)); }, timeoutMs))
+            if (!QTest::qWaitFor([f] { return !Agent::instance().isInFlight(QString::fromLatin1(f)); },
+                                 timeoutMs))
                 return false;
         }
         return true;

@@ -24,6 +24,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -40,8 +41,7 @@ QQuickItem *topView()
     return top ? qobject_cast<QQuickItem *>(top->view.data()) : nullptr;
 }
 
-template <class T>
-T *inTopView()
+template <class T> T *inTopView()
 {
     QQuickItem *view = topView();
     return view ? view->findChild<T *>() : nullptr;
@@ -193,6 +193,7 @@ private Q_SLOTS:
         engine.reset();
         Navigator::instance().removeObserver(&MyNavigatorObserver::instance());
         resetApplicationState();
+        ToastModel::instance().clear();
         // The pages go now, while the clock their timers were made on is still there.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         demo.reset();
@@ -267,7 +268,8 @@ private Q_SLOTS:
         screenshot(QStringLiteral("login-crossfade"));
         clock->advance(2500ms);
         QTRY_VERIFY(back->z() > front->z());
-        QCOMPARE(front->property("source").toUrl(), QUrl(QStringLiteral("qrc:/assets/images/login_bg_3.png")));
+        QCOMPARE(front->property("source").toUrl(),
+                 QUrl(QStringLiteral("qrc:/assets/images/login_bg_3.png")));
     }
 
     void homeWithoutStatistics()
@@ -293,6 +295,23 @@ private Q_SLOTS:
         QTRY_VERIFY(topDialog());
     }
 
+    void backAction()
+    {
+        QSignalSpy quit(engine.get(), &QQmlEngine::quit);
+        click(named("card"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_COMPARE(ToastModel::instance().entries().size(), 1);
+        QCOMPARE(ToastModel::instance().entries().last().msg, QStringLiteral("再按一次退出应用"));
+        clock->advance(1s);
+        QTest::keyClick(window, Qt::Key_Escape); // a second later: refused again
+        QTRY_COMPARE(ToastModel::instance().entries().size(), 2);
+        QCOMPARE(quit.count(), 0);
+        clock->advance(500ms);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_COMPARE(quit.count(), 1);
+        QCOMPARE(Navigator::instance().topName(), QStringLiteral("login"));
+    }
+
     void wrongPassword()
     {
         QQuickItem *phoneField = named("phoneField");
@@ -303,7 +322,7 @@ private Q_SLOTS:
         typeText(QStringLiteral("nope"));
         click(named("loginButton"));
         QTRY_VERIFY(!ToastModel::instance().entries().isEmpty());
-        QCOMPARE(ToastModel::instance().entries().last().msg, QStringLiteral("手机号或密码错误"));
+        QTRY_COMPARE(ToastModel::instance().entries().last().msg, QStringLiteral("手机号或密码错误"));
         QVERIFY(settle());
         QCOMPARE(Navigator::instance().topName(), QStringLiteral("login"));
         screenshot(QStringLiteral("login-wrong-password"));

@@ -53,7 +53,10 @@ std::optional<qint64> idOf(const Json &value)
     return std::nullopt;
 }
 
-Json field(const Json &map, const char *key) { return json::has(map, key) ? map[key] : Json(); }
+Json field(const Json &map, const char *key)
+{
+    return json::has(map, key) ? map[key] : Json();
+}
 
 } // namespace
 
@@ -84,12 +87,16 @@ QString IndexState::shownText(const Json &value)
     return json::displayText(value);
 }
 
-QString IndexState::name() const { return _data ? shownText(field(*_data, "name")) : QString(); }
+QString IndexState::name() const
+{
+    return _data ? shownText(field(*_data, "name")) : QString();
+}
 
 QString IndexState::avatar() const
 {
     const bool male = _data && json::text(field(*_data, "gender")) == QStringLiteral("男");
-    return kPictures + (male ? QStringLiteral("index-user-avatar-1.png") : QStringLiteral("index-user-avatar-2.png"));
+    return kPictures +
+           (male ? QStringLiteral("index-user-avatar-1.png") : QStringLiteral("index-user-avatar-2.png"));
 }
 
 QString IndexState::gradeArea() const
@@ -99,7 +106,10 @@ QString IndexState::gradeArea() const
     return shownText(field(*_data, "grade")) + QStringLiteral("·") + shownText(field(*_data, "area"));
 }
 
-QString IndexState::statDay() const { return _data ? shownText(field(*_data, "stat_day")) : QString(); }
+QString IndexState::statDay() const
+{
+    return _data ? shownText(field(*_data, "stat_day")) : QString();
+}
 
 Json IndexState::stat() const
 {
@@ -109,7 +119,10 @@ Json IndexState::stat() const
     return list.is_array() ? list : Json::array();
 }
 
-QString IndexState::neutralCourseIcon() { return kPictures + QStringLiteral("index-stat-course.png"); }
+QString IndexState::neutralCourseIcon()
+{
+    return kPictures + QStringLiteral("index-stat-course.png");
+}
 
 QString IndexState::courseIcon(const Json &courseId)
 {
@@ -173,13 +186,14 @@ QVariantList IndexPageContentState::tileList() const
 {
     QVariantList list;
     for (const Tile &t : tiles()) {
-        list.append(QVariantMap{{QStringLiteral("caption"), t.caption},
-                                {QStringLiteral("background"), kPictures + t.picture + QStringLiteral("-bg.png")},
-                                {QStringLiteral("icon"), kPictures + t.picture + QStringLiteral("-icon.png")},
-                                {QStringLiteral("sectionId"), t.sectionId},
-                                {QStringLiteral("subjectId"), t.subjectId},
-                                {QStringLiteral("isShowInfo"), t.isShowInfo},
-                                {QStringLiteral("captionColor"), t.captionColor}});
+        list.append(
+            QVariantMap{{QStringLiteral("caption"), t.caption},
+                        {QStringLiteral("background"), kPictures + t.picture + QStringLiteral("-bg.png")},
+                        {QStringLiteral("icon"), kPictures + t.picture + QStringLiteral("-icon.png")},
+                        {QStringLiteral("sectionId"), t.sectionId},
+                        {QStringLiteral("subjectId"), t.subjectId},
+                        {QStringLiteral("isShowInfo"), t.isShowInfo},
+                        {QStringLiteral("captionColor"), t.captionColor}});
     }
     return list;
 }
@@ -251,7 +265,8 @@ void IndexPageContentState::_nextPage(int sectionId, int subjectId, const QStrin
     });
 }
 
-std::optional<IndexPageContentState::Target> IndexPageContentState::itemTarget(const Json &course, const Json &item)
+std::optional<IndexPageContentState::Target> IndexPageContentState::itemTarget(const Json &course,
+                                                                               const Json &item)
 {
     const QString type = json::text(field(item, "type"));
     const QString subject = IndexState::shownText(field(course, "course"));
@@ -308,12 +323,13 @@ void IndexPageContentState::openItem(int course, int item)
 void IndexPageContentState::showLogoutDialog()
 {
     const QPointer<IndexPageContentState> self(this);
-    showCustomDialog(QStringLiteral("取消"), QStringLiteral("确定"), QStringLiteral("确定退出登录吗？"), this,
-                     [self] {
-                         if (self)
-                             self->logout();
-                     },
-                     QStringLiteral("assets/images/notifaction.png"));
+    showCustomDialog(
+        QStringLiteral("取消"), QStringLiteral("确定"), QStringLiteral("确定退出登录吗？"), this,
+        [self] {
+            if (self)
+                self->logout();
+        },
+        QStringLiteral("assets/images/notifaction.png"));
 }
 
 void IndexPageContentState::logout()
@@ -337,4 +353,7 @@ void IndexPageContentState::logout()
     });
 }
 
-void IndexPageContentState::exitTick() { ProviderCreate::get<LoginProvider>()->exitTick(); }
+void IndexPageContentState::exitTick()
+{
+    ProviderCreate::get<LoginProvider>()->exitTick();
+}

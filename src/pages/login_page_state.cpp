@@ -61,7 +61,10 @@ LoginPageState::LoginPageState(QObject *parent) : QObject(parent)
 // The idle timer and the slideshow's pending timers are owned by this page and die with it.
 LoginPageState::~LoginPageState() = default;
 
-LoginProvider *LoginPageState::provider() const { return ProviderCreate::get<LoginProvider>(); }
+LoginProvider *LoginPageState::provider() const
+{
+    return ProviderCreate::get<LoginProvider>();
+}
 
 void LoginPageState::componentComplete()
 {
@@ -146,15 +149,17 @@ QString LoginPageState::getUuidStr()
 
 void LoginPageState::isPreparation()
 {
-    Agent::instance().asyncCall(QStringLiteral("checkPrepare"), Json::object(), this, [this](const Json &result) {
-        if (json::isErrorMap(result) && json::errorNumber(result) > 0) {
-            ToastNoInit::show(this, json::text(result["errmsg"]));
-            return;
-        }
-        // Without "app" (a failure on our side too) the flag of an earlier sign-in stays.
-        if (json::has(result, "app"))
-            StorageService::sp().setBool(QStringLiteral("isPreparation"), json::text(result["app"]) == QLatin1String("vorelia_prepare"));
-    });
+    Agent::instance().asyncCall(
+        QStringLiteral("checkPrepare"), Json::object(), this, [this](const Json &result) {
+            if (json::isErrorMap(result) && json::errorNumber(result) > 0) {
+                ToastNoInit::show(this, json::text(result["errmsg"]));
+                return;
+            }
+            // Without "app" (a failure on our side too) the flag of an earlier sign-in stays.
+            if (json::has(result, "app"))
+                StorageService::sp().setBool(QStringLiteral("isPreparation"),
+                                             json::text(result["app"]) == QLatin1String("vorelia_prepare"));
+        });
 }
 
 // ---- Idle countdown
@@ -167,7 +172,10 @@ void LoginPageState::noAction()
     _timer = Scheduler::instance().every(this, std::chrono::milliseconds(idleTickMs), [this] { idleTick(); });
 }
 
-bool LoginPageState::idleTimerActive() const { return _timer && _timer->isActive(); }
+bool LoginPageState::idleTimerActive() const
+{
+    return _timer && _timer->isActive();
+}
 
 void LoginPageState::idleTick()
 {
@@ -196,12 +204,13 @@ void LoginPageState::openIdleDialog()
         Navigator::instance().pushNamedAndRemoveAll(QStringLiteral("login"));
         self->exitCutTime();
     };
-    showCustomDialog(QString(), QStringLiteral("继续学习"), QStringLiteral("为防止课时消耗"), this,
-                     [] {
-                         qDebug().noquote() << QStringLiteral("未超过超过10秒继续学习");
-                         ProviderCreate::get<LoginProvider>()->resetCountData();
-                     },
-                     QStringLiteral("assets/images/time_out.png"), args);
+    showCustomDialog(
+        QString(), QStringLiteral("继续学习"), QStringLiteral("为防止课时消耗"), this,
+        [] {
+            qDebug().noquote() << QStringLiteral("未超过超过10秒继续学习");
+            ProviderCreate::get<LoginProvider>()->resetCountData();
+        },
+        QStringLiteral("assets/images/time_out.png"), args);
 }
 
 void LoginPageState::exitCutTime()
@@ -234,19 +243,20 @@ void LoginPageState::getChargeTick(qint64 loginId)
     const QString device = getUuidStr();
     const QPointer<LoginPageState> self(this);
     // setTimer cancels the timer of an earlier period first.
-    StorageService::setTimer(Scheduler::instance().every(this, std::chrono::milliseconds(chargeTickMs), [self, device, loginId] {
-        const MyNavigatorObserver &observer = MyNavigatorObserver::instance();
-        const QString page = observer.currentPage().value_or(QString());
-        const QString arguments = observer.currentArguments().value_or(QString());
-        qDebug().noquote() << QStringLiteral("chargeTickArgument==") + arguments;
-        ProviderCreate::get<LoginProvider>()->chargeTick(
-            device, loginId,
-            [self](const QString &msg) {
-                if (self)
-                    self->onChargeRefused(msg);
-            },
-            arguments, page, QStringLiteral("tick"));
-    }));
+    StorageService::setTimer(
+        Scheduler::instance().every(this, std::chrono::milliseconds(chargeTickMs), [self, device, loginId] {
+            const MyNavigatorObserver &observer = MyNavigatorObserver::instance();
+            const QString page = observer.currentPage().value_or(QString());
+            const QString arguments = observer.currentArguments().value_or(QString());
+            qDebug().noquote() << QStringLiteral("chargeTickArgument==") + arguments;
+            ProviderCreate::get<LoginProvider>()->chargeTick(
+                device, loginId,
+                [self](const QString &msg) {
+                    if (self)
+                        self->onChargeRefused(msg);
+                },
+                arguments, page, QStringLiteral("tick"));
+        }));
 }
 
 void LoginPageState::onChargeRefused(const QString &msg)
@@ -255,24 +265,26 @@ void LoginPageState::onChargeRefused(const QString &msg)
     CustomDialogArgs args;
     args.isOnlyConfirm = true;
     const QPointer<LoginPageState> self(this);
-    showCustomDialog(QString(), QStringLiteral("确定"), msg, this,
-                     [self] {
-                         if (!self || !self->claimEnd())
-                             return;
-                         Navigator::instance().pushNamedAndRemoveAll(QStringLiteral("login"));
-                         // The page below is going: its idle timer stops with it, and now.
-                         if (self->_timer)
-                             self->_timer->cancel();
-                         self->exitTick();
-                     },
-                     QStringLiteral("assets/images/notifaction.png"), args);
+    showCustomDialog(
+        QString(), QStringLiteral("确定"), msg, this,
+        [self] {
+            if (!self || !self->claimEnd())
+                return;
+            Navigator::instance().pushNamedAndRemoveAll(QStringLiteral("login"));
+            // The page below is going: its idle timer stops with it, and now.
+            if (self->_timer)
+                self->_timer->cancel();
+            self->exitTick();
+        },
+        QStringLiteral("assets/images/notifaction.png"), args);
 }
 
 // ---- Fields and back action
 
 void LoginPageState::phoneSubmitted()
 {
-    Scheduler::instance().after(this, std::chrono::milliseconds(submitDelayMs), [this] { Q_EMIT focusPasswordRequested(); });
+    Scheduler::instance().after(this, std::chrono::milliseconds(submitDelayMs),
+                                [this] { Q_EMIT focusPasswordRequested(); });
 }
 
 void LoginPageState::passwordSubmitted()
@@ -318,8 +330,10 @@ void LoginPageState::startLayer(int layer)
     l.running = true;
     l.startedAt = Scheduler::instance().now();
     Q_EMIT slideshowChanged();
-    Scheduler::instance().after(this, std::chrono::milliseconds(slideDurationMs), [this, layer] { completeLayer(layer); });
-    Scheduler::instance().after(this, std::chrono::milliseconds(slideOverlapStartMs), [this, layer] { startLayer(1 - layer); });
+    Scheduler::instance().after(this, std::chrono::milliseconds(slideDurationMs),
+                                [this, layer] { completeLayer(layer); });
+    Scheduler::instance().after(this, std::chrono::milliseconds(slideOverlapStartMs),
+                                [this, layer] { startLayer(1 - layer); });
 }
 
 void LoginPageState::completeLayer(int layer)
@@ -343,7 +357,10 @@ qreal LoginPageState::layerProgress(bool foreground) const
     return qBound(0.0, qreal(elapsed) / slideDurationMs, 1.0);
 }
 
-qreal LoginPageState::scaleAt(qreal progress) { return 1.0 + 0.5 * qBound(0.0, progress, 1.0); }
+qreal LoginPageState::scaleAt(qreal progress)
+{
+    return 1.0 + 0.5 * qBound(0.0, progress, 1.0);
+}
 
 qreal LoginPageState::opacityAt(qreal progress)
 {

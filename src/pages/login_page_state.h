@@ -31,7 +31,7 @@ class LoginPageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(int backgroundSloganIndex READ backgroundSloganIndex NOTIFY slideshowChanged)
     Q_PROPERTY(QString frontLayer READ frontLayer NOTIFY slideshowChanged)
 public:
-    static constexpr int slideDurationMs = 20000; // one layer's zoom and fade
+    static constexpr int slideDurationMs = 20000;     // one layer's zoom and fade
     static constexpr int slideOverlapStartMs = 15000; // the other layer starts this long after
     static constexpr int idleTickMs = 60000;
     static constexpr int chargeTickMs = 60000;

@@ -8,7 +8,10 @@
 #include <QDebug>
 #include <exception>
 
-LoginProvider *LoginProvider::create(QQmlEngine *, QJSEngine *) { return exposeToQml(ProviderCreate::get<LoginProvider>()); }
+LoginProvider *LoginProvider::create(QQmlEngine *, QJSEngine *)
+{
+    return exposeToQml(ProviderCreate::get<LoginProvider>());
+}
 
 void LoginProvider::resetCountdown()
 {
@@ -37,7 +40,10 @@ void LoginProvider::resetCountData()
     notifyListeners();
 }
 
-QString LoginProvider::_simpleConvertToValidJson(const QString &text) { return MyNavigatorObserver::recordsOf(text); }
+QString LoginProvider::_simpleConvertToValidJson(const QString &text)
+{
+    return MyNavigatorObserver::recordsOf(text);
+}
 
 QString LoginProvider::cutOptions(const QString &options)
 {
@@ -45,30 +51,31 @@ QString LoginProvider::cutOptions(const QString &options)
     return cut < 0 ? options : options.left(cut) + u'}';
 }
 
-void LoginProvider::chargeTick(const QString &device, qint64 loginId, std::function<void(const QString &)> onMsg,
-                               const QString &options, const QString &page, const QString &type,
-                               std::function<void()> done)
+void LoginProvider::chargeTick(const QString &device, qint64 loginId,
+                               std::function<void(const QString &)> onMsg, const QString &options,
+                               const QString &page, const QString &type, std::function<void()> done)
 {
     const QString cut = cutOptions(options);
     const Json params =
         MyNavigatorObserver::reportParams(loginId, type, device, page, cut, _simpleConvertToValidJson(cut));
-    Agent::instance().asyncCall(QStringLiteral("tick"), params, this,
-                                [this, onMsg = std::move(onMsg), done = std::move(done)](const Json &result) {
-                                    try {
-                                        qDebug().noquote() << QStringLiteral("tick response: ") + json::qs(json::dump(result));
-                                        if (json::isErrorMap(result) && json::errorNumber(result) > 0) {
-                                            // An absent or non-text message counts as none.
-                                            const QString msg = json::text(result["errmsg"]);
-                                            if (!msg.isEmpty() && onMsg)
-                                                onMsg(msg);
-                                            notifyListeners();
-                                        }
-                                    } catch (const std::exception &e) {
-                                        qDebug().noquote() << QStringLiteral("计费数据异常: ") + QString::fromUtf8(e.what());
-                                    }
-                                    if (done)
-                                        done();
-                                });
+    Agent::instance().asyncCall(
+        QStringLiteral("tick"), params, this,
+        [this, onMsg = std::move(onMsg), done = std::move(done)](const Json &result) {
+            try {
+                qDebug().noquote() << QStringLiteral("tick response: ") + json::qs(json::dump(result));
+                if (json::isErrorMap(result) && json::errorNumber(result) > 0) {
+                    // An absent or non-text message counts as none.
+                    const QString msg = json::text(result["errmsg"]);
+                    if (!msg.isEmpty() && onMsg)
+                        onMsg(msg);
+                    notifyListeners();
+                }
+            } catch (const std::exception &e) {
+                qDebug().noquote() << QStringLiteral("计费数据异常: ") + QString::fromUtf8(e.what());
+            }
+            if (done)
+                done();
+        });
 }
 
 void LoginProvider::exitTick(std::function<void()> done)
@@ -80,10 +87,11 @@ void LoginProvider::exitTick(std::function<void()> done)
     const MyNavigatorObserver &observer = MyNavigatorObserver::instance();
     const QString page = observer.currentPage().value_or(QString());
     const QString arguments = observer.currentArguments().value_or(QString());
-    chargeTick(device, loginId, [](const QString &) {}, arguments, page, QStringLiteral("exit"),
-               [done = std::move(done)] {
-                   StorageService::sp().remove(QStringLiteral("loginId"));
-                   if (done)
-                       done();
-               });
+    chargeTick(
+        device, loginId, [](const QString &) {}, arguments, page, QStringLiteral("exit"),
+        [done = std::move(done)] {
+            StorageService::sp().remove(QStringLiteral("loginId"));
+            if (done)
+                done();
+        });
 }

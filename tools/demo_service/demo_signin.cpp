@@ -32,7 +32,8 @@ const Account *accountById(qint64 id)
 
 Json lessonItem(const char *name, const char *desc, const char *status, qint64 lessonId)
 {
-    return Json{{"name", name}, {"desc", desc}, {"status", status}, {"type", "lesson"}, {"data_id", lessonId}};
+    return Json{
+        {"name", name}, {"desc", desc}, {"status", status}, {"type", "lesson"}, {"data_id", lessonId}};
 }
 
 Json indexData(const Account &account)
@@ -57,8 +58,12 @@ Json indexData(const Account &account)
     maths["items"] = Json::array({
         lessonItem("第5讲 一元一次方程的应用", "行程问题与工程问题", "已完成", 501),
         lessonItem("第4讲 解一元一次方程", "", "学习中", 401),
-        Json{{"name", "错题本"}, {"desc", "第5讲 一元一次方程的应用"}, {"status", "3道待复习"},
-             {"type", "review_book"}, {"textbook_id", "12"}, {"lesson_id", 501}},
+        Json{{"name", "错题本"},
+             {"desc", "第5讲 一元一次方程的应用"},
+             {"status", "3道待复习"},
+             {"type", "review_book"},
+             {"textbook_id", "12"},
+             {"lesson_id", 501}},
     });
 
     Json physics = Json::object();
@@ -67,7 +72,11 @@ Json indexData(const Account &account)
     physics["time"] = "16分钟";
     physics["items"] = Json::array({
         lessonItem("第2讲 光的反射", "平面镜成像的特点", "已完成", 202),
-        Json{{"name", "错题本"}, {"desc", ""}, {"status", "1道待复习"}, {"type", "review_book"}, {"textbook_id", "21"}},
+        Json{{"name", "错题本"},
+             {"desc", ""},
+             {"status", "1道待复习"},
+             {"type", "review_book"},
+             {"textbook_id", "21"}},
     });
 
     Json english = Json::object();
@@ -96,7 +105,8 @@ void DemoService::registerSignIn()
                 return;
             }
         }
-        exchange.replyJson(FakeService::functionError(QStringLiteral("login"), 1001, "手机号或密码错误", token()));
+        exchange.replyJson(
+            FakeService::functionError(QStringLiteral("login"), 1001, "手机号或密码错误", token()));
     });
 
     _server.onFunc(QStringLiteral("checkPrepare"), [this](const Json &, FakeService::Exchange &exchange) {
@@ -126,8 +136,8 @@ void DemoService::registerSignIn()
         const Json id = param.value("id", Json());
         const Account *a = id.is_number_integer() ? accountById(id.get<qint64>()) : nullptr;
         if (a && a->ticksRefused && json::text(param.value("type", Json())) == QLatin1String("tick")) {
-            exchange.replyJson(FakeService::functionError(QStringLiteral("tick"), 2001,
-                                                          "您的账号已在另一台设备上登录，请重新登录", token()));
+            exchange.replyJson(FakeService::functionError(
+                QStringLiteral("tick"), 2001, "您的账号已在另一台设备上登录，请重新登录", token()));
             return;
         }
         exchange.replyJson(FakeService::functionReply(QStringLiteral("tick"), Json::object(), token()));
