@@ -120,7 +120,7 @@ void LoginPageState::toLogin()
     // The reply is dropped when this page is gone.
     Agent::instance().asyncCall(QStringLiteral("login"), params, this, [this](const Json &result) {
         if (json::isErrorMap(result) && json::errorNumber(result) > 0) {
-            ToastNoInit::show(this, json::text(result["errmsg"]));
+            ToastNoInit::show(this, json::text(result.value("errmsg", Json())));
         } else if (result.is_number_integer()) {
             const qint64 loginId = result.get<qint64>();
             qDebug().noquote() << QStringLiteral("login===") + QString::number(loginId);
@@ -152,13 +152,14 @@ void LoginPageState::isPreparation()
     Agent::instance().asyncCall(
         QStringLiteral("checkPrepare"), Json::object(), this, [this](const Json &result) {
             if (json::isErrorMap(result) && json::errorNumber(result) > 0) {
-                ToastNoInit::show(this, json::text(result["errmsg"]));
+                ToastNoInit::show(this, json::text(result.value("errmsg", Json())));
                 return;
             }
             // Without "app" (a failure on our side too) the flag of an earlier sign-in stays.
             if (json::has(result, "app"))
                 StorageService::sp().setBool(QStringLiteral("isPreparation"),
-                                             json::text(result["app"]) == QLatin1String("vorelia_prepare"));
+                                             json::text(result.value("app", Json())) ==
+                                                 QLatin1String("vorelia_prepare"));
         });
 }
 

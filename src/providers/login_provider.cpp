@@ -65,7 +65,7 @@ void LoginProvider::chargeTick(const QString &device, qint64 loginId,
                 qDebug().noquote() << QStringLiteral("tick response: ") + json::qs(json::dump(result));
                 if (json::isErrorMap(result) && json::errorNumber(result) > 0) {
                     // An absent or non-text message counts as none.
-                    const QString msg = json::text(result["errmsg"]);
+                    const QString msg = json::text(result.value("errmsg", Json()));
                     if (!msg.isEmpty() && onMsg)
                         onMsg(msg);
                     notifyListeners();

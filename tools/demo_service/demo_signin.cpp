@@ -21,6 +21,12 @@ const Account kAccounts[] = {
     {"13800000003", "xuetang123", 10003, "周一鸣", "男", "vorelia_student", true},
 };
 
+// A field of a call's param, or null (also when the param is not a map).
+Json paramField(const Json &param, const char *key)
+{
+    return param.is_object() ? param.value(key, Json()) : Json();
+}
+
 const Account *accountById(qint64 id)
 {
     for (const Account &a : kAccounts) {
@@ -96,8 +102,8 @@ Json indexData(const Account &account)
 void DemoService::registerSignIn()
 {
     _server.onFunc(QStringLiteral("login"), [this](const Json &param, FakeService::Exchange &exchange) {
-        const QString mobile = json::text(param.value("mobile", Json()));
-        const QString password = json::text(param.value("password", Json()));
+        const QString mobile = json::text(paramField(param, "mobile"));
+        const QString password = json::text(paramField(param, "password"));
         for (const Account &a : kAccounts) {
             if (mobile == QLatin1String(a.mobile) && password == QString::fromUtf8(a.password)) {
                 _signedInId = a.id;
@@ -133,9 +139,9 @@ void DemoService::registerSignIn()
     // Page reports ("enter", "exit") and the minute's report ("tick"). The minute reports of
     // the account that is signed in elsewhere are refused with a message.
     _server.onFunc(QStringLiteral("tick"), [](const Json &param, FakeService::Exchange &exchange) {
-        const Json id = param.value("id", Json());
+        const Json id = paramField(param, "id");
         const Account *a = id.is_number_integer() ? accountById(id.get<qint64>()) : nullptr;
-        if (a && a->ticksRefused && json::text(param.value("type", Json())) == QLatin1String("tick")) {
+        if (a && a->ticksRefused && json::text(paramField(param, "type")) == QLatin1String("tick")) {
             exchange.replyJson(FakeService::functionError(
                 QStringLiteral("tick"), 2001, "您的账号已在另一台设备上登录，请重新登录", token()));
             return;
