@@ -1,6 +1,227 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
+import Kalvo.Core
 
-PlaceholderPage {
-    title: "禾嘉学堂"
-    details: "登录"
+// The sign-in page (route "login"): the slideshow, the frosted card with the two fields and
+// the login button, and the clock. It scales by its own factors, not by ScreenUtil: the
+// design frame is set up only from the home page on.
+Item {
+    id: page
+    readonly property real dx: width / 1920
+    readonly property real dy: height / 1080
+    property alias pageState: loginState
+
+    // The back action: refused, unless it is the second within a second (then we leave).
+    function handleBack() {
+        loginState._onWillPop()
+        return true
+    }
+
+    LoginPageState {
+        id: loginState
+        phone: phoneField.text
+        password: passwordField.text
+        onFocusPasswordRequested: passwordField.forceActiveFocus()
+        onUnfocusRequested: page.forceActiveFocus()
+        onLeaveRequested: Qt.quit()
+    }
+
+    // Drives the slideshow's drawing while the page is on screen.
+    FrameAnimation {
+        id: frames
+        running: page.visible
+    }
+    readonly property real foregroundProgress: {
+        frames.currentFrame
+        loginState.foregroundIndex
+        loginState.frontLayer
+        return loginState.layerProgress(true)
+    }
+    readonly property real backgroundProgress: {
+        frames.currentFrame
+        loginState.backgroundIndex
+        loginState.frontLayer
+        return loginState.layerProgress(false)
+    }
+
+    // A tap that no control takes removes the focus from the fields.
+    MouseArea {
+        anchors.fill: parent
+        onClicked: page.forceActiveFocus()
+    }
+
+    Item {
+        id: slides
+        anchors.fill: parent
+        clip: true
+
+        LoginSlideLayer {
+            objectName: "foregroundLayer"
+            anchors.fill: parent
+            z: loginState.frontLayer === "foreground" ? 1 : 0
+            dx: page.dx
+            dy: page.dy
+            source: "qrc:/" + loginState.backgroundImages[loginState.foregroundIndex]
+            slogan: loginState.slogans[loginState.foregroundSloganIndex][0]
+            sourceLine: loginState.slogans[loginState.foregroundSloganIndex][1]
+            pictureScale: loginState.scaleAt(page.foregroundProgress)
+            fade: loginState.opacityAt(page.foregroundProgress)
+        }
+        LoginSlideLayer {
+            objectName: "backgroundLayer"
+            anchors.fill: parent
+            z: loginState.frontLayer === "background" ? 1 : 0
+            dx: page.dx
+            dy: page.dy
+            source: "qrc:/" + loginState.backgroundImages[loginState.backgroundIndex]
+            slogan: loginState.slogans[loginState.backgroundSloganIndex][0]
+            sourceLine: loginState.slogans[loginState.backgroundSloganIndex][1]
+            pictureScale: loginState.scaleAt(page.backgroundProgress)
+            fade: loginState.opacityAt(page.backgroundProgress)
+        }
+    }
+
+    // The frosted card: what lies behind it, blurred, under translucent white.
+    Item {
+        id: card
+        objectName: "card"
+        x: 100 * page.dx
+        width: 400 * page.dx
+        height: 780 * page.dy
+        anchors.verticalCenter: parent.verticalCenter
+
+        ShaderEffectSource {
+            id: backdrop
+            sourceItem: slides
+            sourceRect: Qt.rect(card.x, card.y, card.width, card.height)
+            visible: false
+            live: page.visible
+        }
+        Item {
+            id: frosted
+            anchors.fill: parent
+            visible: false
+            FastBlur {
+                anchors.fill: parent
+                source: backdrop
+                radius: 64
+            }
+            Rectangle {
+                anchors.fill: parent
+                color: "#2EFFFFFF"
+            }
+        }
+        Rectangle {
+            id: cardShape
+            anchors.fill: parent
+            radius: 28 * page.dx
+            visible: false
+        }
+        OpacityMask {
+            anchors.fill: parent
+            source: frosted
+            maskSource: cardShape
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 28 * page.dx
+            color: "transparent"
+            border.width: Math.max(1, 1.5 * page.dx)
+            border.color: "#66FFFFFF"
+        }
+
+        Image {
+            id: logo
+            objectName: "logo"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 80 * page.dy
+            width: 240 * page.dx
+            height: 200 * page.dy
+            source: "qrc:/assets/images/logo.png"
+            fillMode: Image.PreserveAspectFit
+            sourceSize.width: 480
+            sourceSize.height: 400
+        }
+
+        LoginField {
+            id: phoneField
+            objectName: "phoneField"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 340 * page.dy
+            width: 320 * page.dx
+            height: 64 * page.dy
+            dx: page.dx
+            dy: page.dy
+            placeholderText: "请输入手机号"
+            prefixSource: "qrc:/assets/images/input_phone.png"
+            maximumLength: 11
+            inputMethodHints: Qt.ImhPreferNumbers | Qt.ImhNoPredictiveText
+            KeyNavigation.tab: passwordField
+            onAccepted: loginState.phoneSubmitted()
+        }
+
+        LoginField {
+            id: passwordField
+            objectName: "passwordField"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 434 * page.dy
+            width: 320 * page.dx
+            height: 64 * page.dy
+            dx: page.dx
+            dy: page.dy
+            placeholderText: "请输入密码"
+            prefixSource: "qrc:/assets/images/input_pwd.png"
+            echoMode: TextInput.Password
+            passwordCharacter: "•"
+            inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+            onAccepted: loginState.passwordSubmitted()
+        }
+
+        Image {
+            id: loginButton
+            objectName: "loginButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 90 * page.dy
+            width: 320 * page.dx
+            height: 80 * page.dy
+            source: "qrc:/assets/images/login_btn.png"
+            sourceSize.width: 640
+            sourceSize.height: 160
+            opacity: loginState.isLogging ? 0.7 : (buttonArea.pressed ? 0.85 : 1)
+            MouseArea {
+                id: buttonArea
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: loginState.toLogin()
+            }
+        }
+    }
+
+    // The clock's box (the clock draws its date line 32 pixels below it): ClockWidget {}
+    // goes in here.
+    Item {
+        id: clockSlot
+        objectName: "clockSlot"
+        width: 230 * page.dx
+        height: 230 * page.dx
+        anchors.right: parent.right
+        anchors.rightMargin: 50 * page.dx
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 113 * page.dy
+    }
+
+    // The update strip, topmost, hangs from this corner (its top at 40 x dy, its right edge
+    // 40 x dx from the right).
+    Item {
+        id: updateStripSlot
+        objectName: "updateStripSlot"
+        z: 10
+        anchors.top: parent.top
+        anchors.topMargin: 40 * page.dy
+        anchors.right: parent.right
+        anchors.rightMargin: 40 * page.dx
+        width: childrenRect.width
+        height: childrenRect.height
+    }
 }

@@ -1,8 +1,17 @@
+target_sources(kalvo_core PRIVATE
+  pages/login_page_state.h pages/login_page_state.cpp
+  pages/index_state.h pages/index_state.cpp
+)
 qt_target_qml_sources(kalvo_ui QML_FILES
   pages/PlaceholderPage.qml
   pages/EmptyPage.qml
   pages/LoginPage.qml
+  pages/LoginSlideLayer.qml
+  pages/LoginField.qml
   pages/IndexPage.qml
+  pages/IndexPageContent.qml
+  pages/IndexCourseCard.qml
+  pages/IndexTile.qml
   pages/ListPage.qml
   pages/ReviewBookPage.qml
   pages/LessonPage.qml

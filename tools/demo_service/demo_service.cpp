@@ -16,11 +16,11 @@ DemoService::DemoService(QObject *parent) : QObject(parent)
             exchange.reply(404, "not found\n", "text/plain");
         }
     });
-    registerShell();
     registerChat();
     registerMedia();
     registerUpdater();
     registerCourses();
+    registerSignIn();
 }
 
 bool DemoService::listen(quint16 port) { return _server.listen(port, QHostAddress::LocalHost); }
@@ -38,12 +38,4 @@ void DemoService::logRequest(int index)
         line += u' ' + func + u' ' + json::qs(json::dump(Agent::withoutSecrets(r.param())));
     std::printf("%s\n", line.toUtf8().constData());
     std::fflush(stdout);
-}
-
-void DemoService::registerShell()
-{
-    // Page reports and the minute's metering tick: accepted and recorded.
-    _server.onFunc(QStringLiteral("tick"), [](const Json &, FakeService::Exchange &exchange) {
-        exchange.replyJson(FakeService::functionReply(QStringLiteral("tick"), Json::object(), token()));
-    });
 }

@@ -21,13 +21,14 @@ public:
     static QByteArray installerMd5();
 
 private:
-    void registerShell();
     void registerChat();
     void registerMedia();
     void registerUpdater();
     void registerCourses();
+    void registerSignIn();
     void logRequest(int index);
 
     FakeService _server;
     qint64 _lastChatId = 1000; // conversations of the AI teacher
+    qint64 _signedInId = 0;    // the account of the last sign-in
 };

@@ -1,0 +1,58 @@
+import QtQuick
+
+// One layer of the sign-in page's slideshow: a picture covering the page, zoomed and faded
+// by the layer's progress, and a slogan with its source line that only fade.
+Item {
+    id: layer
+    property url source
+    property string slogan
+    property string sourceLine
+    property real pictureScale: 1
+    property real fade: 1
+    property real dx: 1
+    property real dy: 1
+
+    Image {
+        anchors.fill: parent
+        source: layer.source
+        fillMode: Image.PreserveAspectCrop
+        sourceSize.width: 1920
+        sourceSize.height: 1080
+        asynchronous: false
+        smooth: true
+        scale: layer.pictureScale
+        opacity: layer.fade
+    }
+
+    Text {
+        objectName: "slogan"
+        anchors.right: parent.right
+        anchors.rightMargin: 400 * layer.dx
+        y: 270 * layer.dy
+        text: layer.slogan
+        textFormat: Text.PlainText
+        color: "white"
+        font.family: "HarmonyOS Sans Bold"
+        font.bold: true
+        font.pixelSize: Math.max(1, 36 * layer.dx)
+        opacity: layer.fade
+        style: Text.Raised
+        styleColor: "#40000000"
+    }
+
+    Text {
+        objectName: "sloganSource"
+        anchors.right: parent.right
+        anchors.rightMargin: 300 * layer.dx
+        y: 350 * layer.dy
+        text: layer.sourceLine
+        textFormat: Text.PlainText
+        color: "white"
+        font.family: "HarmonyOS Sans Bold"
+        font.bold: true
+        font.pixelSize: Math.max(1, 36 * layer.dx)
+        opacity: layer.fade
+        style: Text.Raised
+        styleColor: "#40000000"
+    }
+}
