@@ -133,6 +133,13 @@ private Q_SLOTS:
         service.onFunc("PrintApply", [](const Json &, FakeService::Exchange &x) {
             x.replyJson(FakeService::functionReply("PrintApply", Json::object(), std::nullopt));
         });
+        // The home page under the list and the page reports are answered too: a held reply
+        // would keep one of the client's few connections to the service.
+        for (const char *func : {"index", "tick"}) {
+            service.onFunc(func, [func](const Json &, FakeService::Exchange &x) {
+                x.replyJson(FakeService::functionReply(func, Json::object(), std::nullopt));
+            });
+        }
 
         view = std::make_unique<QQuickView>();
         view->engine()->addImportPath("qrc:/qt/qml");
