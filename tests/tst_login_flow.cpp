@@ -25,6 +25,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -251,7 +252,7 @@ private Q_SLOTS:
         QVERIFY(settle());
         screenshot(QStringLiteral("login-1280x720"));
         QCOMPARE(named("card")->width(), 400.0 * 1280 / 1920);
-        QCOMPARE(named("clockSlot")->x() + named("clockSlot")->width(), 1280 - 50.0 * 1280 / 1920);
+        QCOMPARE(named("clock")->x() + named("clock")->width(), 1280 - 50.0 * 1280 / 1920);
     }
 
     void slideshowOnScreen()
@@ -394,6 +395,7 @@ int main(int argc, char *argv[])
     Application::prepareProcess();
     QGuiApplication app(argc, argv);
     Application::configure(app);
+    QStandardPaths::setTestModeEnabled(true); // the updater's download stays out of the user's folders
     TstLoginFlow test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
+import Kalvo
 import Kalvo.Core
 
 // The sign-in page (route "login"): the slideshow, the frosted card with the two fields and
@@ -10,6 +11,8 @@ Item {
     readonly property real dx: width / 1920
     readonly property real dy: height / 1080
     property alias pageState: loginState
+
+    Component.onCompleted: updateStrip.startUpdater()
 
     // The back action: refused, unless it is the second within a second (then we leave).
     function handleBack() {
@@ -198,30 +201,21 @@ Item {
         }
     }
 
-    // The clock's box (the clock draws its date line 32 pixels below it): ClockWidget {}
-    // goes in here.
-    Item {
-        id: clockSlot
-        objectName: "clockSlot"
-        width: 230 * page.dx
-        height: 230 * page.dx
+    // Its date line hangs 32 pixels below the clock's box.
+    ClockWidget {
+        id: clock
+        objectName: "clock"
         anchors.right: parent.right
         anchors.rightMargin: 50 * page.dx
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 113 * page.dy
     }
 
-    // The update strip, topmost, hangs from this corner (its top at 40 x dy, its right edge
-    // 40 x dx from the right).
-    Item {
-        id: updateStripSlot
-        objectName: "updateStripSlot"
-        z: 10
-        anchors.top: parent.top
-        anchors.topMargin: 40 * page.dy
-        anchors.right: parent.right
-        anchors.rightMargin: 40 * page.dx
-        width: childrenRect.width
-        height: childrenRect.height
+    // Topmost: the update strip over the page's top right corner.
+    UpdateStrip {
+        id: updateStrip
+        objectName: "updateStrip"
+        dx: page.dx
+        dy: page.dy
     }
 }

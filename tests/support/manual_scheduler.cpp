@@ -6,8 +6,14 @@ class ManualTimer final : public ScheduledTimer
 {
 public:
     ManualTimer(QObject *owner, ManualScheduler *scheduler) : ScheduledTimer(owner), _scheduler(scheduler) {}
-    void cancel() override { _scheduler->cancel(this); }
-    bool isActive() const override { return _scheduler->isActive(this); }
+    void cancel() override
+    {
+        if (_scheduler)
+            _scheduler->cancel(this);
+    }
+    bool isActive() const override { return _scheduler && _scheduler->isActive(this); }
+    // The scheduler is gone (a test ended): the timer can never fire again.
+    void detach() { _scheduler = nullptr; }
 
 private:
     ManualScheduler *_scheduler;
@@ -20,6 +26,11 @@ ManualScheduler::ManualScheduler(QDateTime start) : _now(std::move(start)), _pre
 
 ManualScheduler::~ManualScheduler()
 {
+    // Objects that outlive the test (process-wide ones) may still hold our timers.
+    for (const QPointer<ScheduledTimer> &timer : std::as_const(_made)) {
+        if (timer)
+            static_cast<ManualTimer *>(timer.data())->detach();
+    }
     Scheduler::setInstance(_previous == this ? nullptr : _previous);
 }
 
@@ -27,6 +38,8 @@ ScheduledTimer *ManualScheduler::start(QObject *owner, std::chrono::milliseconds
                                        std::function<void()> fn)
 {
     auto *timer = new ManualTimer(owner, this);
+    _made.removeIf([](const QPointer<ScheduledTimer> &t) { return t.isNull(); });
+    _made.append(timer);
     _entries.append({timer, _now.addMSecs(interval.count()), interval, repeating, std::move(fn)});
     return timer;
 }

@@ -40,5 +40,6 @@ private:
 
     QDateTime _now;
     QList<Entry> _entries;
+    QList<QPointer<ScheduledTimer>> _made; // every timer still alive, cancelled ones too
     Scheduler *_previous;
 };

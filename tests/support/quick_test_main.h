@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTest>
 
 // The main() of a test that draws views: the process is prepared as the application's is
@@ -18,6 +19,7 @@
         Fonts::registerFamilies();                                                                                 \
         QGuiApplication app(argc, argv);                                                                           \
         Fonts::keepRegistered(app);                                                                                \
+        QStandardPaths::setTestModeEnabled(true); /* never the user's own folders */                               \
         TestClass test;                                                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                 \
         return QTest::qExec(&test, argc, argv);                                                                    \
