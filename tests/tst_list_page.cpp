@@ -5,6 +5,8 @@
 #include "tests/support/fake_service.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/test_env.h"
+#include "base/provider_create.h"
+#include "providers/login_provider.h"
 #include "utils/agent.h"
 
 #include <QSignalSpy>
@@ -141,8 +143,12 @@ private Q_SLOTS:
         QVERIFY(open(fixture()));
         if (panelOpen)
             state->printButtonTapped(row);
+        LoginProvider *login = ProviderCreate::get<LoginProvider>();
+        login->cutDown();
+        QCOMPARE(login->countdown(), 59);
         state->cardTapped(row);
         QCOMPARE(activity->count(), 1);
+        QCOMPARE(login->countdown(), 60); // the idle sign-out starts over
         QCOMPARE(topName(), route);
         const Json lessonArguments =
             Json::parse(R"({"lessonId":21,"lesson_name":"有理数","subject":"初中数学"})");

@@ -1,8 +1,10 @@
 #include "pages/list_page_state.h"
 
+#include "base/provider_create.h"
 #include "base/storage_service.h"
 #include "components/toast.h"
 #include "pages/lesson_card.h"
+#include "providers/login_provider.h"
 #include "routes/navigator.h"
 
 #include <QDebug>
@@ -283,14 +285,9 @@ ListPageState::ListPageState(QObject *parent)
         _isPreparation = StorageService::sp().getBool(QStringLiteral("isPreparation")).value_or(false);
 }
 
-void ListPageState::countActivity()
-{
-    // Activity on the course list sets the idle sign-out countdown back.
-}
-
 void ListPageState::resetCountdown()
 {
-    countActivity();
+    ProviderCreate::get<LoginProvider>()->resetCountdown();
     Q_EMIT activityCounted();
 }
 

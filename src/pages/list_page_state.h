@@ -188,9 +188,6 @@ public:
     Q_INVOKABLE void closePrintPanel(int row);
     Q_INVOKABLE void printTapped(int row);
 
-    // User activity on the course list, which sets the idle sign-out back.
-    static void countActivity();
-
     void classBegin() override {}
     void componentComplete() override {}
 
@@ -199,7 +196,7 @@ Q_SIGNALS:
     void configChanged();
     void filterOpenChanged();
     void contentChanged();
-    // Each time the page counts user activity.
+    // Each time the page counts user activity (the idle sign-out's countdown is set back).
     void activityCounted();
 
 private:
