@@ -201,8 +201,8 @@ FakeService::Exchange &FakeService::Exchange::serveBytes(const QByteArray &data,
     const QByteArray range = _request.header("Range");
     const bool ranged = range.startsWith("bytes=") && !options.ignoreRange;
     if (ranged) {
-        const QByteArray spec = range.mid(6);
-        start = spec.left(spec.indexOf('-')).toLongLong();
+        const QByteArray bytes = range.mid(6);
+        start = bytes.left(bytes.indexOf('-')).toLongLong();
         if (start >= data.size()) {
             return reply(416, {}, {}, {{"Content-Range", "bytes */" + QByteArray::number(data.size())}});
         }
