@@ -21,20 +21,6 @@ SettingsStore &sp()
     return StorageService::sp();
 }
 
-QStringList stackNames()
-{
-    QStringList names;
-    for (const NavRoute &r : Navigator::instance().routes())
-        names.append(r.isDialog ? QStringLiteral("<dialog>") : r.nameOr(QStringLiteral("?")));
-    return names;
-}
-
-CustomDialogState *topDialog()
-{
-    const NavEntry *top = Navigator::instance().top();
-    return top && top->route.isDialog ? CustomDialogState::forRoute(top->route.id) : nullptr;
-}
-
 Json parsed(const char *text)
 {
     Json j;

@@ -31,20 +31,6 @@ QString dumped(const Json &value)
     return json::qs(json::dump(value));
 }
 
-QStringList stackNames()
-{
-    QStringList names;
-    for (const NavRoute &r : Navigator::instance().routes())
-        names.append(r.isDialog ? QStringLiteral("<dialog>") : r.nameOr(QStringLiteral("?")));
-    return names;
-}
-
-CustomDialogState *topDialog()
-{
-    const NavEntry *top = Navigator::instance().top();
-    return top && top->route.isDialog ? CustomDialogState::forRoute(top->route.id) : nullptr;
-}
-
 } // namespace
 
 class TstLogin : public QObject

@@ -5,6 +5,7 @@
 // navigator with its observer, as the application has them.
 
 #include "components/toast.h"
+#include "dilog/custom_dialog.h"
 #include "routes/my_navigator_observer.h"
 #include "routes/navigator.h"
 #include "tests/support/fake_service.h"
@@ -149,3 +150,19 @@ struct SignInWorld
     TempSettings settings;
     ManualScheduler clock;
 };
+
+// The stack as names, "<dialog>" for a dialog route.
+inline QStringList stackNames()
+{
+    QStringList names;
+    for (const NavRoute &r : Navigator::instance().routes())
+        names.append(r.isDialog ? QStringLiteral("<dialog>") : r.nameOr(QStringLiteral("?")));
+    return names;
+}
+
+// The custom dialog on top of the stack, if the top is one.
+inline CustomDialogState *topDialog()
+{
+    const NavEntry *top = Navigator::instance().top();
+    return top && top->route.isDialog ? CustomDialogState::forRoute(top->route.id) : nullptr;
+}

@@ -16,6 +16,7 @@
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/test_env.h"
 #include "tools/demo_service/demo_service.h"
+#include "tst_login_fixture.h"
 #include "utils/agent.h"
 
 #include <QDir>
@@ -52,12 +53,6 @@ QQuickItem *named(const char *name)
 {
     QQuickItem *view = topView();
     return view ? view->findChild<QQuickItem *>(QLatin1String(name)) : nullptr;
-}
-
-CustomDialogState *topDialog()
-{
-    const NavEntry *top = Navigator::instance().top();
-    return top && top->route.isDialog ? CustomDialogState::forRoute(top->route.id) : nullptr;
 }
 
 } // namespace
