@@ -4,6 +4,11 @@
 // CPU ratio and the time from open to the first drawn frame. Figures only; it passes or
 // fails nothing.
 //
+// Both sides draw every frame: a run of ours that drops one does not count, and mpv is told not
+// to drop any (on a busy machine it otherwise drops a few each second under a software
+// renderer, and saves their drawing). mpv's run with its default dropping is shown beside, for
+// reference only.
+//
 //   kalvo_bench_playback [--runs N] [--seconds S]
 //
 // Without a display it runs itself again under xvfb-run (1920 x 1080 x 24).
@@ -160,7 +165,9 @@ QJsonValue askMpv(QLocalSocket &socket, const char *property)
     return {};
 }
 
-Figures runMpv(const QString &url, int seconds)
+// `dropFrames`: mpv's own default of dropping frames it finds late. Without it mpv draws every
+// frame, as our view does when it drops none.
+Figures runMpv(const QString &url, int seconds, bool dropFrames)
 {
     const QString ipc = QDir::temp().filePath(QStringLiteral("kalvo-bench-mpv-%1").arg(getpid()));
     QFile::remove(ipc);
@@ -172,7 +179,8 @@ Figures runMpv(const QString &url, int seconds)
                           QStringLiteral("--ao=null"), QStringLiteral("--hwdec=no"), QStringLiteral("--gpu-hwdec-interop=no"),
                           QStringLiteral("--scale=bilinear"), QStringLiteral("--dscale=bilinear"),
                           QStringLiteral("--cscale=bilinear"), QStringLiteral("--load-scripts=no"), QStringLiteral("--ytdl=no"),
-                          QStringLiteral("--no-osc"), QStringLiteral("--length=") + QString::number(seconds),
+                          QStringLiteral("--no-osc"), QString::fromLatin1(dropFrames ? "--framedrop=vo" : "--framedrop=no"),
+                          QStringLiteral("--length=") + QString::number(seconds),
                           QStringLiteral("--geometry=1280x720"),
                           QStringLiteral("--msg-time"), QStringLiteral("--msg-level=all=no,cplayer=v"),
                           QStringLiteral("--input-ipc-server=") + ipc, url},
@@ -308,7 +316,9 @@ int main(int argc, char *argv[])
             ours.swaps = report.value("swaps").toInt(-1);
         }
         const double loadBetween = loadAverage();
-        Figures theirs = runMpv(url, seconds);
+        Figures theirs = runMpv(url, seconds, false);
+        const double loadAfter = loadAverage();
+        const Figures dropping = runMpv(url, seconds, true);
         auto line = [&](const char *who, const Figures &f, double load) {
             std::printf("%-6d %-22s %10.2f %12.1f %9lld %16.0f %7.2f%s\n", run, who, f.cpuSeconds, f.peakKb / 1024.0,
                         qlonglong(f.dropped), f.firstFrameMs, load, f.ok ? "" : "   (failed: not counted)");
@@ -317,6 +327,7 @@ int main(int argc, char *argv[])
         if (ours.ok)
             std::printf("       (kalvo: %d video frames drawn, %d window frames)\n", ours.framesDrawn, ours.swaps);
         line("mpv --vo=gpu x11egl", theirs, loadBetween);
+        line("  same, dropping late", dropping, loadAfter);
         // A run that drops frames does not count.
         if (ours.ok && ours.dropped == 0) {
             oursCpu.push_back(ours.cpuSeconds);
