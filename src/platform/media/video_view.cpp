@@ -189,7 +189,9 @@ void main()
 class VideoNode : public QSGRenderNode
 {
 public:
-    explicit VideoNode(std::shared_ptr<VideoView::Relay> relay) : _relay(std::move(relay)) {}
+    VideoNode(std::shared_ptr<VideoView::Relay> relay, QQuickWindow *window) : _relay(std::move(relay)), _window(window)
+    {
+    }
     ~VideoNode() override
     {
         detach();
@@ -486,6 +488,16 @@ private:
         }
         mpv_render_context_set_update_callback(
             _context, [](void *relay) { static_cast<VideoView::Relay *>(relay)->requestUpdate(); }, _relay.get());
+        // Tell mpv when the window has shown a frame, so that it times the next ones from the
+        // swap and not from our drawing: a frame slow to reach the screen then does not make
+        // mpv find the following ones late. Every swap is told, as mpv asks once it is told one.
+        if (_window) {
+            const auto swapped = [this] {
+                RedirectScope scope(&_redirect);
+                mpv_render_context_report_swap(_context);
+            };
+            _swapped = QObject::connect(_window, &QQuickWindow::frameSwapped, _window, swapped, Qt::DirectConnection);
+        }
         // Now mpv can show video: the file playing (if any) takes up its picture.
         setVideoOutput("libmpv");
     }
@@ -502,6 +514,7 @@ private:
     void detach()
     {
         if (_context) {
+            QObject::disconnect(_swapped);
             RedirectScope scope(&_redirect);
             // Once this returns libmpv calls nothing of ours any more.
             mpv_render_context_free(_context);
@@ -514,6 +527,8 @@ private:
     }
 
     std::shared_ptr<VideoView::Relay> _relay;
+    QQuickWindow *_window;
+    QMetaObject::Connection _swapped;
     std::shared_ptr<MpvCore> _core;
     std::shared_ptr<MpvCore> _wanted;
     mpv_render_context *_context = nullptr;
@@ -574,7 +589,7 @@ QSGNode *VideoView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
             _warnedNotOpenGL = true;
             return nullptr;
         }
-        node = new VideoNode(_relay);
+        node = new VideoNode(_relay, window());
     }
     node->synchronize(_core, _pictureRect, boundingRect(), window()->size() * window()->effectiveDevicePixelRatio());
     node->markDirty(QSGNode::DirtyMaterial);
