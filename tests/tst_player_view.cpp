@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,6 +22,15 @@ namespace {
 const QColor windowColor(255, 0, 255); // shows through wherever the view draws nothing
 const QColor lesson1Color(0x1d, 0x4e, 0x89);
 const QColor lesson2Color(0x2e, 0x7d, 0x32);
+const QColor pageColor(0x40, 0x40, 0x40);
+const QColor controlColor(0xff, 0xcc, 0x00);
+
+QColor mix(const QColor &a, const QColor &b, double share)
+{
+    return QColor::fromRgbF(float(a.redF() * share + b.redF() * (1 - share)),
+                            float(a.greenF() * share + b.greenF() * (1 - share)),
+                            float(a.blueF() * share + b.blueF() * (1 - share)));
+}
 
 bool near(const QColor &a, const QColor &b, int tolerance = 24)
 {
@@ -50,6 +61,7 @@ class TstPlayerView : public QObject
 private:
     std::unique_ptr<MediaServer> _media;
     std::unique_ptr<QQuickWindow> _window;
+    QQmlEngine _engine;
 
     MediaPlayer *makePlayer(QObject *parent = nullptr)
     {
@@ -62,6 +74,31 @@ private:
         return view;
     }
     QImage grab() { return _window->grabWindow(); }
+    // A plain Qt Quick item, as a page would declare it, in the window (or `parent`).
+    QQuickItem *item(const QByteArray &qml, QQuickItem *parent = nullptr)
+    {
+        QQmlComponent component(&_engine);
+        component.setData("import QtQuick\n" + qml, QUrl());
+        auto *made = qobject_cast<QQuickItem *>(component.create());
+        if (!made) {
+            qWarning() << component.errors();
+            return nullptr;
+        }
+        made->setParent(_window.get());
+        made->setParentItem(parent ? parent : _window->contentItem());
+        return made;
+    }
+    // A view in `parent` playing lesson 1 with its picture up.
+    VideoView *playingView(QQuickItem *parent, const QRectF &place)
+    {
+        auto *view = new VideoView(parent);
+        view->setPosition(place.topLeft());
+        view->setSize(place.size());
+        MediaPlayer *player = makePlayer();
+        view->setPlayer(player);
+        player->open(_media->url("lesson1_hd.mp4"));
+        return view;
+    }
 
 private Q_SLOTS:
     void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false")); }
@@ -143,6 +180,133 @@ private Q_SLOTS:
             QCOMPARE(image.pixelColor(boxInWindow.center().x(), int(boxInWindow.top()) + 20), windowColor);
         if (picture.left() > 0)
             QCOMPARE(image.pixelColor(int(boxInWindow.left()) + 20, boxInWindow.center().y()), windowColor);
+    }
+
+    void inTheSceneOrder()
+    {
+        // A page under the view, a control and a half-dark barrier (a dialog's) above it.
+        item("Rectangle { width: 1280; height: 720; color: '#404040' }");
+        VideoView *view = playingView(_window->contentItem(), QRectF(0, 0, 640, 640));
+        item("Rectangle { x: 40; y: 300; width: 120; height: 80; color: '#ffcc00' }");
+        item("Rectangle { x: 400; y: 0; width: 240; height: 720; color: '#80000000' }");
+        QTRY_VERIFY(view->framesDrawn() > 3);
+        QCOMPARE(view->pictureRect(), QRectF(0, 140, 640, 360));
+        const QImage image = grab();
+        QVERIFY(near(image.pixelColor(20, 320), lesson1Color));
+        QCOMPARE(image.pixelColor(100, 340), controlColor);
+        const QColor barrier = image.pixelColor(420, 320);
+        QVERIFY2(near(barrier, mix(lesson1Color, Qt::black, 0.5), 12), qPrintable(barrier.name()));
+        // The page shows around the picture, inside the view's box and beside it.
+        QCOMPARE(image.pixelColor(320, 60), pageColor);
+        QCOMPARE(image.pixelColor(320, 580), pageColor);
+        QCOMPARE(image.pixelColor(900, 320), pageColor);
+    }
+
+    void followsMovesAndResizes()
+    {
+        VideoView *view = playingView(_window->contentItem(), QRectF(0, 0, 640, 360));
+        QTRY_VERIFY(view->framesDrawn() > 3);
+        QVERIFY(near(grab().pixelColor(8, 180), lesson1Color));
+        view->setPosition(QPointF(400, 200));
+        view->setSize(QSizeF(800, 450));
+        QCOMPARE(view->pictureRect(), QRectF(0, 0, 800, 450));
+        QTRY_VERIFY(near(grab().pixelColor(408, 425), lesson1Color));
+        const QImage image = grab();
+        QVERIFY(near(image.pixelColor(1192, 425), lesson1Color));
+        QVERIFY(near(image.pixelColor(408, 205), lesson1Color));
+        QCOMPARE(image.pixelColor(100, 100), windowColor); // where it was
+        QCOMPARE(image.pixelColor(395, 425), windowColor);
+        QCOMPARE(image.pixelColor(640, 655), windowColor);
+        // The right way up in its new place too.
+        const QRect picture(400, 200, 800, 450);
+        QVERIFY(whiteShare(image, picture, 0.91, 0.96) > 0.01);
+        QCOMPARE(whiteShare(image, picture, 0.03, 0.09), 0.0);
+    }
+
+    void clippedByItsParent_data()
+    {
+        QTest::addColumn<QByteArray>("clip");
+        QTest::addColumn<QPoint>("inside");
+        QTest::addColumn<QList<QPoint>>("outside");
+        QTest::newRow("rectangle") << QByteArray("Item { x: 100; y: 100; width: 400; height: 300; clip: true }")
+                                   << QPoint(110, 250) << QList<QPoint>{{90, 250}, {510, 250}, {300, 90}, {300, 410}};
+        // A turned clip cuts the picture to its bounds (here x 216 to 1064); the view inside
+        // stands upright again.
+        QTest::newRow("turned")
+            << QByteArray("Item { x: 340; y: 60; width: 600; height: 600; clip: true; rotation: 45 }")
+            << QPoint(640, 100) << QList<QPoint>{{200, 360}, {1080, 360}};
+    }
+    void clippedByItsParent()
+    {
+        QFETCH(QByteArray, clip);
+        QFETCH(QPoint, inside);
+        QFETCH(QList<QPoint>, outside);
+        QQuickItem *parent = item(clip);
+        auto *upright = new QQuickItem(parent);
+        upright->setRotation(-parent->rotation());
+        upright->setTransformOrigin(QQuickItem::TopLeft);
+        upright->setPosition(parent->mapFromScene(QPointF(0, 0)));
+        VideoView *view = playingView(upright, QRectF(0, 0, 1280, 720));
+        QTRY_VERIFY(view->framesDrawn() > 3);
+        const QImage image = grab();
+        QVERIFY2(near(image.pixelColor(inside), lesson1Color), qPrintable(image.pixelColor(inside).name()));
+        for (const QPoint &p : outside)
+            QVERIFY2(image.pixelColor(p) == windowColor, qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+    }
+
+    void fadedAndTurned()
+    {
+        // Drawn through a texture of its own: blended with the page, and turned with the item.
+        item("Rectangle { width: 1280; height: 720; color: 'white' }");
+        VideoView *faded = playingView(_window->contentItem(), QRectF(0, 0, 640, 360));
+        faded->setOpacity(0.5);
+        VideoView *turned = playingView(_window->contentItem(), QRectF(640, 360, 640, 360));
+        turned->setRotation(180);
+        QTRY_VERIFY(faded->framesDrawn() > 3 && turned->framesDrawn() > 3);
+        const QImage image = grab();
+        const QColor blended = image.pixelColor(8, 180);
+        QVERIFY2(near(blended, mix(lesson1Color, Qt::white, 0.5), 12), qPrintable(blended.name()));
+        QVERIFY(near(image.pixelColor(1272, 540), lesson1Color));
+        // Upside down with the item: the moving bar is at its top.
+        const QRect picture(640, 360, 640, 360);
+        QVERIFY(whiteShare(image, picture, 0.04, 0.09) > 0.01);
+        QCOMPARE(whiteShare(image, picture, 0.91, 0.97), 0.0);
+        faded->setOpacity(1);
+        QTRY_VERIFY(near(grab().pixelColor(8, 180), lesson1Color));
+    }
+
+    void inALayer()
+    {
+        // An item drawn into a texture first (an effect, a layer) takes the view with it.
+        QQuickItem *layer = item("Item { x: 200; y: 100; width: 800; height: 500; layer.enabled: true }");
+        VideoView *view = playingView(layer, QRectF(80, 40, 640, 360));
+        QTRY_VERIFY(view->framesDrawn() > 3);
+        const QImage image = grab();
+        QVERIFY(near(image.pixelColor(288, 320), lesson1Color));
+        QVERIFY(near(image.pixelColor(912, 320), lesson1Color));
+        QCOMPARE(image.pixelColor(270, 320), windowColor);
+        QCOMPARE(image.pixelColor(600, 130), windowColor);
+        QVERIFY(whiteShare(image, QRect(280, 140, 640, 360), 0.91, 0.96) > 0.01);
+        QCOMPARE(whiteShare(image, QRect(280, 140, 640, 360), 0.03, 0.09), 0.0);
+    }
+
+    void pausedPictureStays()
+    {
+        // The scene redraws for its own reasons (a control changes) while the video is paused.
+        VideoView *view = playingView(_window->contentItem(), QRectF(300, 200, 640, 360));
+        QQuickItem *control = item("Rectangle { x: 0; y: 0; width: 40; height: 40; color: '#ffcc00' }");
+        QTRY_VERIFY(view->framesDrawn() > 3);
+        view->player()->pause();
+        QTRY_VERIFY(!view->player()->isPlaying());
+        const QImage still = grab();
+        for (int x = 0; x < 200; x += 40) {
+            control->setX(x);
+            QTRY_COMPARE(grab().pixelColor(x + 20, 20), controlColor);
+        }
+        const QImage image = grab();
+        QVERIFY(near(image.pixelColor(308, 380), lesson1Color));
+        QCOMPARE(image.pixelColor(290, 380), windowColor);
+        QCOMPARE(image.copy(300, 200, 640, 360), still.copy(300, 200, 640, 360));
     }
 
     void viewAddedAfterTheOpen()

@@ -4,6 +4,11 @@
 // CPU ratio and the time from open to the first drawn frame. Figures only; it passes or
 // fails nothing.
 //
+// Both sides draw every frame: a run of ours that drops one does not count, and mpv is told not
+// to drop any (on a busy machine it otherwise drops a few each second under a software
+// renderer, and saves their drawing). mpv's run with its default dropping is shown beside, for
+// reference only.
+//
 //   kalvo_bench_playback [--runs N] [--seconds S]
 //
 // Without a display it runs itself again under xvfb-run (1920 x 1080 x 24).
@@ -42,6 +47,8 @@ struct Figures
     long peakKb = 0;       // largest resident set
     qint64 dropped = -1;   // frames dropped by the output and the decoder; -1 unknown
     double firstFrameMs = -1;
+    int framesDrawn = -1; // our view: frames of video drawn, and windows frames swapped
+    int swaps = -1;
     bool ok = false;
     QString note;
 };
@@ -158,15 +165,23 @@ QJsonValue askMpv(QLocalSocket &socket, const char *property)
     return {};
 }
 
-Figures runMpv(const QString &url, int seconds)
+// `dropFrames`: mpv's own default of dropping frames it finds late. Without it mpv draws every
+// frame, as our view does when it drops none.
+Figures runMpv(const QString &url, int seconds, bool dropFrames)
 {
     const QString ipc = QDir::temp().filePath(QStringLiteral("kalvo-bench-mpv-%1").arg(getpid()));
     QFile::remove(ipc);
     qint64 dropped = -1;
     Figures f = runChild(QStringLiteral("mpv"),
+                         // The settings our players use (mpv_core.cpp): software decoding, the same
+                         // scaling filters, no scripts; the same window size as our view.
                          {QStringLiteral("--no-config"), QStringLiteral("--vo=gpu"), QStringLiteral("--gpu-context=x11egl"),
-                          QStringLiteral("--ao=null"), QStringLiteral("--hwdec=no"), QStringLiteral("--no-osc"),
-                          QStringLiteral("--length=") + QString::number(seconds), QStringLiteral("--geometry=1280x720"),
+                          QStringLiteral("--ao=null"), QStringLiteral("--hwdec=no"), QStringLiteral("--gpu-hwdec-interop=no"),
+                          QStringLiteral("--scale=bilinear"), QStringLiteral("--dscale=bilinear"),
+                          QStringLiteral("--cscale=bilinear"), QStringLiteral("--load-scripts=no"), QStringLiteral("--ytdl=no"),
+                          QStringLiteral("--no-osc"), QString::fromLatin1(dropFrames ? "--framedrop=vo" : "--framedrop=no"),
+                          QStringLiteral("--length=") + QString::number(seconds),
+                          QStringLiteral("--geometry=1280x720"),
                           QStringLiteral("--msg-time"), QStringLiteral("--msg-level=all=no,cplayer=v"),
                           QStringLiteral("--input-ipc-server=") + ipc, url},
                          [&](pid_t pid) {
@@ -207,6 +222,21 @@ Figures runMpv(const QString &url, int seconds)
         f.firstFrameMs = (shown - opened) * 1000;
     QFile::remove(ipc);
     return f;
+}
+
+// The machine's one-minute load average: other work running beside the benchmark skews it.
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : -1;
+}
+
+std::pair<double, double> spread(const std::vector<double> &v)
+{
+    if (v.empty())
+        return {0, 0};
+    const auto [low, high] = std::minmax_element(v.begin(), v.end());
+    return {*low, *high};
 }
 
 double median(std::vector<double> v)
@@ -272,22 +302,32 @@ int main(int argc, char *argv[])
 
     std::printf("Playback of %s (1280x720, 25 fps H.264) for %d s on display %s, %d run(s) each, alternating\n",
                 sample, seconds, qPrintable(qEnvironmentVariable("DISPLAY")), runs);
-    std::printf("%-6s %-22s %10s %12s %9s %16s\n", "run", "player", "CPU s", "peak MiB", "dropped", "first frame ms");
-    std::vector<double> oursCpu, mpvCpu, oursMem, mpvMem, oursFirst, mpvFirst;
+    std::printf("%-6s %-22s %10s %12s %9s %16s %7s\n", "run", "player", "CPU s", "peak MiB", "dropped", "first frame ms",
+                "load");
+    std::vector<double> oursCpu, mpvCpu, oursMem, mpvMem, oursFirst, mpvFirst, ratios;
     for (int run = 1; run <= runs; ++run) {
+        const double loadBefore = loadAverage();
         Figures ours = runChild(self, {QStringLiteral("--play"), url, QStringLiteral("--seconds"), QString::number(seconds)});
         if (ours.ok) {
             const QJsonObject report = QJsonDocument::fromJson(ours.note.trimmed().split(u'\n').last().toUtf8()).object();
             ours.dropped = report.value("dropped").toInteger(-1);
             ours.firstFrameMs = report.value("firstFrameMs").toDouble(-1);
+            ours.framesDrawn = report.value("frames").toInt(-1);
+            ours.swaps = report.value("swaps").toInt(-1);
         }
-        Figures theirs = runMpv(url, seconds);
-        auto line = [&](const char *who, const Figures &f) {
-            std::printf("%-6d %-22s %10.2f %12.1f %9lld %16.0f%s\n", run, who, f.cpuSeconds, f.peakKb / 1024.0,
-                        qlonglong(f.dropped), f.firstFrameMs, f.ok ? "" : "   (failed: not counted)");
+        const double loadBetween = loadAverage();
+        Figures theirs = runMpv(url, seconds, false);
+        const double loadAfter = loadAverage();
+        const Figures dropping = runMpv(url, seconds, true);
+        auto line = [&](const char *who, const Figures &f, double load) {
+            std::printf("%-6d %-22s %10.2f %12.1f %9lld %16.0f %7.2f%s\n", run, who, f.cpuSeconds, f.peakKb / 1024.0,
+                        qlonglong(f.dropped), f.firstFrameMs, load, f.ok ? "" : "   (failed: not counted)");
         };
-        line("kalvo VideoView", ours);
-        line("mpv --vo=gpu x11egl", theirs);
+        line("kalvo VideoView", ours, loadBefore);
+        if (ours.ok)
+            std::printf("       (kalvo: %d video frames drawn, %d window frames)\n", ours.framesDrawn, ours.swaps);
+        line("mpv --vo=gpu x11egl", theirs, loadBetween);
+        line("  same, dropping late", dropping, loadAfter);
         // A run that drops frames does not count.
         if (ours.ok && ours.dropped == 0) {
             oursCpu.push_back(ours.cpuSeconds);
@@ -303,7 +343,12 @@ int main(int argc, char *argv[])
         } else if (theirs.ok) {
             std::printf("       (mpv run dropped frames: not counted)\n");
         }
+        if (ours.ok && ours.dropped == 0 && theirs.ok && theirs.dropped == 0) {
+            ratios.push_back(ours.cpuSeconds / theirs.cpuSeconds);
+            std::printf("       (CPU ratio of this run %.2f)\n", ratios.back());
+        }
     }
+    std::printf("Load average at the end: %.2f (above 1 or 2, other work shares the machine)\n", loadAverage());
     service.kill();
     service.waitForFinished();
 
@@ -313,8 +358,15 @@ int main(int argc, char *argv[])
         return 0;
     }
     const double ratio = median(oursCpu) / median(mpvCpu);
-    std::printf("  CPU time:      kalvo %.2f s   mpv %.2f s   ratio %.2f (target <= 1.20)\n", median(oursCpu),
-                median(mpvCpu), ratio);
+    const auto [oursLow, oursHigh] = spread(oursCpu);
+    const auto [mpvLow, mpvHigh] = spread(mpvCpu);
+    std::printf("  CPU time:      kalvo %.2f s (%.2f-%.2f)   mpv %.2f s (%.2f-%.2f)   ratio %.2f (target <= 1.20)\n",
+                median(oursCpu), oursLow, oursHigh, median(mpvCpu), mpvLow, mpvHigh, ratio);
+    if (!ratios.empty()) {
+        const auto [low, high] = spread(ratios);
+        std::printf("  ratio of the runs both counted: median %.2f, %.2f-%.2f over %zu\n", median(ratios), low, high,
+                    ratios.size());
+    }
     std::printf("  peak memory:   kalvo %.1f MiB   mpv %.1f MiB\n", median(oursMem), median(mpvMem));
     std::printf("  first frame:   kalvo %.0f ms from open()   mpv %.0f ms from opening the address\n",
                 median(oursFirst), median(mpvFirst));

@@ -39,6 +39,9 @@ std::shared_ptr<MpvCore> MpvCore::create(const Settings &settings, const char **
         {"ao", settings.audioOutput ? nullptr : "null"},
         {"hwdec", settings.hardwareDecoding ? "auto-safe" : "no"},
         {"gpu-hwdec-interop", settings.hardwareDecoding ? nullptr : "no"},
+        // The view fits the picture in its box and gives mpv exactly the picture's rectangle:
+        // mpv fills it, with no bands of its own.
+        {"keepaspect", "no"},
         // Cheapest scaling; the view shows lessons, not films.
         {"scale", "bilinear"},
         {"dscale", "bilinear"},

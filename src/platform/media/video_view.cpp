@@ -5,65 +5,467 @@
 
 #include <QGuiApplication>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
-#include <QOpenGLFunctions>
+#include <QOpenGLShaderProgram>
+#include <QPolygonF>
 #include <QQuickWindow>
+#include <QSGRenderNode>
+#include <atomic>
+#include <cmath>
+#include <cstring>
 #include <mpv/client.h>
 #include <mpv/render_gl.h>
 
 namespace {
 
+// mpv draws into the framebuffer it is given from its corner (0, 0) to the size it is told.
+// To have it draw the picture in the view's place in the scene's own framebuffer, the few GL
+// calls that place or clear its drawing are passed through here: while mpv draws into that
+// framebuffer they are moved to the picture's rectangle and cut to the scene's clip, and
+// clearing or discarding it (which would wipe what the scene drew before) is left out. mpv's
+// drawing into its own framebuffers passes through unchanged.
+struct Redirect
+{
+    bool active = false;
+    GLuint target = 0; // the scene's framebuffer
+    GLuint bound = 0;  // the framebuffer mpv draws into now
+    QPoint offset;     // of the picture in the target, GL pixels from the bottom left
+    bool clipped = false;
+    QRect clip;
+    bool onTarget() const { return active && bound == target; }
+};
+thread_local Redirect *t_redirect = nullptr;
+
+// mpv's only GL calls are made inside our calls to mpv_render_*: each one is bracketed so.
+struct RedirectScope
+{
+    explicit RedirectScope(Redirect *r) { t_redirect = r; }
+    ~RedirectScope() { t_redirect = nullptr; }
+    RedirectScope(const RedirectScope &) = delete;
+    RedirectScope &operator=(const RedirectScope &) = delete;
+};
+
+// The driver's own functions behind the ones handed to mpv. Entry points do not differ
+// between contexts with GLX and EGL.
+struct RealGl
+{
+    std::atomic<void(QOPENGLF_APIENTRYP)(GLenum, GLuint)> bindFramebuffer{nullptr};
+    std::atomic<void(QOPENGLF_APIENTRYP)(GLint, GLint, GLsizei, GLsizei)> viewport{nullptr};
+    std::atomic<void(QOPENGLF_APIENTRYP)(GLint, GLint, GLsizei, GLsizei)> scissor{nullptr};
+    std::atomic<void(QOPENGLF_APIENTRYP)(GLbitfield)> clear{nullptr};
+    std::atomic<void(QOPENGLF_APIENTRYP)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum)>
+        blitFramebuffer{nullptr};
+    std::atomic<void(QOPENGLF_APIENTRYP)(GLenum, GLsizei, const GLenum *)> invalidateFramebuffer{nullptr};
+};
+RealGl realGl;
+
+bool drawTarget(GLenum target) { return target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER; }
+
+void QOPENGLF_APIENTRY redirectBindFramebuffer(GLenum target, GLuint framebuffer)
+{
+    if (t_redirect && drawTarget(target))
+        t_redirect->bound = framebuffer;
+    realGl.bindFramebuffer.load()(target, framebuffer);
+}
+
+void QOPENGLF_APIENTRY redirectViewport(GLint x, GLint y, GLsizei w, GLsizei h)
+{
+    if (t_redirect && t_redirect->onTarget()) {
+        x += t_redirect->offset.x();
+        y += t_redirect->offset.y();
+    }
+    realGl.viewport.load()(x, y, w, h);
+}
+
+void QOPENGLF_APIENTRY redirectScissor(GLint x, GLint y, GLsizei w, GLsizei h)
+{
+    if (t_redirect && t_redirect->onTarget()) {
+        QRect box(x + t_redirect->offset.x(), y + t_redirect->offset.y(), w, h);
+        if (t_redirect->clipped)
+            box &= t_redirect->clip;
+        if (box.isEmpty())
+            box = QRect(0, 0, 0, 0);
+        x = box.x(), y = box.y(), w = box.width(), h = box.height();
+    }
+    realGl.scissor.load()(x, y, w, h);
+}
+
+void QOPENGLF_APIENTRY redirectClear(GLbitfield mask)
+{
+    // mpv fills its whole target with its background first: here that is the page under the
+    // view, and the picture covers its own rectangle anyway.
+    if (t_redirect && t_redirect->onTarget())
+        return;
+    realGl.clear.load()(mask);
+}
+
+void QOPENGLF_APIENTRY redirectBlitFramebuffer(GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx0, GLint dy0,
+                                               GLint dx1, GLint dy1, GLbitfield mask, GLenum filter)
+{
+    // mpv redraws a still picture by copying it from a cache of its own.
+    Redirect *r = t_redirect;
+    if (!r || !r->onTarget()) {
+        realGl.blitFramebuffer.load()(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, mask, filter);
+        return;
+    }
+    const int ox = r->offset.x(), oy = r->offset.y();
+    QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
+    if (r->clipped) {
+        gl->glEnable(GL_SCISSOR_TEST);
+        realGl.scissor.load()(r->clip.x(), r->clip.y(), r->clip.width(), r->clip.height());
+    }
+    realGl.blitFramebuffer.load()(sx0, sy0, sx1, sy1, dx0 + ox, dy0 + oy, dx1 + ox, dy1 + oy, mask, filter);
+    if (r->clipped)
+        gl->glDisable(GL_SCISSOR_TEST);
+}
+
+void QOPENGLF_APIENTRY redirectInvalidateFramebuffer(GLenum target, GLsizei count, const GLenum *attachments)
+{
+    if (t_redirect && t_redirect->onTarget() && drawTarget(target))
+        return;
+    realGl.invalidateFramebuffer.load()(target, count, attachments);
+}
+
 void *procAddress(void *, const char *name)
 {
     QOpenGLContext *context = QOpenGLContext::currentContext();
-    return context ? reinterpret_cast<void *>(context->getProcAddress(QByteArray(name))) : nullptr;
+    if (!context)
+        return nullptr;
+    const QFunctionPointer real = context->getProcAddress(QByteArray(name));
+    if (!real)
+        return nullptr;
+    // Extension names stand for the same entry points.
+    QByteArray base(name);
+    for (const char *suffix : {"EXT", "ARB", "OES"}) {
+        if (base.endsWith(suffix)) {
+            base.chop(int(std::strlen(suffix)));
+            break;
+        }
+    }
+    auto hook = [&](auto &slot, auto wrapper) {
+        slot = reinterpret_cast<std::remove_reference_t<decltype(slot.load())>>(real);
+        return reinterpret_cast<void *>(wrapper);
+    };
+    if (base == "glBindFramebuffer")
+        return hook(realGl.bindFramebuffer, &redirectBindFramebuffer);
+    if (base == "glViewport")
+        return hook(realGl.viewport, &redirectViewport);
+    if (base == "glScissor")
+        return hook(realGl.scissor, &redirectScissor);
+    if (base == "glClear")
+        return hook(realGl.clear, &redirectClear);
+    if (base == "glBlitFramebuffer")
+        return hook(realGl.blitFramebuffer, &redirectBlitFramebuffer);
+    if (base == "glInvalidateFramebuffer")
+        return hook(realGl.invalidateFramebuffer, &redirectInvalidateFramebuffer);
+    return reinterpret_cast<void *>(real);
 }
 
-// Lives on the render thread; owns the render context and a reference to the instance, so the
-// render context is always freed first.
-class MpvRenderer : public QQuickFramebufferObject::Renderer
+const char *const textureVertexShader = R"(
+attribute highp vec2 position;
+attribute highp vec2 texCoord;
+uniform highp mat4 matrix;
+varying highp vec2 coord;
+void main()
+{
+    coord = texCoord;
+    gl_Position = matrix * vec4(position, 0.0, 1.0);
+}
+)";
+
+const char *const textureFragmentShader = R"(
+uniform sampler2D picture;
+uniform lowp float opacity;
+varying highp vec2 coord;
+void main()
+{
+    gl_FragColor = texture2D(picture, coord) * opacity;
+}
+)";
+
+// Lives on the render thread, in the view's place in the scene graph; owns the render
+// context and a reference to the instance, so the render context is always freed first.
+class VideoNode : public QSGRenderNode
 {
 public:
-    explicit MpvRenderer(std::shared_ptr<VideoSurface::Relay> relay) : _relay(std::move(relay)) {}
-    ~MpvRenderer() override { detach(); }
-
-    void synchronize(QQuickFramebufferObject *item) override
+    VideoNode(std::shared_ptr<VideoView::Relay> relay, QQuickWindow *window) : _relay(std::move(relay)), _window(window)
     {
-        auto *surface = static_cast<VideoSurface *>(item);
-        _wanted = surface->core();
-        _showPicture = surface->hasPicture();
+    }
+    ~VideoNode() override
+    {
+        detach();
+        releaseResources();
     }
 
-    void render() override
+    // On the render thread, while the view waits.
+    void synchronize(std::shared_ptr<MpvCore> core, const QRectF &picture, const QRectF &bounds, const QSize &windowPixels)
+    {
+        _wanted = std::move(core);
+        _picture = picture;
+        _bounds = bounds;
+        _windowPixels = windowPixels;
+    }
+
+    StateFlags changedStates() const override
+    {
+        return DepthState | StencilState | ScissorState | ColorState | BlendState | CullState | ViewportState
+               | RenderTargetState;
+    }
+    RenderingFlags flags() const override { return BoundedRectRendering; }
+    QRectF rect() const override { return _bounds; }
+
+    // What render() is told of its place and clip does not hold there (Qt 6.4: the model-view
+    // matrix has gone stale, the scissor is not in pixels, the stencil is not drawn): both are
+    // taken here, before the frame's render pass, from the nodes themselves.
+    void prepare() override
+    {
+        if (const QMatrix4x4 *m = matrix())
+            _modelView = *m;
+        // The clips, in the coordinates the projection maps: a turned clip cuts to its bounds.
+        _clipped = false;
+        for (const QSGClipNode *c = clipList(); c; c = c->clipList()) {
+            QRectF area = c->clipRect();
+            if (!c->isRectangular() && c->geometry()
+                && c->geometry()->attributes()->tupleSize == 2 && c->geometry()->sizeOfVertex() == 8) {
+                const QSGGeometry::Point2D *points = c->geometry()->vertexDataAsPoint2D();
+                QPolygonF outline;
+                for (int i = 0; i < c->geometry()->vertexCount(); ++i)
+                    outline << QPointF(points[i].x, points[i].y);
+                area = outline.boundingRect();
+            }
+            if (const QMatrix4x4 *m = c->matrix())
+                area = m->mapRect(area);
+            _clip = _clipped ? _clip & area : area;
+            _clipped = true;
+        }
+    }
+
+    void releaseResources() override
+    {
+        _texture.reset();
+        _program.reset();
+    }
+
+    void render(const RenderState *state) override
     {
         if (_wanted != _core) {
             detach();
             attach(_wanted);
         }
-        QOpenGLFramebufferObject *fbo = framebufferObject();
-        if (_context) {
-            // Render whenever asked, also before the picture is placed: mpv waits for it.
-            const uint64_t flags = mpv_render_context_update(_context);
-            mpv_opengl_fbo target{int(fbo->handle()), fbo->width(), fbo->height(), 0};
-            int flipY = 0;
-            mpv_render_param params[] = {
-                {MPV_RENDER_PARAM_OPENGL_FBO, &target},
-                {MPV_RENDER_PARAM_FLIP_Y, &flipY},
-                {MPV_RENDER_PARAM_INVALID, nullptr},
-            };
-            mpv_render_context_render(_context, params);
-            if (_showPicture && (flags & MPV_RENDER_UPDATE_FRAME))
-                _relay->frameDrawn();
+        if (!_context)
+            return;
+        RedirectScope scope(&_redirect);
+        // Render whenever asked, also before the picture is placed: mpv waits for it.
+        const uint64_t update = mpv_render_context_update(_context);
+        QOpenGLExtraFunctions *gl = QOpenGLContext::currentContext()->extraFunctions();
+        GLint bound = 0;
+        gl->glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+        Target target;
+        target.framebuffer = GLuint(bound);
+        // The scene's viewport is not set in GL yet when nothing was drawn before the view.
+        target.size = target.framebuffer == QOpenGLContext::currentContext()->defaultFramebufferObject()
+                          ? _windowPixels
+                          : framebufferSize(gl);
+        target.toClip = *state->projectionMatrix() * _modelView;
+        const auto toPixels = [&](const QMatrix4x4 &m, const QPointF &p) {
+            const QPointF clip = m.map(p);
+            return QPointF((clip.x() + 1) * target.size.width() / 2, (clip.y() + 1) * target.size.height() / 2);
+        };
+        const QPointF topLeft = toPixels(target.toClip, _picture.topLeft());
+        const QPointF topRight = toPixels(target.toClip, _picture.topRight());
+        const QPointF bottomLeft = toPixels(target.toClip, _picture.bottomLeft());
+        const QSize size(int(std::lround(std::hypot(topRight.x() - topLeft.x(), topRight.y() - topLeft.y()))),
+                         int(std::lround(std::hypot(bottomLeft.x() - topLeft.x(), bottomLeft.y() - topLeft.y()))));
+        target.clipped = _clipped;
+        if (_clipped) {
+            const QPointF a = toPixels(*state->projectionMatrix(), _clip.topLeft());
+            const QPointF b = toPixels(*state->projectionMatrix(), _clip.bottomRight());
+            target.clip = QRect(QPoint(int(std::lround(std::min(a.x(), b.x()))), int(std::lround(std::min(a.y(), b.y())))),
+                                QPoint(int(std::lround(std::max(a.x(), b.x()))) - 1,
+                                       int(std::lround(std::max(a.y(), b.y()))) - 1));
         }
-        if (!_context || !_showPicture) {
-            // Nothing to show yet: leave the surface transparent.
-            QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
-            gl->glClearColor(0, 0, 0, 0);
-            gl->glClear(GL_COLOR_BUFFER_BIT);
+        if (_picture.isEmpty() || size.isEmpty() || target.size.isEmpty() || (target.clipped && target.clip.isEmpty())) {
+            skip();
+            return;
         }
+        // Straight into the scene when the picture stands upright and opaque.
+        const QMatrix4x4 &m = target.toClip;
+        const float scale = std::max(std::abs(m(0, 0)), std::abs(m(1, 1)));
+        const bool upright = m(0, 0) > 0 && m(1, 1) < 0 && std::abs(m(0, 1)) <= scale * 1e-5f
+                             && std::abs(m(1, 0)) <= scale * 1e-5f && std::abs(m(3, 0)) <= 1e-6f
+                             && std::abs(m(3, 1)) <= 1e-6f;
+        const QPoint corner(int(std::lround(topLeft.x())), int(std::lround(bottomLeft.y())));
+        const bool drawn = upright && inheritedOpacity() >= 0.999 ? drawDirect(gl, target, QRect(corner, size))
+                                                                   : drawThroughTexture(gl, target, size);
+        if (drawn && (update & MPV_RENDER_UPDATE_FRAME))
+            _relay->frameDrawn();
     }
 
 private:
+    // Where the scene is drawn now, in GL pixels from the bottom left.
+    struct Target
+    {
+        GLuint framebuffer = 0;
+        QSize size;
+        QMatrix4x4 toClip; // of the view's coordinates
+        bool clipped = false;
+        QRect clip;
+    };
+
+    // Size of the framebuffer object bound for drawing (a layer's texture, say).
+    static QSize framebufferSize(QOpenGLExtraFunctions *gl)
+    {
+        GLint type = GL_NONE, name = 0, level = 0, width = 0, height = 0;
+        gl->glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        gl->glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+        if (type == GL_RENDERBUFFER) {
+            GLint before = 0;
+            gl->glGetIntegerv(GL_RENDERBUFFER_BINDING, &before);
+            gl->glBindRenderbuffer(GL_RENDERBUFFER, GLuint(name));
+            gl->glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+            gl->glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
+            gl->glBindRenderbuffer(GL_RENDERBUFFER, GLuint(before));
+        } else if (type == GL_TEXTURE) {
+            gl->glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                      GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL, &level);
+            GLint before = 0;
+            gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &before);
+            gl->glBindTexture(GL_TEXTURE_2D, GLuint(name));
+            gl->glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
+            gl->glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &height);
+            gl->glBindTexture(GL_TEXTURE_2D, GLuint(before));
+        }
+        return QSize(width, height);
+    }
+
+    // mpv's frame is taken as shown without drawing it.
+    void skip()
+    {
+        int skip = 1;
+        mpv_render_param params[] = {{MPV_RENDER_PARAM_SKIP_RENDERING, &skip}, {MPV_RENDER_PARAM_INVALID, nullptr}};
+        mpv_render_context_render(_context, params);
+    }
+
+    // The state mpv expects.
+    static void prepareState(QOpenGLExtraFunctions *gl)
+    {
+        gl->glDisable(GL_BLEND);
+        gl->glDisable(GL_DEPTH_TEST);
+        gl->glDepthMask(GL_FALSE);
+        gl->glDisable(GL_CULL_FACE);
+        gl->glDisable(GL_SCISSOR_TEST);
+        gl->glDisable(GL_STENCIL_TEST);
+        gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
+
+    // The scene's framebuffer bound and covered by the viewport, as the next item expects.
+    static void restoreState(QOpenGLExtraFunctions *gl, const Target &target)
+    {
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+        gl->glViewport(0, 0, target.size.width(), target.size.height());
+        gl->glDisable(GL_SCISSOR_TEST);
+        gl->glDisable(GL_BLEND);
+        gl->glUseProgram(0);
+        gl->glActiveTexture(GL_TEXTURE0);
+        gl->glBindTexture(GL_TEXTURE_2D, 0);
+    }
+
+    // `place`: the picture in the target.
+    bool drawDirect(QOpenGLExtraFunctions *gl, const Target &target, const QRect &place)
+    {
+        if (target.clipped && !place.intersects(target.clip)) {
+            skip();
+            return false;
+        }
+        prepareState(gl);
+        _redirect.target = target.framebuffer;
+        _redirect.bound = target.framebuffer;
+        _redirect.offset = place.topLeft();
+        _redirect.clipped = target.clipped;
+        _redirect.clip = target.clip;
+        _redirect.active = true;
+        mpv_opengl_fbo fbo{int(target.framebuffer), place.width(), place.height(), 0};
+        int flipY = 1; // the framebuffer's rows go bottom up
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+            {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        mpv_render_context_render(_context, params);
+        _redirect.active = false;
+        restoreState(gl, target);
+        return true;
+    }
+
+    // Into a texture of the picture's size, then drawn as the scene draws any item.
+    bool drawThroughTexture(QOpenGLExtraFunctions *gl, const Target &target, const QSize &pixelSize)
+    {
+        const QSize size = pixelSize.boundedTo(QSize(8192, 8192));
+        if (!_texture || _texture->size() != size)
+            _texture = std::make_unique<QOpenGLFramebufferObject>(size);
+        if (!_program && !buildProgram()) {
+            skip();
+            return false;
+        }
+        prepareState(gl);
+        mpv_opengl_fbo fbo{int(_texture->handle()), size.width(), size.height(), 0};
+        int flipY = 0;
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+            {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        mpv_render_context_render(_context, params);
+
+        restoreState(gl, target);
+        prepareState(gl);
+        if (target.clipped) {
+            gl->glEnable(GL_SCISSOR_TEST);
+            gl->glScissor(target.clip.x(), target.clip.y(), target.clip.width(), target.clip.height());
+        }
+        gl->glEnable(GL_BLEND);
+        gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        _program->bind();
+        _program->setUniformValue("matrix", target.toClip);
+        _program->setUniformValue("opacity", GLfloat(inheritedOpacity()));
+        _program->setUniformValue("picture", 0);
+        gl->glActiveTexture(GL_TEXTURE0);
+        gl->glBindTexture(GL_TEXTURE_2D, _texture->texture());
+        const QRectF &r = _picture;
+        // mpv's first row, the top of the picture, is the texture's first.
+        const GLfloat positions[] = {GLfloat(r.left()), GLfloat(r.top()),    GLfloat(r.right()), GLfloat(r.top()),
+                                     GLfloat(r.left()), GLfloat(r.bottom()), GLfloat(r.right()), GLfloat(r.bottom())};
+        const GLfloat coords[] = {0, 0, 1, 0, 0, 1, 1, 1};
+        gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        const int position = _program->attributeLocation("position");
+        const int coord = _program->attributeLocation("texCoord");
+        _program->enableAttributeArray(position);
+        _program->enableAttributeArray(coord);
+        _program->setAttributeArray(position, positions, 2);
+        _program->setAttributeArray(coord, coords, 2);
+        gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        _program->disableAttributeArray(position);
+        _program->disableAttributeArray(coord);
+        _program->release();
+        restoreState(gl, target);
+        return true;
+    }
+
+    bool buildProgram()
+    {
+        auto program = std::make_unique<QOpenGLShaderProgram>();
+        if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, textureVertexShader)
+            || !program->addShaderFromSourceCode(QOpenGLShader::Fragment, textureFragmentShader) || !program->link()) {
+            qWarning("video view: cannot draw the picture with opacity or turned: %s", qPrintable(program->log()));
+            return false;
+        }
+        _program = std::move(program);
+        return true;
+    }
+
     void attach(std::shared_ptr<MpvCore> core)
     {
         _core = std::move(core);
@@ -77,6 +479,7 @@ private:
             {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
+        RedirectScope scope(&_redirect);
         if (mpv_render_context_create(&_context, _core->handle(), params) < 0) {
             _context = nullptr;
             _core->unclaimRender();
@@ -84,7 +487,17 @@ private:
             return;
         }
         mpv_render_context_set_update_callback(
-            _context, [](void *relay) { static_cast<VideoSurface::Relay *>(relay)->requestUpdate(); }, _relay.get());
+            _context, [](void *relay) { static_cast<VideoView::Relay *>(relay)->requestUpdate(); }, _relay.get());
+        // Tell mpv when the window has shown a frame, so that it times the next ones from the
+        // swap and not from our drawing: a frame slow to reach the screen then does not make
+        // mpv find the following ones late. Every swap is told, as mpv asks once it is told one.
+        if (_window) {
+            const auto swapped = [this] {
+                RedirectScope scope(&_redirect);
+                mpv_render_context_report_swap(_context);
+            };
+            _swapped = QObject::connect(_window, &QQuickWindow::frameSwapped, _window, swapped, Qt::DirectConnection);
+        }
         // Now mpv can show video: the file playing (if any) takes up its picture.
         setVideoOutput("libmpv");
     }
@@ -101,6 +514,8 @@ private:
     void detach()
     {
         if (_context) {
+            QObject::disconnect(_swapped);
+            RedirectScope scope(&_redirect);
             // Once this returns libmpv calls nothing of ours any more.
             mpv_render_context_free(_context);
             _context = nullptr;
@@ -111,74 +526,82 @@ private:
         _core.reset(); // may be the last reference: the instance ends after its render context
     }
 
-    std::shared_ptr<VideoSurface::Relay> _relay;
+    std::shared_ptr<VideoView::Relay> _relay;
+    QQuickWindow *_window;
+    QMetaObject::Connection _swapped;
     std::shared_ptr<MpvCore> _core;
     std::shared_ptr<MpvCore> _wanted;
     mpv_render_context *_context = nullptr;
-    bool _showPicture = false;
+    QRectF _picture; // in the view, empty until there is a picture to show
+    QRectF _bounds;
+    QSize _windowPixels;
+    QMatrix4x4 _modelView;
+    bool _clipped = false;
+    QRectF _clip; // where the projection maps from
+    Redirect _redirect;
+    std::unique_ptr<QOpenGLFramebufferObject> _texture;
+    std::unique_ptr<QOpenGLShaderProgram> _program;
 };
 
 } // namespace
 
-void VideoSurface::Relay::requestUpdate()
+void VideoView::Relay::requestUpdate()
 {
     std::lock_guard guard(lock);
-    if (surface && !updateQueued.exchange(true)) {
+    if (view && !updateQueued.exchange(true)) {
         QMetaObject::invokeMethod(
-            surface,
-            [s = surface] {
-                s->_relay->updateQueued = false;
-                s->update();
+            view,
+            [v = view] {
+                v->_relay->updateQueued = false;
+                v->update();
             },
             Qt::QueuedConnection);
     }
 }
 
-void VideoSurface::Relay::frameDrawn()
+void VideoView::Relay::frameDrawn()
 {
     std::lock_guard guard(lock);
-    if (surface)
-        QMetaObject::invokeMethod(surface, [s = surface] { s->_view->frameDrawn(); }, Qt::QueuedConnection);
+    if (view)
+        QMetaObject::invokeMethod(view, [v = view] { v->frameDrawn(); }, Qt::QueuedConnection);
 }
 
-VideoSurface::VideoSurface(VideoView *view)
-    : QQuickFramebufferObject(view), _view(view), _relay(std::make_shared<Relay>())
+VideoView::VideoView(QQuickItem *parent) : QQuickItem(parent), _relay(std::make_shared<Relay>())
 {
-    _relay->surface = this;
-}
-
-VideoSurface::~VideoSurface()
-{
-    std::lock_guard guard(_relay->lock);
-    _relay->surface = nullptr;
-}
-
-QQuickFramebufferObject::Renderer *VideoSurface::createRenderer() const { return new MpvRenderer(_relay); }
-
-void VideoSurface::setCore(std::shared_ptr<MpvCore> core)
-{
-    if (core == _core)
-        return;
-    _core = std::move(core);
-    update();
-}
-
-void VideoSurface::setHasPicture(bool has)
-{
-    if (has == _hasPicture)
-        return;
-    _hasPicture = has;
-    update();
-}
-
-VideoView::VideoView(QQuickItem *parent) : QQuickItem(parent), _surface(new VideoSurface(this))
-{
+    _relay->view = this;
+    setFlag(ItemHasContents);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &VideoView::backgroundCheck);
 }
 
 VideoView::~VideoView()
 {
-    _surface->setCore(nullptr);
+    std::lock_guard guard(_relay->lock);
+    _relay->view = nullptr;
+}
+
+QSGNode *VideoView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    auto *node = static_cast<VideoNode *>(old);
+    if (!node) {
+        if (window()->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL) {
+            if (!_warnedNotOpenGL)
+                qWarning("video view: the scene does not draw with OpenGL; the video is not shown");
+            _warnedNotOpenGL = true;
+            return nullptr;
+        }
+        node = new VideoNode(_relay, window());
+    }
+    node->synchronize(_core, _pictureRect, boundingRect(), window()->size() * window()->effectiveDevicePixelRatio());
+    node->markDirty(QSGNode::DirtyMaterial);
+    return node;
+}
+
+void VideoView::setCore(std::shared_ptr<MpvCore> core)
+{
+    if (core == _core)
+        return;
+    _core = std::move(core);
+    update();
 }
 
 void VideoView::setPlayer(MediaPlayer *player)
@@ -192,9 +615,9 @@ void VideoView::setPlayer(MediaPlayer *player)
         connect(player, &MediaPlayer::videoSizeChanged, this, &VideoView::layoutPicture);
         connect(player, &MediaPlayer::releasedChanged, this, &VideoView::playerGone);
         connect(player, &QObject::destroyed, this, &VideoView::playerGone);
-        _surface->setCore(player->core());
+        setCore(player->core());
     } else {
-        _surface->setCore(nullptr);
+        setCore(nullptr);
     }
     layoutPicture();
     emit playerChanged();
@@ -211,8 +634,8 @@ void VideoView::setPauseInBackground(bool pause)
 
 void VideoView::playerGone()
 {
-    // Let the renderer free its render context (and with it, maybe, the whole instance).
-    _surface->setCore(nullptr);
+    // Let the node free its render context (and with it, maybe, the whole instance).
+    setCore(nullptr);
     layoutPicture();
 }
 
@@ -242,12 +665,8 @@ void VideoView::layoutPicture()
         rect = QRectF(QPointF(std::round((width() - fitted.width()) / 2), std::round((height() - fitted.height()) / 2)),
                       fitted);
     }
-    _surface->setHasPicture(rect.isValid());
-    // Until there is a picture the surface keeps a size, so that it is drawn and mpv gets its
-    // render context; it stays transparent.
-    const QRectF place = rect.isValid() ? rect : QRectF(0, 0, std::max(1.0, width()), std::max(1.0, height()));
-    _surface->setPosition(place.topLeft());
-    _surface->setSize(place.size());
+    // The node is drawn every frame the window draws; a new place shows with the next one.
+    update();
     if (rect != _pictureRect) {
         _pictureRect = rect;
         emit pictureRectChanged();

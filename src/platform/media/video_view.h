@@ -3,19 +3,21 @@
 #include "platform/media/media_player.h"
 
 #include <QPointer>
-#include <QQuickFramebufferObject>
 #include <QQuickItem>
 #include <atomic>
-#include <mutex>
 #include <memory>
+#include <mutex>
 
 class MpvCore;
-class VideoSurface;
 
 // Draws the picture of a player: fitted whole inside the view and centred, on a transparent
 // background (nothing is drawn where the picture does not reach, nor before the first frame).
 // Rendering goes through libmpv's OpenGL render API into the Qt Quick scene, which therefore
-// runs on OpenGL. The view never owns its player: a player released or destroyed while shown
+// runs on OpenGL. mpv draws straight into the window's framebuffer, in the view's place in
+// the scene: items above the view stay above the picture, clips apply, and there is no second
+// full-frame pass. Under an opacity below 1, or turned out of the upright, the picture goes
+// through a texture of its own instead. A clip that is itself turned cuts the picture to the
+// clip's bounds. The view never owns its player: a player released or destroyed while shown
 // leaves an empty view.
 class VideoView : public QQuickItem
 {
@@ -39,6 +41,18 @@ public:
     int framesDrawn() const { return _framesDrawn; }
     QRectF pictureRect() const { return _pictureRect; }
 
+    // Hand-over from mpv's and the render thread to the user-interface thread. It outlives the
+    // view when the scene graph lets go of its node last, and drops what arrives after the
+    // view has gone.
+    struct Relay
+    {
+        std::mutex lock;
+        VideoView *view = nullptr;
+        std::atomic<bool> updateQueued{false};
+        void requestUpdate();
+        void frameDrawn();
+    };
+
 Q_SIGNALS:
     void playerChanged();
     void pauseInBackgroundChanged();
@@ -46,54 +60,24 @@ Q_SIGNALS:
     void pictureRectChanged();
 
 protected:
+    QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
-    friend class VideoSurface;
+    void setCore(std::shared_ptr<MpvCore> core);
     void layoutPicture();
     void playerGone();
     void frameDrawn();
     void backgroundCheck();
 
     QPointer<MediaPlayer> _player;
-    VideoSurface *_surface;
+    // What the scene graph's node draws from; handed over when the scene is synchronised.
+    std::shared_ptr<MpvCore> _core;
+    std::shared_ptr<Relay> _relay;
     bool _pauseInBackground = false;
+    bool _warnedNotOpenGL = false;
     int _framesDrawn = 0;
     QRectF _pictureRect;
     QMetaObject::Connection _visibilityConnection;
-};
-
-// The part of the view that mpv draws into, sized to the picture.
-class VideoSurface : public QQuickFramebufferObject
-{
-    Q_OBJECT
-public:
-    explicit VideoSurface(VideoView *view);
-    ~VideoSurface() override;
-    Renderer *createRenderer() const override;
-
-    // Hand-over from mpv's and the render thread to the user-interface thread. It outlives the
-    // view when the renderer goes last, and drops what arrives after the view has gone.
-    struct Relay
-    {
-        std::mutex lock;
-        VideoSurface *surface = nullptr;
-        std::atomic<bool> updateQueued{false};
-        void requestUpdate();
-        void frameDrawn();
-    };
-
-    std::shared_ptr<MpvCore> core() const { return _core; }
-    void setCore(std::shared_ptr<MpvCore> core);
-    bool hasPicture() const { return _hasPicture; }
-    void setHasPicture(bool has);
-    std::shared_ptr<Relay> relay() const { return _relay; }
-
-private:
-    friend struct Relay;
-    VideoView *_view;
-    std::shared_ptr<MpvCore> _core;
-    std::shared_ptr<Relay> _relay;
-    bool _hasPicture = false;
 };
