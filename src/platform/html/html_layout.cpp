@@ -692,6 +692,43 @@ int Builder::truncate(QTextDocument *doc, int budget)
     return qMin(countLines(doc), budget);
 }
 
+// How far right a segment draws: the end of its longest line, with room for the slant of
+// italics. A picture no wider than that costs less to paint, upload and blend. The whole
+// width when something may reach the right edge anyway: tables, frames or paragraphs with
+// a background or a border, rules, and lines that are not flush left.
+static bool drawsAcross(QTextFrame *frame)
+{
+    for (QTextFrame *child : frame->childFrames()) {
+        const QTextFrameFormat format = child->frameFormat();
+        if (qobject_cast<QTextTable *>(child) || format.background().style() != Qt::NoBrush || format.border() > 0 || drawsAcross(child))
+            return true;
+    }
+    return false;
+}
+
+static qreal inkWidth(const Segment &s, qreal textPx)
+{
+    QTextDocument *doc = s.doc.get();
+    if (s.table || drawsAcross(doc->rootFrame()))
+        return s.contentWidth;
+    qreal right = 0;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        QTextLayout *layout = block.layout();
+        if (!block.isVisible() || !layout)
+            continue;
+        const QTextBlockFormat format = block.blockFormat();
+        if ((format.alignment() & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify)) || block.textDirection() == Qt::RightToLeft ||
+            format.background().style() != Qt::NoBrush || format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+            return s.contentWidth;
+        const QRectF rect = doc->documentLayout()->blockBoundingRect(block);
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            right = qMax(right, rect.left() + line.x() + line.naturalTextWidth());
+        }
+    }
+    return qMin(s.contentWidth, right + 0.5 * textPx);
+}
+
 // Each segment painted once, as the item will show it.
 void Builder::paintImages()
 {
@@ -699,7 +736,7 @@ void Builder::paintImages()
         Segment &s = *sp;
         if (!s.visible || s.contentWidth <= 0 || s.height <= 0)
             continue;
-        const QSize pixels(qCeil(s.contentWidth * par.dpr), qCeil(s.height * par.dpr));
+        const QSize pixels(qCeil(inkWidth(s, par.textPx) * par.dpr), qCeil(s.height * par.dpr));
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         image.setDevicePixelRatio(par.dpr);
