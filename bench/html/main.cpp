@@ -5,7 +5,7 @@
 // cards appears and is scrolled through, as the practice and review pages show them.
 //
 //   bench_html [engine] [card] [list] [--rounds N]     (all parts when none is named)
-//              [--case 0|1|2] (one list case only) [--shot list.png] [--size WxH] (the list's window)
+//              [--case 0..3] (one list case only) [--shot list.png] [--size WxH] (the list's window)
 #include "platform/html/html_layout.h"
 #include "platform/html/tex_engine.h"
 #include "platform/html/tex_renderer.h"
@@ -20,6 +20,7 @@
 #include <QQuickView>
 #include <QTimer>
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -233,7 +234,9 @@ void cardFigures(int rounds)
     std::printf("card made again (results of the same card reused): median %.2f ms, max %.2f ms\n", shared.median(), shared.max());
 }
 
-// The longest time the UI thread went without turning its event loop while measuring.
+// The longest time the UI thread went without turning its event loop while measuring,
+// and the most processor time the UI thread itself used within one such gap: the rest
+// of a gap is time it waited (for the render thread at a frame) or was not scheduled.
 class StallMeter : public QObject
 {
 public:
@@ -245,8 +248,10 @@ public:
     void start()
     {
         _gaps.clear();
+        _busiest = 0;
         _clock.start();
         _last = 0;
+        _lastCpu = threadCpuNs();
         _timer.start(1);
     }
     // Longest gap, in ms; `over16` gets the number of gaps longer than 16 ms.
@@ -258,17 +263,30 @@ public:
             *over16 = int(std::count_if(_gaps.cbegin(), _gaps.cend(), [](qint64 g) { return g > 16'000'000; }));
         return _gaps.isEmpty() ? 0 : *std::max_element(_gaps.cbegin(), _gaps.cend()) / 1e6;
     }
+    // The UI thread's own work in its busiest gap, in ms (after stop()).
+    double busiest() const { return _busiest / 1e6; }
 
 private:
+    static qint64 threadCpuNs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    }
     void tick()
     {
         const qint64 now = _clock.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
         _gaps << now - _last;
+        _busiest = std::max(_busiest, cpu - _lastCpu);
         _last = now;
+        _lastCpu = cpu;
     }
     QTimer _timer;
     QElapsedTimer _clock;
     qint64 _last = 0;
+    qint64 _lastCpu = 0;
+    qint64 _busiest = 0;
     QList<qint64> _gaps;
 };
 
@@ -354,10 +372,11 @@ struct ListFigures
 {
     double create = 0, ready = 0, appear = 0, down = 0, up = 0, jump = 0;
     int appearOver = 0, downOver = 0, upOver = 0, jumpOver = 0;
+    double appearWork = 0, downWork = 0, upWork = 0, jumpWork = 0; // the UI thread's own part
 };
 
 // Scrolls like a hand on a wheel: 40 px a frame until the end (or the top) is reached.
-double scroll(QQuickItem *list, int direction, StallMeter &meter, int *over16)
+double scroll(QQuickItem *list, int direction, StallMeter &meter, int *over16, double *work)
 {
     meter.start();
     QElapsedTimer guard;
@@ -370,7 +389,9 @@ double scroll(QQuickItem *list, int direction, StallMeter &meter, int *over16)
         list->setProperty("contentY", direction > 0 ? qMin(limit, y + 40) : qMax(0.0, y - 40));
         waitMs(16);
     }
-    return meter.stop(over16);
+    const double stall = meter.stop(over16);
+    *work = meter.busiest();
+    return stall;
 }
 
 ListFigures listRun(QQuickView &view, bool formulasCached, bool resultsCached, const QString &shot)
@@ -406,15 +427,16 @@ ListFigures listRun(QQuickView &view, bool formulasCached, bool resultsCached, c
     f.ready = waitSettled(30000) + f.create;
     waitMs(200);
     f.appear = meter.stop(&f.appearOver);
+    f.appearWork = meter.busiest();
     if (!shot.isEmpty()) {
         const bool saved = view.grabWindow().save(shot);
         std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(shot));
     }
 
-    f.down = scroll(list, +1, meter, &f.downOver);
+    f.down = scroll(list, +1, meter, &f.downOver, &f.downWork);
     waitSettled(30000);
     waitMs(100);
-    f.up = scroll(list, -1, meter, &f.upOver);
+    f.up = scroll(list, -1, meter, &f.upOver, &f.upWork);
     waitSettled(30000);
 
     // Jumps a card at a time, as a list's "next" control would.
@@ -426,6 +448,7 @@ ListFigures listRun(QQuickView &view, bool formulasCached, bool resultsCached, c
         waitMs(30);
     }
     f.jump = meter.stop(&f.jumpOver);
+    f.jumpWork = meter.busiest();
     delete list;
     waitMs(100);
     return f;
@@ -450,20 +473,26 @@ void listFigures(int rounds, int only, const QString &shot, QSize size)
     {
         const char *name;
         bool formulas, results;
+        bool once;
     };
+    // The first list of a run also makes the views' QML types for the first time, as the
+    // first question page opened does; the cases after it are the ones the targets are for.
     const Case cases[] = {
-        {"nothing cached (engine warm)", false, false},
-        {"formulas cached", true, false},
-        {"formulas and layouts cached", true, true},
+        {"the run's first, nothing cached (engine warm)", false, false, true},
+        {"nothing cached (engine warm)", false, false, false},
+        {"formulas cached", true, false, false},
+        {"formulas and layouts cached", true, true, false},
     };
     for (const Case &c : cases) {
         if (only >= 0 && &c - cases != only)
             continue;
-        for (int round = 0; round < rounds; ++round) {
+        for (int round = 0; round < (c.once ? 1 : rounds); ++round) {
             const ListFigures f = listRun(view, c.formulas, c.results, &c == cases + qMax(0, only) && round == 0 ? shot : QString());
-            std::printf("list of 20 cards, %s: first cards created in %.1f ms, ready after %.1f ms; longest UI-thread stall while appearing %.1f ms (%d over 16 ms), "
-                        "scrolling down %.1f ms (%d), back up %.1f ms (%d), jumping card by card %.1f ms (%d)  [target <= 16 ms]\n",
-                        c.name, f.create, f.ready, f.appear, f.appearOver, f.down, f.downOver, f.up, f.upOver, f.jump, f.jumpOver);
+            std::printf("list of 20 cards, %s: first cards created in %.1f ms, ready after %.1f ms; longest UI-thread stall (its own work in the busiest gap) "
+                        "while appearing %.1f ms (%.1f ms, %d over 16 ms), scrolling down %.1f ms (%.1f ms, %d), back up %.1f ms (%.1f ms, %d), "
+                        "jumping card by card %.1f ms (%.1f ms, %d)  [target <= 16 ms]\n",
+                        c.name, f.create, f.ready, f.appear, f.appearWork, f.appearOver, f.down, f.downWork, f.downOver, f.up, f.upWork, f.upOver, f.jump,
+                        f.jumpWork, f.jumpOver);
         }
     }
 }
