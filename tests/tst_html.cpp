@@ -22,6 +22,8 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QMetaProperty>
+#include <QPainter>
 #include <QPointer>
 #include <QtTest>
 
@@ -432,6 +434,113 @@ private Q_SLOTS:
         QCOMPARE(opened, 0);
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    }
+
+    // What a view shows is laid out on the layout threads, never by the UI thread: it is
+    // the layout that the same parameters give when made here, also when the width
+    // changes while a layout is still running; a result made for the old width is dropped.
+    void viewShowsTheLayoutThreadsResult_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<qreal>("firstWidth");
+        QTest::addColumn<qreal>("width");
+        QTest::newRow("text") << QStringLiteral("一段没有公式的文字，换行以后还有一段。<br>第二行") << 0.0 << 300.0;
+        QTest::newRow("formulas") << QStringLiteral("已知 <tex>f(x)=\\frac{2x+1}{x-3}</tex>，求 <tex>\\sqrt{x^2+1}</tex> 的值。") << 0.0 << 260.0;
+        QTest::newRow("narrowed while laid out") << QStringLiteral("题目的文字足够长，在窄的地方需要换行，在宽的地方不需要。").repeated(6) << 900.0 << 240.0;
+        QTest::newRow("narrowed, with a formula") << QStringLiteral("已知 <tex>\\vec{a}\\cdot\\vec{b}=0</tex>，且题目的文字足够长，需要换行。") << 900.0 << 240.0;
+        QTest::newRow("table") << QStringLiteral("表：<table><tr><td>1</td><td>2</td></tr></table>完") << 0.0 << 500.0;
+    }
+    void viewShowsTheLayoutThreadsResult()
+    {
+        QFETCH(QString, html);
+        QFETCH(qreal, firstWidth);
+        QFETCH(qreal, width);
+        HtmlLayout::clearCache();
+        QQuickItem *w = widget({{"html", html}, {"width", firstWidth > 0 ? firstWidth : width}}, false);
+        QVERIFY(w);
+        HtmlLayout *shown = layoutOf(w);
+        if (firstWidth > 0) {
+            // Narrowed once a layout for the first width runs (or, on a fast machine, is done).
+            QTRY_VERIFY_WITH_TIMEOUT(HtmlLayout::jobsInFlight() > 0 || shown->property("ready").toBool(), 20000);
+            w->setWidth(width);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(shown->property("ready").toBool(), 20000);
+
+        // The same parameters, laid out here.
+        HtmlLayout::clearCache();
+        HtmlLayout here;
+        const QMetaObject *meta = shown->metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            if (property.isWritable())
+                property.write(&here, property.read(shown));
+        }
+        QCOMPARE(here.availableWidth(), width);
+        QCOMPARE(shown->property("height").toReal(), here.height());
+        QCOMPARE(w->height(), here.height());
+        QCOMPARE(shown->property("lineCount").toInt(), here.lineCount());
+        QCOMPARE(shown->property("segments").toList(), here.segments());
+        for (int i = 0; i < here.segmentCount(); ++i)
+            QVERIFY(shown->segmentImage(i).deviceIndependentSize().width() <= here.segmentRect(i).width() + 0.5);
+    }
+
+    // A segment's picture is cut to the end of its longest line; whatever the fragment
+    // draws still falls inside it.
+    void segmentPictureKeepsAllItDraws_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<int>("align");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("short text") << QStringLiteral("短短一行") << int(Qt::AlignLeft) << true;
+        QTest::newRow("slanted end") << QStringLiteral("<i>fff</i> <i>Wyf</i>") << int(Qt::AlignLeft) << true;
+        QTest::newRow("formula at the end") << QStringLiteral("答案 <tex>\\frac{a^2}{b_1}</tex>。") << int(Qt::AlignLeft) << true;
+        QTest::newRow("lines of two lengths") << QStringLiteral("第一行比较长一些，<br>短") << int(Qt::AlignLeft) << true;
+        QTest::newRow("centred") << QStringLiteral("居中的文字") << int(Qt::AlignHCenter) << false;
+        QTest::newRow("right") << QStringLiteral("靠右的文字") << int(Qt::AlignRight) << false;
+        QTest::newRow("a centred paragraph") << QStringLiteral("左边<p align=\"center\">居中</p>") << int(Qt::AlignLeft) << false;
+        QTest::newRow("a paragraph on a background") << QStringLiteral("<p style=\"background-color:#345\">底色</p>") << int(Qt::AlignLeft) << false;
+        QTest::newRow("a rule") << QStringLiteral("上<hr>下") << int(Qt::AlignLeft) << false;
+    }
+    void segmentPictureKeepsAllItDraws()
+    {
+        QFETCH(QString, html);
+        QFETCH(int, align);
+        QFETCH(bool, cut);
+        HtmlLayout layout;
+        layout.setHtml(html);
+        layout.setColor(Qt::white);
+        layout.setFontFamily(QStringLiteral("Italic"));
+        layout.setTextAlign(align);
+        layout.setAvailableWidth(600);
+        QTRY_VERIFY_WITH_TIMEOUT(layout.ready(), 20000);
+        QCOMPARE(layout.segmentCount(), 1);
+        const QImage picture = layout.segmentImage(0).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(!picture.isNull());
+        QVERIFY2((picture.width() < 600) == cut, qPrintable(QString::number(picture.width()) + " " + layout.plainText()));
+
+        // The whole width, drawn as the picture is.
+        const QRectF box = layout.segmentRect(0);
+        QImage whole(qCeil(box.width()), qCeil(box.height()), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        QPainter painter(&whole);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        layout.paintSegment(0, &painter);
+        painter.end();
+        QCOMPARE(picture.height(), whole.height());
+        int ink = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x) {
+                const QRgb pixel = whole.pixel(x, y);
+                ink += qAlpha(pixel) > 0;
+                if (x >= picture.width())
+                    QVERIFY2(qAlpha(pixel) == 0, qPrintable(QStringLiteral("drawn at %1,%2, past the picture's %3").arg(x).arg(y).arg(picture.width())));
+                else if (picture.pixel(x, y) != pixel)
+                    QFAIL(qPrintable(QStringLiteral("the picture differs at %1,%2").arg(x).arg(y)));
+            }
+        }
+        QVERIFY(ink > 0);
     }
 
     void lineLimitEndsWithAnEllipsis()

@@ -136,11 +136,16 @@ private Q_SLOTS:
     }
 
     // The view: five short options in a panel a little narrower than four times the
-    // widest, drawn as three cells over two, each an equal share of its row.
+    // widest, drawn as three cells over two, each an equal share of its row. The cells
+    // are laid out off the UI thread and placed by the window, as on a page.
     void viewDrawsTheRows()
     {
         qputenv("QT_QUICK_BACKEND", "software");
         ScreenUtil::instance().setScreenSize(1920, 1080);
+        QQuickWindow window;
+        window.resize(1200, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine);
@@ -153,6 +158,7 @@ private Q_SLOTS:
         std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
             {{"options", QVariant(options)}, {"width", width}, {"marginLeft", 50}, {"marginRight", 50}, {"insetLeft", 30}, {"insetRight", 30}})));
         QVERIFY2(view, qPrintable(component.errorString()));
+        view->setParentItem(window.contentItem());
         auto *plan = view->property("plan").value<OptionLayoutPlan *>();
         QCOMPARE(plan->arrangement(), int(OptionLayoutPlan::TwoRows));
         QTRY_VERIFY(view->height() > 0);

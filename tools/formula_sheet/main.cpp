@@ -91,10 +91,8 @@ int main(int argc, char *argv[])
     QTimer poll;
     int settled = 0;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        bool ready = TexRenderer::instance().isIdle();
-        const auto layouts = window->findChildren<HtmlLayout *>();
-        for (HtmlLayout *layout : layouts)
-            ready = ready && layout->ready();
+        // What the views show, without laying anything out here.
+        const bool ready = TexRenderer::instance().isIdle() && HtmlLayout::allSettled();
         settled = ready ? settled + 1 : 0;
         if (settled < 5 && clock.elapsed() < 30000)
             return;

@@ -16,7 +16,9 @@ Item {
     readonly property OptionLayoutPlan plan: plan
     readonly property real layoutWidth: plan.availableWidth
 
-    implicitHeight: column.implicitHeight
+    // Sized at once from its cells, not at the next polish as positioners are, so that a
+    // list knows a card's height as soon as the card is made.
+    implicitHeight: rows.childrenRect.height
 
     OptionLayoutPlan {
         id: plan
@@ -30,19 +32,28 @@ Item {
         pictureExtra: ScreenUtil.w(50)
     }
 
-    Column {
-        id: column
+    // The rows one under the other, each as tall as its tallest cell; the cells of a row
+    // side by side, each an equal share of its width, aligned at their tops.
+    Item {
+        id: rows
         width: root.layoutWidth
         Repeater {
+            id: rowRepeater
             model: plan.rows
-            delegate: Row {
+            delegate: Item {
                 id: row
                 required property var modelData
-                width: column.width
+                required property int index
+                readonly property Item above: index > 0 ? rowRepeater.itemAt(index - 1) : null
+                y: above ? above.y + above.height : 0
+                width: rows.width
+                height: childrenRect.height
                 Repeater {
                     model: row.modelData
                     delegate: SolutionHtmlWidget {
                         required property var modelData
+                        required property int index
+                        x: index * width
                         width: row.width / row.modelData.length
                         html: modelData
                         color: "#FFFFFFFF"

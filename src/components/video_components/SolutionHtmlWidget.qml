@@ -43,60 +43,76 @@ Item {
         devicePixelRatio: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
     }
 
-    // The common case, one piece of text without a table, is drawn by one item; a fragment
-    // with tables is drawn piece by piece, each table in a box that scrolls sideways.
-    readonly property bool simple: fragmentLayout.segmentCount === 1 && !fragmentLayout.segmentIsTable(0)
-
-    SegmentView {
-        visible: root.simple
-        width: root.simple ? root.width : 0
-        height: root.simple ? fragmentLayout.height : 0
-        layout: root.simple ? fragmentLayout : null
+    // The common case, one piece of text without a table, is drawn by this one item; the
+    // rest is made only when it is needed: a fragment with tables piece by piece, each
+    // table in a box that scrolls sideways, and rings over pictures still loading.
+    HtmlSegmentItem {
+        width: root.width
+        height: fragmentLayout.height
+        visible: !fragmentLayout.pieced
+        layout: fragmentLayout.pieced ? null : fragmentLayout
         segment: 0
-        info: root.simple && fragmentLayout.segments.length > 0 ? fragmentLayout.segments[0] : ({})
-        ringColor: root.color
         onImageTapped: url => root.imageTap(url)
     }
 
-    Repeater {
-        model: root.simple ? 0 : fragmentLayout.segmentCount
-        delegate: Loader {
-            id: segmentLoader
-            required property int index
-            readonly property var info: fragmentLayout.segments[index] || ({})
-            y: info.y || 0
-            width: info.width || 0
-            height: info.height || 0
-            visible: info.visible === true
-            sourceComponent: info.table ? tableSegment : flowSegment
+    Loader {
+        active: fragmentLayout.pieced || fragmentLayout.loadingPictures
+        sourceComponent: fragmentLayout.pieced ? pieces : rings
+    }
 
-            Component {
-                id: flowSegment
-                SegmentView {
-                    layout: fragmentLayout
-                    segment: segmentLoader.index
-                    info: segmentLoader.info
-                    ringColor: root.color
-                    onImageTapped: url => root.imageTap(url)
-                }
-            }
-            Component {
-                id: tableSegment
-                Flickable {
-                    clip: true
-                    contentWidth: segmentLoader.info.contentWidth || 0
-                    contentHeight: height
-                    flickableDirection: Flickable.HorizontalFlick
-                    boundsBehavior: Flickable.StopAtBounds
-                    interactive: contentWidth > width + 0.5
-                    SegmentView {
-                        width: segmentLoader.info.contentWidth || 0
-                        height: segmentLoader.height
-                        layout: fragmentLayout
-                        segment: segmentLoader.index
-                        info: segmentLoader.info
-                        ringColor: root.color
-                        onImageTapped: url => root.imageTap(url)
+    Component {
+        id: rings
+        Rings {
+            info: fragmentLayout.segmentCount > 0 ? fragmentLayout.segments[0] : ({})
+            layout: fragmentLayout
+            ringColor: root.color
+        }
+    }
+
+    Component {
+        id: pieces
+        Item {
+            Repeater {
+                model: fragmentLayout.segmentCount
+                delegate: Loader {
+                    id: segmentLoader
+                    required property int index
+                    readonly property var info: fragmentLayout.segments[index] || ({})
+                    y: info.y || 0
+                    width: info.width || 0
+                    height: info.height || 0
+                    visible: info.visible === true
+                    sourceComponent: info.table ? tableSegment : flowSegment
+
+                    Component {
+                        id: flowSegment
+                        SegmentView {
+                            layout: fragmentLayout
+                            segment: segmentLoader.index
+                            info: segmentLoader.info
+                            ringColor: root.color
+                            onImageTapped: url => root.imageTap(url)
+                        }
+                    }
+                    Component {
+                        id: tableSegment
+                        Flickable {
+                            clip: true
+                            contentWidth: segmentLoader.info.contentWidth || 0
+                            contentHeight: height
+                            flickableDirection: Flickable.HorizontalFlick
+                            boundsBehavior: Flickable.StopAtBounds
+                            interactive: contentWidth > width + 0.5
+                            SegmentView {
+                                width: segmentLoader.info.contentWidth || 0
+                                height: segmentLoader.height
+                                layout: fragmentLayout
+                                segment: segmentLoader.index
+                                info: segmentLoader.info
+                                ringColor: root.color
+                                onImageTapped: url => root.imageTap(url)
+                            }
+                        }
                     }
                 }
             }
@@ -109,17 +125,31 @@ Item {
         property var info: ({})
         property color ringColor: "white"
 
-        // Pictures still loading: a ring, filled by the fraction received when it is known.
+        Rings {
+            info: view.info
+            layout: view.layout
+            ringColor: view.ringColor
+        }
+    }
+
+    // Pictures still loading in a segment: a ring each, filled by the fraction received
+    // when it is known.
+    component Rings: Item {
+        id: rings
+        property var info: ({})
+        property HtmlLayout layout
+        property color ringColor: "white"
+
         Repeater {
-            model: view.info.loading && view.info.loading.length > 0 ? view.info.loading : 0
+            model: rings.info.loading && rings.info.loading.length > 0 ? rings.info.loading : 0
             delegate: LoadingRing {
                 required property var modelData
                 x: modelData.x
                 y: modelData.y
                 width: modelData.width
                 height: modelData.height
-                ringColor: view.ringColor
-                fraction: view.layout && view.layout.progressRevision >= 0 ? view.layout.progress(modelData.url) : -1
+                ringColor: rings.ringColor
+                fraction: rings.layout && rings.layout.progressRevision >= 0 ? rings.layout.progress(modelData.url) : -1
             }
         }
     }

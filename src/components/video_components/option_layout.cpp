@@ -11,6 +11,17 @@ OptionLayoutPlan::OptionLayoutPlan(QObject *parent)
 {
 }
 
+void OptionLayoutPlan::classBegin()
+{
+    _complete = false;
+}
+
+void OptionLayoutPlan::componentComplete()
+{
+    _complete = true;
+    changed();
+}
+
 QString OptionLayoutPlan::label(int index)
 {
     const char32_t code = char32_t(65 + qMax(0, index));
@@ -86,35 +97,56 @@ qreal OptionLayoutPlan::availableWidth() const
     return _screenWidth - _insets;
 }
 
-qreal OptionLayoutPlan::maxOptionWidth() const
+void OptionLayoutPlan::update() const
 {
+    if (_valid || !_complete)
+        return; // while QML sets the inputs one by one, nothing is worked out
+    _valid = true;
     qreal widest = 0;
     for (int i = 0; i < _options.size(); ++i)
         widest = qMax(widest, measure(displayText(i, _options.at(i).toString())));
-    return widest;
-}
-
-int OptionLayoutPlan::arrangement() const
-{
-    return choose(maxOptionWidth(), availableWidth());
-}
-
-QVariantList OptionLayoutPlan::rows() const
-{
+    _maxOptionWidth = widest;
+    _arrangement = choose(widest, availableWidth());
     QVariantList out;
-    for (const QList<int> &row : split(int(_options.size()), Arrangement(arrangement()))) {
+    for (const QList<int> &row : split(int(_options.size()), Arrangement(_arrangement))) {
         QVariantList cells;
         for (int i : row)
             cells.append(displayText(i, _options.at(i).toString()));
         out.append(QVariant(cells));
     }
-    return out;
+    _rows = out;
+}
+
+qreal OptionLayoutPlan::maxOptionWidth() const
+{
+    update();
+    return _maxOptionWidth;
+}
+
+int OptionLayoutPlan::arrangement() const
+{
+    update();
+    return _arrangement;
+}
+
+QVariantList OptionLayoutPlan::rows() const
+{
+    update();
+    return _rows;
 }
 
 void OptionLayoutPlan::changed()
 {
     Q_EMIT inputChanged();
+    const bool had = _valid;
+    const QVariantList rows = _rows;
+    _valid = false;
+    if (!_complete)
+        return;
+    update();
     Q_EMIT planChanged();
+    if (!had || rows != _rows)
+        Q_EMIT rowsChanged();
 }
 
 #define KALVO_SETTER(name, member, type)                                                                     \

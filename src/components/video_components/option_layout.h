@@ -3,14 +3,19 @@
 #include <QList>
 #include <QObject>
 #include <QQmlEngine>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QVariant>
 
 // How the options of a single-choice question are arranged: by the widest option, measured
-// on one line, against a quarter and a half of the width available.
-class OptionLayoutPlan : public QObject
+// on one line, against a quarter and a half of the width available. The plan is worked
+// out once its inputs are all set (in QML: once the object is complete) and again only
+// when an input changes; its signals come only when the plan itself changes, so that the
+// cells drawn from it are not made again for nothing.
+class OptionLayoutPlan : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QVariantList options READ options WRITE setOptions NOTIFY inputChanged)
     // Width given by the parent; 0 or less, or infinite, counts as unbounded.
@@ -27,13 +32,16 @@ class OptionLayoutPlan : public QObject
     Q_PROPERTY(qreal maxOptionWidth READ maxOptionWidth NOTIFY planChanged)
     Q_PROPERTY(int arrangement READ arrangement NOTIFY planChanged)
     // The rows to draw, each a list of display texts ("A. " + option).
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY planChanged)
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
 
 public:
     enum Arrangement { OneRow, TwoRows, OnePerLine };
     Q_ENUM(Arrangement)
 
     explicit OptionLayoutPlan(QObject *parent = nullptr);
+
+    void classBegin() override;
+    void componentComplete() override;
 
     // "A".."Z", then the characters that follow "Z" in code order.
     static QString label(int index);
@@ -68,10 +76,14 @@ public:
 
 Q_SIGNALS:
     void inputChanged();
+    // The available width, the widest option or the arrangement changed.
     void planChanged();
+    // The rows changed.
+    void rowsChanged();
 
 private:
     void changed();
+    void update() const;
 
     QVariantList _options;
     qreal _parentWidth = 0;
@@ -81,4 +93,10 @@ private:
     qreal _measureSize = 28;
     qreal _padding = 30;
     qreal _pictureExtra = 50;
+
+    bool _complete = true;
+    mutable bool _valid = false; // the plan below is that of the inputs
+    mutable qreal _maxOptionWidth = 0;
+    mutable int _arrangement = OneRow;
+    mutable QVariantList _rows;
 };

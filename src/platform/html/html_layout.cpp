@@ -3,22 +3,31 @@
 #include "html_fragment.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCache>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
-#include <QTextObjectInterface>
-#include <QGlyphRun>
 #include <QTextLayout>
+#include <QTextObjectInterface>
 #include <QTextTable>
+#include <QThread>
+#include <QThreadPool>
 #include <cmath>
+#include <functional>
 
 namespace {
 
 constexpr int indexProperty = 0x100000 + 1; // QTextFormat::UserProperty + 1
+constexpr int FormulaObject = HtmlLayout::FormulaObject;
+constexpr int PictureObject = HtmlLayout::PictureObject;
 // MathJax's fonts have an x-height of 0.442 em; the math is scaled so that its x-height
 // matches that of the text around it, as MathJax does in a browser.
 constexpr qreal mathXHeight = 0.442;
@@ -52,7 +61,39 @@ QImage tinted(const QImage &source, const QColor &color)
 
 } // namespace
 
-struct HtmlLayout::Formula
+// What a layout depends on, taken from the view when the layout starts.
+struct HtmlLayout::Params
+{
+    QString html;
+    QColor color;
+    qreal textPx = 22;
+    bool mathSizeFixed = false; // a size was given: formulas take it instead of following the text
+    QString family;
+    int align = Qt::AlignLeft;
+    qreal lineHeight = 1.6;
+    int maxLines = 140;
+    qreal availableWidth = 0;
+    qreal minTableWidth = 300;
+    qreal borderWidth = 1;
+    qreal brokenIconSize = 24;
+    qreal progressSize = 36;
+    qreal dpr = 1;
+
+    QString key() const
+    {
+        return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                   .arg(color.name(QColor::HexArgb), QString::number(textPx, 'g', 8), mathSizeFixed ? QStringLiteral("1") : QStringLiteral("0"),
+                        QString::number(align), QString::number(lineHeight, 'g', 8), QString::number(maxLines),
+                        QString::number(availableWidth, 'g', 10), QString::number(minTableWidth, 'g', 8), QString::number(borderWidth, 'g', 8)) +
+               QStringLiteral("|%1|%2|%3|%4|").arg(QString::number(brokenIconSize, 'g', 8), QString::number(progressSize, 'g', 8),
+                                                   QString::number(dpr, 'g', 8), family) +
+               html;
+    }
+};
+
+namespace html_layout_detail {
+
+struct Formula
 {
     QString tex;
     QString key;
@@ -60,7 +101,7 @@ struct HtmlLayout::Formula
     bool ready = false;
     qreal padTop = 0;
     QSizeF size; // padded box handed to the text layout
-    QRectF drawn; // where it was last drawn (padded box), for tests and tools
+    mutable QRectF drawn; // where it was last drawn (padded box), for tests and tools
     // Closing punctuation right after the formula, drawn as part of it so that a line is
     // never broken between the two.
     QString trailing;
@@ -73,7 +114,7 @@ struct HtmlLayout::Formula
     int position = 0;
 };
 
-struct HtmlLayout::Picture
+struct Picture
 {
     QString url;
     QSizeF requested; // width and height attributes (0: not given)
@@ -84,7 +125,7 @@ struct HtmlLayout::Picture
     int position = 0;
 };
 
-struct HtmlLayout::Segment
+struct Segment
 {
     std::unique_ptr<QTextDocument> doc;
     bool table = false;
@@ -95,6 +136,47 @@ struct HtmlLayout::Segment
     qreal height = 0;
     qreal naturalWidth = 0;
     int lines = 0;
+    QImage image; // the segment painted, at the device pixel ratio
+};
+
+} // namespace html_layout_detail
+
+using html_layout_detail::Formula;
+using html_layout_detail::Picture;
+using html_layout_detail::Segment;
+
+// One laid-out and painted fragment. Made on a layout thread (or the UI thread, when a C++
+// read cannot wait), then only read on the UI thread, where views of the same fragment
+// with the same parameters may share it.
+struct HtmlLayout::Result
+{
+    Params params;
+    std::unique_ptr<HtmlObjectHandler> handler;
+    std::vector<std::unique_ptr<Segment>> segments;
+    std::vector<Formula> formulas;
+    std::vector<Picture> pictures;
+    QSet<QString> pendingFormulas;
+    QSet<QString> pictureUrls;
+    bool truncated = false;
+    int lineCount = 0;
+    qreal implicitWidth = 0;
+    qreal height = 0;
+    QVariantList segmentInfos;
+    qsizetype bytes = 0; // of the pictures it holds
+
+    ~Result();
+
+    bool loadingPictures() const
+    {
+        for (const auto &p : pictures)
+            if (!p.url.isEmpty() && p.state == PictureLoader::State::Loading)
+                return true;
+        return false;
+    }
+    bool complete() const { return pendingFormulas.isEmpty() && !loadingPictures(); }
+
+    // Hands the documents to another thread; called on the thread that has them.
+    void moveToThread(QThread *thread);
 };
 
 // Sizes and draws the formulas and pictures that stand in the text as single characters.
@@ -103,8 +185,8 @@ class HtmlObjectHandler : public QObject, public QTextObjectInterface
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
 public:
-    explicit HtmlObjectHandler(HtmlLayout *layout)
-        : _layout(layout)
+    explicit HtmlObjectHandler(const HtmlLayout::Result *result)
+        : _result(result)
     {
     }
 
@@ -112,10 +194,10 @@ public:
     {
         const int index = format.intProperty(indexProperty);
         if (format.objectType() == HtmlLayout::FormulaObject) {
-            if (index >= 0 && size_t(index) < _layout->_formulas.size())
-                return _layout->_formulas[size_t(index)].size;
-        } else if (index >= 0 && size_t(index) < _layout->_pictures.size()) {
-            return _layout->_pictures[size_t(index)].size;
+            if (index >= 0 && size_t(index) < _result->formulas.size())
+                return _result->formulas[size_t(index)].size;
+        } else if (index >= 0 && size_t(index) < _result->pictures.size()) {
+            return _result->pictures[size_t(index)].size;
         }
         return QSizeF(0, 0);
     }
@@ -124,9 +206,9 @@ public:
     {
         const int index = format.intProperty(indexProperty);
         if (format.objectType() == HtmlLayout::FormulaObject) {
-            if (index < 0 || size_t(index) >= _layout->_formulas.size())
+            if (index < 0 || size_t(index) >= _result->formulas.size())
                 return;
-            auto &f = _layout->_formulas[size_t(index)];
+            const auto &f = _result->formulas[size_t(index)];
             f.drawn = rect;
             if (!f.ready || f.picture.image.isNull())
                 return;
@@ -134,7 +216,7 @@ public:
             painter->drawImage(target, f.picture.image);
             if (!f.trailingGlyphs.isEmpty()) {
                 painter->save();
-                painter->setPen(f.trailingColor.isValid() ? f.trailingColor : _layout->_color);
+                painter->setPen(f.trailingColor.isValid() ? f.trailingColor : _result->params.color);
                 const QPointF origin = QPointF(target.right(), target.top() + f.picture.ascent) + f.trailingOrigin;
                 for (const QGlyphRun &run : f.trailingGlyphs)
                     painter->drawGlyphRun(origin, run);
@@ -142,16 +224,16 @@ public:
             }
             return;
         }
-        if (index < 0 || size_t(index) >= _layout->_pictures.size())
+        if (index < 0 || size_t(index) >= _result->pictures.size())
             return;
-        const auto &p = _layout->_pictures[size_t(index)];
+        const auto &p = _result->pictures[size_t(index)];
         if (p.state == PictureLoader::State::Loaded && !p.image.isNull()) {
             painter->save();
             painter->setRenderHint(QPainter::SmoothPixmapTransform);
             painter->drawImage(rect, p.image);
             painter->restore();
         } else if (p.state == PictureLoader::State::Failed && !p.url.isEmpty()) {
-            painter->drawImage(rect, brokenIcon(_layout->_color));
+            painter->drawImage(rect, brokenIcon(_result->params.color));
         }
     }
 
@@ -178,244 +260,113 @@ public:
     }
 
 private:
-    HtmlLayout *_layout;
+    const HtmlLayout::Result *_result;
     QImage _icon;
     QColor _iconColor;
 };
 
-HtmlLayout::HtmlLayout(QObject *parent)
-    : QObject(parent)
-    , _handler(std::make_unique<HtmlObjectHandler>(this))
+HtmlLayout::Result::~Result()
 {
-    connect(&TexRenderer::instance(), &TexRenderer::pictureReady, this, &HtmlLayout::onFormulaReady);
-    connect(&TexRenderer::instance(), &TexRenderer::idle, this, [this] {
-        // A restarted renderer forgets what was asked of it: ask again.
-        if (!_pendingFormulas.isEmpty()) {
-            _pendingFormulas.clear();
-            invalidate();
-        }
-    });
-    connect(&PictureLoader::instance(), &PictureLoader::changed, this, &HtmlLayout::onPictureChanged);
+    segments.clear(); // the documents refer to the handler
 }
 
-HtmlLayout::~HtmlLayout()
+void HtmlLayout::Result::moveToThread(QThread *thread)
 {
-    _segments.clear(); // the documents refer to the handler
+    handler->moveToThread(thread);
+    for (auto &s : segments)
+        s->doc->moveToThread(thread);
 }
 
-void HtmlLayout::classBegin()
-{
-    _complete = false;
-}
+namespace {
 
-void HtmlLayout::componentComplete()
-{
-    _complete = true;
-    invalidate();
-}
+using Result = HtmlLayout::Result;
+using Params = HtmlLayout::Params;
 
-#define KALVO_SETTER(name, member, type)                                                                     \
-    void HtmlLayout::name(type value)                                                                        \
-    {                                                                                                        \
-        if (member == value)                                                                                 \
-            return;                                                                                          \
-        member = value;                                                                                      \
-        Q_EMIT inputChanged();                                                                               \
-        invalidate();                                                                                        \
+// Builds, lays out and paints one fragment into a Result. Runs on any thread.
+class Builder
+{
+public:
+    Builder(Result &result, const std::atomic_bool *cancel)
+        : r(result)
+        , par(result.params)
+        , _cancel(cancel)
+    {
     }
 
-KALVO_SETTER(setHtml, _html, const QString &)
-KALVO_SETTER(setColor, _color, const QColor &)
-KALVO_SETTER(setFontSize, _fontSize, const QVariant &)
-KALVO_SETTER(setDefaultFontSize, _defaultFontSize, qreal)
-KALVO_SETTER(setFontFamily, _fontFamily, const QString &)
-KALVO_SETTER(setTextAlign, _textAlign, int)
-KALVO_SETTER(setLineHeight, _lineHeight, qreal)
-KALVO_SETTER(setMaxLines, _maxLines, int)
-KALVO_SETTER(setMinTableWidth, _minTableWidth, qreal)
-KALVO_SETTER(setBorderWidth, _borderWidth, qreal)
-KALVO_SETTER(setBrokenIconSize, _brokenIconSize, qreal)
-KALVO_SETTER(setProgressSize, _progressSize, qreal)
-KALVO_SETTER(setDevicePixelRatio, _dpr, qreal)
-#undef KALVO_SETTER
+    bool run();
 
-void HtmlLayout::setAvailableWidth(qreal width)
+private:
+    bool cancelled() const { return _cancel && _cancel->load(std::memory_order_relaxed); }
+    void buildSegment(Segment &segment, const QString &html, int index, const QStringList &formulas);
+    void layoutSegments();
+    int truncate(QTextDocument *doc, int budget);
+    void paintImages();
+    void describe();
+
+    Result &r;
+    const Params &par;
+    const std::atomic_bool *_cancel;
+};
+
+void drawSegment(const Result &r, const Segment &s, QPainter *painter)
 {
-    if (!std::isfinite(width) || width < 0)
-        width = 0;
-    if (qFuzzyCompare(width + 1, _availableWidth + 1))
+    if (!s.visible)
         return;
-    _availableWidth = width;
-    Q_EMIT inputChanged();
-    invalidate();
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, r.params.color);
+    context.clip = QRectF(0, 0, s.contentWidth, s.height);
+    painter->save();
+    painter->setClipRect(context.clip, Qt::IntersectClip);
+    s.doc->documentLayout()->draw(painter, context);
+    painter->restore();
 }
 
-void HtmlLayout::invalidate()
+bool Builder::run()
 {
-    _dirty = true;
-    if (_complete)
-        Q_EMIT layoutChanged();
-}
-
-void HtmlLayout::ensureLayout()
-{
-    if (!_dirty || !_complete)
-        return;
-    _dirty = false;
-    build();
-}
-
-qreal HtmlLayout::textPixelSize() const
-{
-    bool ok = false;
-    const qreal given = _fontSize.toReal(&ok);
-    if (_fontSize.isValid() && !_fontSize.isNull() && ok && given > 0 && std::isfinite(given))
-        return given;
-    return _defaultFontSize;
-}
-
-qreal HtmlLayout::implicitWidth()
-{
-    ensureLayout();
-    return _implicitWidth;
-}
-
-qreal HtmlLayout::height()
-{
-    ensureLayout();
-    return _height;
-}
-
-int HtmlLayout::lineCount()
-{
-    ensureLayout();
-    return _lineCount;
-}
-
-bool HtmlLayout::truncated()
-{
-    ensureLayout();
-    return _truncated;
-}
-
-bool HtmlLayout::ready()
-{
-    ensureLayout();
-    if (!_pendingFormulas.isEmpty())
-        return false;
-    for (const auto &p : _pictures)
-        if (!p.url.isEmpty() && p.state == PictureLoader::State::Loading)
+    r.handler = std::make_unique<HtmlObjectHandler>(&r);
+    if (par.html.isEmpty())
+        return true;
+    QStringList formulas;
+    const QString body = HtmlFragment::extractFormulas(par.html, &formulas);
+    const QList<HtmlFragment::Segment> parts = HtmlFragment::splitTables(QStringLiteral("<div>") + body + QStringLiteral("</div>"));
+    for (const auto &part : parts) {
+        if (cancelled())
             return false;
+        auto segment = std::make_unique<Segment>();
+        segment->table = part.table;
+        buildSegment(*segment, part.html, int(r.segments.size()), formulas);
+        r.segments.push_back(std::move(segment));
+    }
+    if (cancelled())
+        return false;
+    layoutSegments();
+    if (cancelled())
+        return false;
+    paintImages();
+    describe();
     return true;
 }
 
-int HtmlLayout::segmentCount()
-{
-    ensureLayout();
-    return int(_segments.size());
-}
-
-bool HtmlLayout::segmentIsTable(int segment)
-{
-    ensureLayout();
-    return segment >= 0 && size_t(segment) < _segments.size() && _segments[size_t(segment)]->table;
-}
-
-QRectF HtmlLayout::segmentRect(int segment)
-{
-    ensureLayout();
-    if (segment < 0 || size_t(segment) >= _segments.size())
-        return QRectF();
-    const Segment &s = *_segments[size_t(segment)];
-    return QRectF(0, s.y, s.width, s.height);
-}
-
-QTextDocument *HtmlLayout::segmentDocument(int segment)
-{
-    ensureLayout();
-    if (segment < 0 || size_t(segment) >= _segments.size())
-        return nullptr;
-    return _segments[size_t(segment)]->doc.get();
-}
-
-QVariantList HtmlLayout::segments()
-{
-    ensureLayout();
-    QVariantList out;
-    for (size_t i = 0; i < _segments.size(); ++i) {
-        const Segment &s = *_segments[i];
-        QVariantList loading;
-        for (const auto &p : _pictures) {
-            if (p.segment != int(i) || p.url.isEmpty() || p.state != PictureLoader::State::Loading)
-                continue;
-            for (const auto &box : pictureBoxes()) {
-                if (box.segment == int(i) && box.source == p.url && box.state == QLatin1String("loading")) {
-                    loading.append(QVariantMap{{QStringLiteral("x"), box.rect.x()},
-                                               {QStringLiteral("y"), box.rect.y() - s.y},
-                                               {QStringLiteral("width"), box.rect.width()},
-                                               {QStringLiteral("height"), box.rect.height()},
-                                               {QStringLiteral("url"), p.url}});
-                    break;
-                }
-            }
-        }
-        out.append(QVariantMap{{QStringLiteral("table"), s.table},
-                               {QStringLiteral("visible"), s.visible},
-                               {QStringLiteral("y"), s.y},
-                               {QStringLiteral("width"), s.width},
-                               {QStringLiteral("height"), s.height},
-                               {QStringLiteral("contentWidth"), s.contentWidth},
-                               {QStringLiteral("loading"), loading}});
-    }
-    return out;
-}
-
-void HtmlLayout::build()
-{
-    _segments.clear();
-    _formulas.clear();
-    _pictures.clear();
-    _pendingFormulas.clear();
-    _pictureUrls.clear();
-    _truncated = false;
-    _lineCount = 0;
-    _implicitWidth = 0;
-    _height = 0;
-    if (_html.isEmpty())
-        return;
-
-    QStringList formulas;
-    const QString body = HtmlFragment::extractFormulas(_html, &formulas);
-    const QList<HtmlFragment::Segment> parts = HtmlFragment::splitTables(QStringLiteral("<div>") + body + QStringLiteral("</div>"));
-    for (const auto &part : parts) {
-        auto segment = std::make_unique<Segment>();
-        segment->table = part.table;
-        buildSegment(*segment, part.html, int(_segments.size()), formulas);
-        _segments.push_back(std::move(segment));
-    }
-    layoutSegments();
-}
-
-void HtmlLayout::buildSegment(Segment &segment, const QString &html, int index, const QStringList &formulas)
+void Builder::buildSegment(Segment &segment, const QString &html, int index, const QStringList &formulas)
 {
     auto doc = std::make_unique<SafeDocument>();
     doc->setUndoRedoEnabled(false);
     doc->setDocumentMargin(0);
-    doc->documentLayout()->registerHandler(FormulaObject, _handler.get());
-    doc->documentLayout()->registerHandler(PictureObject, _handler.get());
+    doc->documentLayout()->registerHandler(FormulaObject, r.handler.get());
+    doc->documentLayout()->registerHandler(PictureObject, r.handler.get());
 
-    const qreal px = textPixelSize();
-    QFont font(_fontFamily);
+    const qreal px = par.textPx;
+    QFont font(par.family);
     font.setPixelSize(qMax(1, qRound(px)));
     doc->setDefaultFont(font);
 
-    const QString border = QStringLiteral("%1px solid %2").arg(QString::number(_borderWidth, 'f', 3), _color.name(QColor::HexRgb));
+    const QString border = QStringLiteral("%1px solid %2").arg(QString::number(par.borderWidth, 'f', 3), par.color.name(QColor::HexRgb));
     doc->setDefaultStyleSheet(
         QStringLiteral("th { padding: 4px; border: %1; background-color: rgba(255,255,255,20%); text-align: center; font-weight: 700; }"
                        "td { padding: 4px; border: %1; text-align: center; }")
             .arg(border));
     QTextOption option = doc->defaultTextOption();
-    option.setAlignment(Qt::Alignment(_textAlign));
+    option.setAlignment(Qt::Alignment(par.align));
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     doc->setDefaultTextOption(option);
     doc->setHtml(html);
@@ -464,14 +415,14 @@ void HtmlLayout::buildSegment(Segment &segment, const QString &html, int index, 
                 continue;
             }
             QFont mathFont = resolved;
-            if (_fontSize.isValid() && !_fontSize.isNull())
+            if (par.mathSizeFixed)
                 mathFont.setPixelSize(qMax(1, qRound(px)));
             TexRequest request;
             request.tex = formulas.at(n);
             request.em = QFontMetricsF(mathFont).xHeight() / mathXHeight;
-            request.color = _color;
-            request.family = _fontFamily;
-            request.dpr = _dpr;
+            request.color = par.color;
+            request.family = par.family;
+            request.dpr = par.dpr;
             Formula f;
             f.tex = request.tex;
             f.key = request.key();
@@ -530,13 +481,13 @@ void HtmlLayout::buildSegment(Segment &segment, const QString &html, int index, 
                     f.size.setWidth(f.size.width() + f.trailingWidth);
                 }
             } else {
-                _pendingFormulas.insert(f.key);
+                r.pendingFormulas.insert(f.key);
                 f.size = QSizeF(0, 0);
             }
             format.setObjectType(FormulaObject);
             format.setVerticalAlignment(QTextCharFormat::AlignMiddle);
-            format.setProperty(indexProperty, int(_formulas.size()));
-            _formulas.push_back(std::move(f));
+            format.setProperty(indexProperty, int(r.formulas.size()));
+            r.formulas.push_back(std::move(f));
             cursor.setCharFormat(format);
             continue;
         }
@@ -546,15 +497,15 @@ void HtmlLayout::buildSegment(Segment &segment, const QString &html, int index, 
         p.segment = index;
         p.requested = QSizeF(qMax(0.0, image.width()), qMax(0.0, image.height()));
         if (!p.url.isEmpty()) {
-            _pictureUrls.insert(p.url);
+            r.pictureUrls.insert(p.url);
             const PictureLoader::Entry entry = PictureLoader::instance().entry(p.url);
             p.state = entry.state;
             p.image = entry.image;
         }
         format.setObjectType(PictureObject);
         format.setVerticalAlignment(QTextCharFormat::AlignNormal); // sits on the baseline
-        format.setProperty(indexProperty, int(_pictures.size()));
-        _pictures.push_back(std::move(p));
+        format.setProperty(indexProperty, int(r.pictures.size()));
+        r.pictures.push_back(std::move(p));
         cursor.setCharFormat(format);
     }
 
@@ -562,9 +513,9 @@ void HtmlLayout::buildSegment(Segment &segment, const QString &html, int index, 
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat format = block.blockFormat();
         if (!format.hasProperty(QTextFormat::BlockAlignment))
-            format.setAlignment(Qt::Alignment(_textAlign));
+            format.setAlignment(Qt::Alignment(par.align));
         const qreal blockPx = pixelSizeOf(block.charFormat().font().resolve(doc->defaultFont()));
-        format.setLineHeight(_lineHeight * qMax(blockPx, px), QTextBlockFormat::MinimumHeight);
+        format.setLineHeight(par.lineHeight * qMax(blockPx, px), QTextBlockFormat::MinimumHeight);
         QTextCursor(block).setBlockFormat(format);
     }
 
@@ -616,17 +567,17 @@ void HtmlLayout::buildSegment(Segment &segment, const QString &html, int index, 
     segment.doc = std::move(doc);
 }
 
-void HtmlLayout::layoutSegments()
+void Builder::layoutSegments()
 {
-    const bool bounded = _availableWidth > 0;
+    const bool bounded = par.availableWidth > 0;
     // The pictures' sizes depend on the width they may take.
-    for (auto &p : _pictures) {
+    for (auto &p : r.pictures) {
         if (p.url.isEmpty()) {
             p.size = QSizeF(0, 0);
         } else if (p.state == PictureLoader::State::Failed) {
-            p.size = QSizeF(_brokenIconSize, _brokenIconSize);
+            p.size = QSizeF(par.brokenIconSize, par.brokenIconSize);
         } else if (p.state == PictureLoader::State::Loading) {
-            p.size = (p.requested.width() > 0 && p.requested.height() > 0) ? p.requested : QSizeF(_progressSize, _progressSize);
+            p.size = (p.requested.width() > 0 && p.requested.height() > 0) ? p.requested : QSizeF(par.progressSize, par.progressSize);
         } else {
             QSizeF natural = p.image.deviceIndependentSize();
             if (p.requested.width() > 0 && p.requested.height() > 0)
@@ -635,14 +586,14 @@ void HtmlLayout::layoutSegments()
                 natural = QSizeF(p.requested.width(), natural.height() * p.requested.width() / natural.width());
             else if (p.requested.height() > 0 && natural.height() > 0)
                 natural = QSizeF(natural.width() * p.requested.height() / natural.height(), p.requested.height());
-            if (bounded && natural.width() > _availableWidth && natural.width() > 0)
-                natural = QSizeF(_availableWidth, natural.height() * _availableWidth / natural.width());
+            if (bounded && natural.width() > par.availableWidth && natural.width() > 0)
+                natural = QSizeF(par.availableWidth, natural.height() * par.availableWidth / natural.width());
             p.size = natural;
         }
     }
-    int budget = qMax(0, _maxLines);
+    int budget = qMax(0, par.maxLines);
     qreal y = 0;
-    for (auto &sp : _segments) {
+    for (auto &sp : r.segments) {
         Segment &s = *sp;
         QTextDocument *doc = s.doc.get();
         // The natural width needs a layout of its own; a bounded text does without it.
@@ -652,20 +603,20 @@ void HtmlLayout::layoutSegments()
         }
         s.visible = budget > 0;
         if (s.table) {
-            s.contentWidth = qMax(s.naturalWidth, _minTableWidth);
+            s.contentWidth = qMax(s.naturalWidth, par.minTableWidth);
             doc->setTextWidth(s.contentWidth);
-            s.width = bounded ? qMin(s.contentWidth, _availableWidth) : s.contentWidth;
+            s.width = bounded ? qMin(s.contentWidth, par.availableWidth) : s.contentWidth;
             int rows = 0;
             for (QTextFrame *child : doc->rootFrame()->childFrames())
                 if (auto *table = qobject_cast<QTextTable *>(child))
                     rows += table->rows();
             s.lines = s.visible ? qMin(budget, qMax(1, rows)) : 0;
-            _implicitWidth = qMax(_implicitWidth, s.contentWidth);
+            r.implicitWidth = qMax(r.implicitWidth, s.contentWidth);
         } else {
-            const qreal width = bounded ? _availableWidth : qCeil(s.naturalWidth);
+            const qreal width = bounded ? par.availableWidth : qCeil(s.naturalWidth);
             doc->setTextWidth(width);
             // Laid out in a given width, the fragment is as wide as its widest line there.
-            _implicitWidth = qMax(_implicitWidth, bounded ? doc->idealWidth() : s.naturalWidth);
+            r.implicitWidth = qMax(r.implicitWidth, bounded ? doc->idealWidth() : s.naturalWidth);
             s.width = width;
             s.contentWidth = width;
             s.lines = s.visible ? truncate(doc, budget) : 0;
@@ -674,10 +625,10 @@ void HtmlLayout::layoutSegments()
         s.height = s.visible ? doc->size().height() : 0;
         s.y = y;
         y += s.height;
-        _lineCount += s.lines;
+        r.lineCount += s.lines;
     }
-    _implicitWidth = qCeil(_implicitWidth);
-    _height = y;
+    r.implicitWidth = qCeil(r.implicitWidth);
+    r.height = y;
 }
 
 static int countLines(QTextDocument *doc)
@@ -690,12 +641,12 @@ static int countLines(QTextDocument *doc)
     return lines;
 }
 
-int HtmlLayout::truncate(QTextDocument *doc, int budget)
+int Builder::truncate(QTextDocument *doc, int budget)
 {
     int lines = countLines(doc);
     if (lines <= budget)
         return lines;
-    _truncated = true;
+    r.truncated = true;
     int cut = -1;
     int n = 0;
     for (QTextBlock block = doc->begin(); block.isValid() && cut < 0; block = block.next()) {
@@ -741,81 +692,63 @@ int HtmlLayout::truncate(QTextDocument *doc, int budget)
     return qMin(countLines(doc), budget);
 }
 
-void HtmlLayout::paintSegment(int segment, QPainter *painter)
+// How far right a segment draws: the end of its longest line, with room for the slant of
+// italics. A picture no wider than that costs less to paint, upload and blend. The whole
+// width when something may reach the right edge anyway: tables, frames or paragraphs with
+// a background or a border, rules, and lines that are not flush left.
+static bool drawsAcross(QTextFrame *frame)
 {
-    ensureLayout();
-    if (segment < 0 || size_t(segment) >= _segments.size())
-        return;
-    const Segment &s = *_segments[size_t(segment)];
-    if (!s.visible)
-        return;
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.palette.setColor(QPalette::Text, _color);
-    context.clip = QRectF(0, 0, s.contentWidth, s.height);
-    painter->save();
-    painter->setClipRect(context.clip, Qt::IntersectClip);
-    s.doc->documentLayout()->draw(painter, context);
-    painter->restore();
-}
-
-QString HtmlLayout::linkAt(int segment, QPointF point)
-{
-    ensureLayout();
-    if (segment < 0 || size_t(segment) >= _segments.size())
-        return QString();
-    return _segments[size_t(segment)]->doc->documentLayout()->anchorAt(point);
-}
-
-QString HtmlLayout::pictureAt(int segment, QPointF point)
-{
-    ensureLayout();
-    for (const ObjectBox &box : pictureBoxes()) {
-        if (box.segment != segment || box.source.isEmpty())
-            continue;
-        const QRectF rect = box.rect.translated(0, -_segments[size_t(segment)]->y);
-        if (rect.contains(point))
-            return box.source;
+    for (QTextFrame *child : frame->childFrames()) {
+        const QTextFrameFormat format = child->frameFormat();
+        if (qobject_cast<QTextTable *>(child) || format.background().style() != Qt::NoBrush || format.border() > 0 || drawsAcross(child))
+            return true;
     }
-    return QString();
+    return false;
 }
 
-qreal HtmlLayout::progress(const QString &url) const
+static qreal inkWidth(const Segment &s, qreal textPx)
 {
-    const PictureLoader::Entry entry = PictureLoader::instance().entry(url);
-    if (entry.state != PictureLoader::State::Loading || entry.total <= 0)
-        return -1;
-    return qBound(0.0, qreal(entry.received) / qreal(entry.total), 1.0);
-}
-
-QString HtmlLayout::plainText()
-{
-    ensureLayout();
-    QString out;
-    for (const auto &s : _segments) {
-        if (!s->visible)
-            continue;
-        if (!out.isEmpty())
-            out += u'\n';
-        out += s->doc->toPlainText();
-    }
-    return out;
-}
-
-qreal HtmlLayout::baselineAt(int segment, int position)
-{
-    ensureLayout();
-    if (segment < 0 || size_t(segment) >= _segments.size())
-        return 0;
-    const Segment &s = *_segments[size_t(segment)];
     QTextDocument *doc = s.doc.get();
-    const QTextBlock block = doc->findBlock(position);
-    if (!block.isValid() || !block.layout())
-        return 0;
-    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
-    if (!line.isValid())
-        return 0;
-    const QRectF blockRect = doc->documentLayout()->blockBoundingRect(block);
-    return s.y + blockRect.top() + line.y() + line.ascent();
+    if (s.table || drawsAcross(doc->rootFrame()))
+        return s.contentWidth;
+    qreal right = 0;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        QTextLayout *layout = block.layout();
+        if (!block.isVisible() || !layout)
+            continue;
+        const QTextBlockFormat format = block.blockFormat();
+        if ((format.alignment() & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify)) || block.textDirection() == Qt::RightToLeft ||
+            format.background().style() != Qt::NoBrush || format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+            return s.contentWidth;
+        const QRectF rect = doc->documentLayout()->blockBoundingRect(block);
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            right = qMax(right, rect.left() + line.x() + line.naturalTextWidth());
+        }
+    }
+    return qMin(s.contentWidth, right + 0.5 * textPx);
+}
+
+// Each segment painted once, as the item will show it.
+void Builder::paintImages()
+{
+    for (auto &sp : r.segments) {
+        Segment &s = *sp;
+        if (!s.visible || s.contentWidth <= 0 || s.height <= 0)
+            continue;
+        const QSize pixels(qCeil(inkWidth(s, par.textPx) * par.dpr), qCeil(s.height * par.dpr));
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        image.setDevicePixelRatio(par.dpr);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        drawSegment(r, s, &painter);
+        painter.end();
+        r.bytes += image.sizeInBytes();
+        s.image = std::move(image);
+    }
 }
 
 namespace {
@@ -835,19 +768,16 @@ void forEachObject(QTextDocument *doc, int type, F &&f)
     }
 }
 
-} // namespace
-
-QList<HtmlLayout::ObjectBox> HtmlLayout::formulaBoxes()
+QList<HtmlLayout::ObjectBox> formulaBoxesOf(const Result &r)
 {
-    ensureLayout();
-    QList<ObjectBox> out;
-    for (size_t si = 0; si < _segments.size(); ++si) {
-        const Segment &s = *_segments[si];
+    QList<HtmlLayout::ObjectBox> out;
+    for (size_t si = 0; si < r.segments.size(); ++si) {
+        const Segment &s = *r.segments[si];
         QTextDocument *doc = s.doc.get();
         forEachObject(doc, FormulaObject, [&](const QTextBlock &block, int position, int index) {
-            if (index < 0 || size_t(index) >= _formulas.size() || !block.layout())
+            if (index < 0 || size_t(index) >= r.formulas.size() || !block.layout())
                 return;
-            const Formula &f = _formulas[size_t(index)];
+            const Formula &f = r.formulas[size_t(index)];
             const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
             if (!line.isValid())
                 return;
@@ -862,17 +792,16 @@ QList<HtmlLayout::ObjectBox> HtmlLayout::formulaBoxes()
     return out;
 }
 
-QList<HtmlLayout::ObjectBox> HtmlLayout::pictureBoxes()
+QList<HtmlLayout::ObjectBox> pictureBoxesOf(const Result &r)
 {
-    ensureLayout();
-    QList<ObjectBox> out;
-    for (size_t si = 0; si < _segments.size(); ++si) {
-        const Segment &s = *_segments[si];
+    QList<HtmlLayout::ObjectBox> out;
+    for (size_t si = 0; si < r.segments.size(); ++si) {
+        const Segment &s = *r.segments[si];
         QTextDocument *doc = s.doc.get();
         forEachObject(doc, PictureObject, [&](const QTextBlock &block, int position, int index) {
-            if (index < 0 || size_t(index) >= _pictures.size() || !block.layout())
+            if (index < 0 || size_t(index) >= r.pictures.size() || !block.layout())
                 return;
-            const Picture &p = _pictures[size_t(index)];
+            const Picture &p = r.pictures[size_t(index)];
             const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
             if (!line.isValid())
                 return;
@@ -890,27 +819,658 @@ QList<HtmlLayout::ObjectBox> HtmlLayout::pictureBoxes()
     return out;
 }
 
+} // namespace
+
+// What QML reads of the segments, made once per result.
+void Builder::describe()
+{
+    const QList<HtmlLayout::ObjectBox> boxes = r.loadingPictures() ? pictureBoxesOf(r) : QList<HtmlLayout::ObjectBox>();
+    for (size_t i = 0; i < r.segments.size(); ++i) {
+        const Segment &s = *r.segments[i];
+        QVariantList loading;
+        for (const auto &box : boxes) {
+            if (box.segment != int(i) || box.state != QLatin1String("loading"))
+                continue;
+            loading.append(QVariantMap{{QStringLiteral("x"), box.rect.x()},
+                                       {QStringLiteral("y"), box.rect.y() - s.y},
+                                       {QStringLiteral("width"), box.rect.width()},
+                                       {QStringLiteral("height"), box.rect.height()},
+                                       {QStringLiteral("url"), box.source}});
+        }
+        r.segmentInfos.append(QVariantMap{{QStringLiteral("table"), s.table},
+                                          {QStringLiteral("visible"), s.visible},
+                                          {QStringLiteral("y"), s.y},
+                                          {QStringLiteral("width"), s.width},
+                                          {QStringLiteral("height"), s.height},
+                                          {QStringLiteral("contentWidth"), s.contentWidth},
+                                          {QStringLiteral("loading"), loading}});
+    }
+}
+
+std::shared_ptr<Result> compute(const Params &params, const std::atomic_bool *cancel)
+{
+    auto result = std::make_shared<Result>();
+    result->params = params;
+    Builder builder(*result, cancel);
+    if (!builder.run())
+        return nullptr;
+    return result;
+}
+
+} // namespace
+
+// The layout threads, the results kept for views made again, and the way back to the UI
+// thread. Lives on the UI thread for the run.
+class HtmlLayoutHub : public QObject
+{
+public:
+    static HtmlLayoutHub &instance()
+    {
+        static HtmlLayoutHub *hub = [] {
+            auto *h = new HtmlLayoutHub;
+            h->moveToThread(QCoreApplication::instance()->thread());
+            return h;
+        }();
+        return *hub;
+    }
+
+    quint64 add(HtmlLayout *layout)
+    {
+        const quint64 id = ++_lastId;
+        _layouts.insert(id, layout);
+        return id;
+    }
+    void remove(quint64 id) { _layouts.remove(id); }
+
+    void start(quint64 id, const Params &params, quint64 generation, std::shared_ptr<std::atomic_bool> cancel)
+    {
+        ++_inFlight;
+        _pool.start([this, id, params, generation, cancel] {
+            std::shared_ptr<Result> result;
+            if (!cancel->load())
+                result = compute(params, cancel.get());
+            if (result)
+                result->moveToThread(thread());
+            QMetaObject::invokeMethod(this, [this, id, result, generation] {
+                --_inFlight;
+                if (!result)
+                    return;
+                if (HtmlLayout *layout = _layouts.value(id))
+                    layout->deliver(result, generation);
+            }, Qt::QueuedConnection);
+        });
+    }
+    int inFlight() const { return _inFlight; }
+    bool allSettled() const
+    {
+        for (const HtmlLayout *layout : _layouts)
+            if (!layout->settled())
+                return false;
+        return true;
+    }
+
+    // Results are shared only when nothing in them is still to come.
+    std::shared_ptr<const Result> cached(const QString &key)
+    {
+        Entry *entry = _cache.object(key);
+        if (!entry)
+            return nullptr;
+        for (const auto &p : entry->result->pictures) {
+            if (p.url.isEmpty())
+                continue;
+            const PictureLoader::Entry now = PictureLoader::instance().entry(p.url);
+            if (now.state != p.state || now.image.cacheKey() != p.image.cacheKey()) {
+                _cache.remove(key);
+                return nullptr;
+            }
+        }
+        return entry->result;
+    }
+    void keep(const QString &key, std::shared_ptr<const Result> result)
+    {
+        if (!result->complete())
+            return;
+        const qsizetype cost = qMax<qsizetype>(1, result->bytes / 1024);
+        _cache.insert(key, new Entry{std::move(result)}, cost);
+    }
+    void clearCache() { _cache.clear(); }
+
+private:
+    HtmlLayoutHub()
+        : _cache(48 * 1024) // kB
+    {
+        // Layout threads live for the run, so that their fonts stay loaded.
+        _pool.setMaxThreadCount(2);
+        _pool.setExpiryTimeout(-1);
+        _pool.setObjectName(QStringLiteral("html layout"));
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+            _pool.clear();
+            _pool.waitForDone();
+        });
+    }
+
+    struct Entry
+    {
+        std::shared_ptr<const Result> result;
+    };
+
+    QThreadPool _pool;
+    QHash<quint64, HtmlLayout *> _layouts;
+    QCache<QString, Entry> _cache;
+    quint64 _lastId = 0;
+    int _inFlight = 0;
+};
+
+
+HtmlLayout::HtmlLayout(QObject *parent)
+    : QObject(parent)
+{
+    _id = HtmlLayoutHub::instance().add(this);
+    connect(&TexRenderer::instance(), &TexRenderer::idle, this, [this] {
+        // A restarted renderer forgets what was asked of it: ask again.
+        if (!_waitingFormulas.isEmpty()) {
+            _waitingFormulas.clear();
+            invalidate();
+        }
+    });
+    connect(&PictureLoader::instance(), &PictureLoader::changed, this, &HtmlLayout::onPictureChanged);
+}
+
+HtmlLayout::~HtmlLayout()
+{
+    if (_jobCancel)
+        _jobCancel->store(true);
+    HtmlLayoutHub::instance().remove(_id);
+}
+
+void HtmlLayout::classBegin()
+{
+    _complete = false;
+}
+
+void HtmlLayout::componentComplete()
+{
+    _complete = true;
+    schedule();
+    if (!_result)
+        Q_EMIT layoutChanged(); // the estimate, now that every parameter is set
+}
+
+#define KALVO_SETTER(name, member, type)                                                                     \
+    void HtmlLayout::name(type value)                                                                        \
+    {                                                                                                        \
+        if (member == value)                                                                                 \
+            return;                                                                                          \
+        member = value;                                                                                      \
+        Q_EMIT inputChanged();                                                                               \
+        invalidate();                                                                                        \
+    }
+
+KALVO_SETTER(setHtml, _html, const QString &)
+KALVO_SETTER(setColor, _color, const QColor &)
+KALVO_SETTER(setFontSize, _fontSize, const QVariant &)
+KALVO_SETTER(setDefaultFontSize, _defaultFontSize, qreal)
+KALVO_SETTER(setFontFamily, _fontFamily, const QString &)
+KALVO_SETTER(setTextAlign, _textAlign, int)
+KALVO_SETTER(setLineHeight, _lineHeight, qreal)
+KALVO_SETTER(setMaxLines, _maxLines, int)
+KALVO_SETTER(setMinTableWidth, _minTableWidth, qreal)
+KALVO_SETTER(setBorderWidth, _borderWidth, qreal)
+KALVO_SETTER(setBrokenIconSize, _brokenIconSize, qreal)
+KALVO_SETTER(setProgressSize, _progressSize, qreal)
+KALVO_SETTER(setDevicePixelRatio, _dpr, qreal)
+#undef KALVO_SETTER
+
+void HtmlLayout::setAvailableWidth(qreal width)
+{
+    if (!std::isfinite(width) || width < 0)
+        width = 0;
+    if (qFuzzyCompare(width + 1, _availableWidth + 1))
+        return;
+    _availableWidth = width;
+    Q_EMIT inputChanged();
+    invalidate();
+}
+
+qreal HtmlLayout::textPixelSize() const
+{
+    bool ok = false;
+    const qreal given = _fontSize.toReal(&ok);
+    if (_fontSize.isValid() && !_fontSize.isNull() && ok && given > 0 && std::isfinite(given))
+        return given;
+    return _defaultFontSize;
+}
+
+HtmlLayout::Params HtmlLayout::params() const
+{
+    Params p;
+    p.html = _html;
+    p.color = _color;
+    p.textPx = textPixelSize();
+    p.mathSizeFixed = _fontSize.isValid() && !_fontSize.isNull();
+    p.family = _fontFamily;
+    p.align = _textAlign;
+    p.lineHeight = _lineHeight;
+    p.maxLines = _maxLines;
+    p.availableWidth = _availableWidth;
+    p.minTableWidth = _minTableWidth;
+    p.borderWidth = _borderWidth;
+    p.brokenIconSize = _brokenIconSize;
+    p.progressSize = _progressSize;
+    p.dpr = _dpr;
+    return p;
+}
+
+bool HtmlLayout::upToDate() const
+{
+    return _result && _resultGeneration == _generation;
+}
+
+// Something the layout depends on changed: lay out again, once for all the changes of
+// this turn of the event loop.
+void HtmlLayout::invalidate()
+{
+    ++_generation;
+    Q_EMIT readyChanged();
+    schedule();
+    if (!_result && _complete)
+        Q_EMIT layoutChanged(); // the estimate
+}
+
+void HtmlLayout::schedule()
+{
+    if (!_complete || upToDate())
+        return;
+    // A result made for the same fragment and parameters is shown at once, with no frame
+    // drawn empty in between.
+    const Params p = params();
+    if (auto hit = HtmlLayoutHub::instance().cached(p.key())) {
+        adopt(hit, _generation, true);
+        return;
+    }
+    if (_kickPosted)
+        return;
+    _kickPosted = true;
+    QMetaObject::invokeMethod(this, [this] {
+        _kickPosted = false;
+        startJob();
+    }, Qt::QueuedConnection);
+}
+
+void HtmlLayout::startJob()
+{
+    if (!_complete || upToDate() || _jobGeneration == _generation)
+        return;
+    const Params p = params();
+    if (auto hit = HtmlLayoutHub::instance().cached(p.key())) {
+        adopt(hit, _generation, true);
+        return;
+    }
+    if (_jobCancel)
+        _jobCancel->store(true); // made for parameters that have changed since
+    _jobCancel = std::make_shared<std::atomic_bool>(false);
+    _jobGeneration = _generation;
+    HtmlLayoutHub::instance().start(_id, p, _generation, _jobCancel);
+}
+
+void HtmlLayout::deliver(std::shared_ptr<const Result> result, quint64 generation)
+{
+    if (generation == _jobGeneration) {
+        _jobGeneration = 0;
+        _jobCancel.reset();
+    }
+    if (generation != _generation || upToDate())
+        return; // outdated, or laid out here meanwhile
+    HtmlLayoutHub::instance().keep(result->params.key(), result);
+    adopt(std::move(result), generation, false);
+}
+
+// Reads from C++ do not wait for the layout threads.
+void HtmlLayout::ensureLayout()
+{
+    if (!_complete || upToDate())
+        return;
+    const Params p = params();
+    std::shared_ptr<const Result> result = HtmlLayoutHub::instance().cached(p.key());
+    if (!result) {
+        if (_jobCancel)
+            _jobCancel->store(true);
+        _jobCancel.reset();
+        _jobGeneration = 0;
+        auto made = compute(p, nullptr);
+        HtmlLayoutHub::instance().keep(p.key(), made);
+        result = std::move(made);
+    }
+    adopt(std::move(result), _generation, false);
+}
+
+void HtmlLayout::adopt(std::shared_ptr<const Result> result, quint64 generation, bool fromCache)
+{
+    Q_UNUSED(fromCache);
+    _result = std::move(result);
+    _resultGeneration = generation;
+    // Formulas converted, or pictures arrived, while it was being laid out: lay out again.
+    _waitingFormulas.clear();
+    bool arrived = false;
+    for (const QString &key : _result->pendingFormulas) {
+        if (TexRenderer::instance().isPending(key))
+            _waitingFormulas.insert(key);
+        else
+            arrived = true;
+    }
+    for (const auto &p : _result->pictures) {
+        if (!p.url.isEmpty() && PictureLoader::instance().entry(p.url).state != p.state)
+            arrived = true;
+    }
+    watchFormulas(!_waitingFormulas.isEmpty());
+    Q_EMIT layoutChanged();
+    Q_EMIT readyChanged();
+    if (arrived && _waitingFormulas.isEmpty())
+        invalidate();
+}
+
+void HtmlLayout::watchFormulas(bool on)
+{
+    if (on == bool(_formulaConnection))
+        return;
+    if (on)
+        _formulaConnection = connect(&TexRenderer::instance(), &TexRenderer::pictureReady, this, &HtmlLayout::onFormulaReady);
+    else
+        disconnect(_formulaConnection);
+}
+
 void HtmlLayout::onFormulaReady(const QString &key)
 {
-    if (!_pendingFormulas.remove(key))
+    if (!_waitingFormulas.remove(key))
         return;
-    if (_pendingFormulas.isEmpty())
+    if (_waitingFormulas.isEmpty()) {
+        watchFormulas(false);
         invalidate();
+    }
 }
 
 void HtmlLayout::onPictureChanged(const QString &url)
 {
-    if (!_pictureUrls.contains(url))
+    if (!_result || !_result->pictureUrls.contains(url))
         return;
     const PictureLoader::Entry entry = PictureLoader::instance().entry(url);
-    for (const auto &p : _pictures) {
+    for (const auto &p : _result->pictures) {
         if (p.url == url && p.state != entry.state) {
-            invalidate();
+            if (upToDate())
+                invalidate();
             return;
         }
     }
     ++_progressRevision;
     Q_EMIT progressChanged();
+}
+
+void HtmlLayout::clearCache()
+{
+    HtmlLayoutHub::instance().clearCache();
+}
+
+int HtmlLayout::jobsInFlight()
+{
+    return HtmlLayoutHub::instance().inFlight();
+}
+
+bool HtmlLayout::allSettled()
+{
+    return HtmlLayoutHub::instance().allSettled();
+}
+
+// The result shown.
+
+qreal HtmlLayout::shownImplicitWidth() const
+{
+    return _result ? _result->implicitWidth : 0;
+}
+
+qreal HtmlLayout::shownHeight() const
+{
+    if (_result)
+        return _result->height;
+    if (!_complete)
+        return 0;
+    if (_estimateGeneration != _generation) {
+        _estimate = estimatedHeight();
+        _estimateGeneration = _generation;
+    }
+    return _estimate;
+}
+
+// Lines from the width of the text and a rough width for each formula; taller lines when
+// a formula is tall; table rows and pictures on top.
+qreal HtmlLayout::estimatedHeight() const
+{
+    if (_html.isEmpty())
+        return 0;
+    const qreal px = textPixelSize();
+    QString text;
+    qreal formulaWidth = 0;
+    bool tall = false;
+    qsizetype at = 0;
+    static const QRegularExpression command(QStringLiteral("\\\\[a-zA-Z]+|[{}^_\\s]"));
+    for (;;) {
+        const qsizetype open = _html.indexOf(QLatin1String("<tex>"), at, Qt::CaseInsensitive);
+        const qsizetype close = open < 0 ? -1 : _html.indexOf(QLatin1String("</tex>"), open, Qt::CaseInsensitive);
+        if (close < 0) {
+            text += QStringView(_html).mid(at);
+            break;
+        }
+        text += QStringView(_html).mid(at, open - at);
+        const QString tex = _html.mid(open + 5, close - open - 5);
+        QString visible = tex;
+        visible.replace(command, QStringLiteral("x"));
+        formulaWidth += visible.size() * 0.45 * px;
+        tall = tall || tex.contains(QLatin1String("\\frac")) || tex.contains(QLatin1String("\\begin")) ||
+               tex.contains(QLatin1String("\\sum")) || tex.contains(QLatin1String("\\int")) || tex.contains(QLatin1String("\\lim"));
+        at = close + 6;
+    }
+    const int breaks = int(text.count(QLatin1String("<br"), Qt::CaseInsensitive) + text.count(QLatin1String("</p"), Qt::CaseInsensitive) +
+                           text.count(QLatin1String("</div"), Qt::CaseInsensitive) + text.count(QLatin1String("<li"), Qt::CaseInsensitive));
+    const int rows = int(text.count(QLatin1String("<tr"), Qt::CaseInsensitive));
+    const int pictures = int(text.count(QLatin1String("<img"), Qt::CaseInsensitive));
+    QFont font(_fontFamily);
+    font.setPixelSize(qMax(1, qRound(px)));
+    const qreal width = QFontMetricsF(font).horizontalAdvance(HtmlFragment::decodeEntities(HtmlFragment::stripTags(text))) + formulaWidth;
+    const qreal lineHeight = qMax(_lineHeight * px, tall ? 2.4 * px : 0.0);
+    int lines = 1 + breaks;
+    if (_availableWidth > 0)
+        lines = qMax(lines, int(std::ceil(width / _availableWidth)) + breaks);
+    lines = qBound(0, lines, qMax(0, _maxLines));
+    return lines * lineHeight + rows * (_lineHeight * px + 8) + pictures * _progressSize;
+}
+
+int HtmlLayout::shownLineCount() const
+{
+    return _result ? _result->lineCount : 0;
+}
+
+bool HtmlLayout::shownTruncated() const
+{
+    return _result && _result->truncated;
+}
+
+QVariantList HtmlLayout::shownSegments() const
+{
+    return _result ? _result->segmentInfos : QVariantList();
+}
+
+int HtmlLayout::shownSegmentCount() const
+{
+    return _result ? int(_result->segments.size()) : 0;
+}
+
+bool HtmlLayout::shownPieced() const
+{
+    return _result && (_result->segments.size() > 1 || (_result->segments.size() == 1 && _result->segments.front()->table));
+}
+
+bool HtmlLayout::shownLoadingPictures() const
+{
+    return _result && _result->loadingPictures();
+}
+
+bool HtmlLayout::settled() const
+{
+    return upToDate() && _waitingFormulas.isEmpty() && !_result->loadingPictures();
+}
+
+bool HtmlLayout::segmentIsTable(int segment) const
+{
+    return _result && segment >= 0 && size_t(segment) < _result->segments.size() && _result->segments[size_t(segment)]->table;
+}
+
+QImage HtmlLayout::segmentImage(int segment) const
+{
+    if (!_result || segment < 0 || size_t(segment) >= _result->segments.size())
+        return QImage();
+    return _result->segments[size_t(segment)]->image;
+}
+
+QString HtmlLayout::linkAt(int segment, QPointF point) const
+{
+    if (!_result || segment < 0 || size_t(segment) >= _result->segments.size())
+        return QString();
+    return _result->segments[size_t(segment)]->doc->documentLayout()->anchorAt(point);
+}
+
+QString HtmlLayout::pictureAt(int segment, QPointF point) const
+{
+    if (!_result || segment < 0 || size_t(segment) >= _result->segments.size())
+        return QString();
+    for (const ObjectBox &box : pictureBoxesOf(*_result)) {
+        if (box.segment != segment || box.source.isEmpty())
+            continue;
+        const QRectF rect = box.rect.translated(0, -_result->segments[size_t(segment)]->y);
+        if (rect.contains(point))
+            return box.source;
+    }
+    return QString();
+}
+
+qreal HtmlLayout::progress(const QString &url) const
+{
+    const PictureLoader::Entry entry = PictureLoader::instance().entry(url);
+    if (entry.state != PictureLoader::State::Loading || entry.total <= 0)
+        return -1;
+    return qBound(0.0, qreal(entry.received) / qreal(entry.total), 1.0);
+}
+
+// Laid out for the current parameters.
+
+qreal HtmlLayout::implicitWidth()
+{
+    ensureLayout();
+    return shownImplicitWidth();
+}
+
+qreal HtmlLayout::height()
+{
+    ensureLayout();
+    return shownHeight();
+}
+
+int HtmlLayout::lineCount()
+{
+    ensureLayout();
+    return shownLineCount();
+}
+
+bool HtmlLayout::truncated()
+{
+    ensureLayout();
+    return shownTruncated();
+}
+
+bool HtmlLayout::ready()
+{
+    ensureLayout();
+    return settled();
+}
+
+int HtmlLayout::segmentCount()
+{
+    ensureLayout();
+    return shownSegmentCount();
+}
+
+QVariantList HtmlLayout::segments()
+{
+    ensureLayout();
+    return shownSegments();
+}
+
+QRectF HtmlLayout::segmentRect(int segment)
+{
+    ensureLayout();
+    if (!_result || segment < 0 || size_t(segment) >= _result->segments.size())
+        return QRectF();
+    const Segment &s = *_result->segments[size_t(segment)];
+    return QRectF(0, s.y, s.width, s.height);
+}
+
+QTextDocument *HtmlLayout::segmentDocument(int segment)
+{
+    ensureLayout();
+    if (!_result || segment < 0 || size_t(segment) >= _result->segments.size())
+        return nullptr;
+    return _result->segments[size_t(segment)]->doc.get();
+}
+
+void HtmlLayout::paintSegment(int segment, QPainter *painter)
+{
+    ensureLayout();
+    if (!_result || segment < 0 || size_t(segment) >= _result->segments.size())
+        return;
+    drawSegment(*_result, *_result->segments[size_t(segment)], painter);
+}
+
+QString HtmlLayout::plainText()
+{
+    ensureLayout();
+    QString out;
+    if (!_result)
+        return out;
+    for (const auto &s : _result->segments) {
+        if (!s->visible)
+            continue;
+        if (!out.isEmpty())
+            out += u'\n';
+        out += s->doc->toPlainText();
+    }
+    return out;
+}
+
+qreal HtmlLayout::baselineAt(int segment, int position)
+{
+    ensureLayout();
+    if (!_result || segment < 0 || size_t(segment) >= _result->segments.size())
+        return 0;
+    const Segment &s = *_result->segments[size_t(segment)];
+    QTextDocument *doc = s.doc.get();
+    const QTextBlock block = doc->findBlock(position);
+    if (!block.isValid() || !block.layout())
+        return 0;
+    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+    if (!line.isValid())
+        return 0;
+    const QRectF blockRect = doc->documentLayout()->blockBoundingRect(block);
+    return s.y + blockRect.top() + line.y() + line.ascent();
+}
+
+QList<HtmlLayout::ObjectBox> HtmlLayout::formulaBoxes()
+{
+    ensureLayout();
+    return _result ? formulaBoxesOf(*_result) : QList<ObjectBox>();
+}
+
+QList<HtmlLayout::ObjectBox> HtmlLayout::pictureBoxes()
+{
+    ensureLayout();
+    return _result ? pictureBoxesOf(*_result) : QList<ObjectBox>();
 }
 
 #include "html_layout.moc"

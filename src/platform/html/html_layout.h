@@ -4,12 +4,14 @@
 #include "tex_renderer.h"
 
 #include <QColor>
+#include <QImage>
 #include <QObject>
 #include <QQmlEngine>
 #include <QQmlParserStatus>
 #include <QRectF>
 #include <QSet>
 #include <QVariant>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -21,8 +23,14 @@ class HtmlObjectHandler;
 // question view: formulas between <tex> and </tex> drawn inline on the text's baseline,
 // pictures fetched over http(s), tables in boxes of their own that may scroll sideways,
 // and a limit of lines ending in an ellipsis. The fragment is cut into segments at its
-// tables; each segment is one QTextDocument. Everything is laid out again whenever a
-// parameter changes or a formula or picture arrives; reading a result lays out first.
+// tables; each segment is one QTextDocument, painted once into a picture of its own.
+//
+// The UI thread never lays out: whenever a parameter changes or a formula or picture
+// arrives, the fragment is laid out and painted again on a layout thread, and the result
+// replaces the one shown (layoutChanged). A result that another view of the same fragment
+// with the same parameters made recently is taken at once. The properties that QML reads
+// give the result shown; the C++ reads below (height(), ready(), ...) finish an outstanding
+// layout first, on the calling thread, for tests and tools.
 class HtmlLayout : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -46,14 +54,21 @@ class HtmlLayout : public QObject, public QQmlParserStatus
     Q_PROPERTY(qreal progressSize READ progressSize WRITE setProgressSize NOTIFY inputChanged)
     Q_PROPERTY(qreal devicePixelRatio READ devicePixelRatio WRITE setDevicePixelRatio NOTIFY inputChanged)
 
-    Q_PROPERTY(qreal implicitWidth READ implicitWidth NOTIFY layoutChanged)
-    Q_PROPERTY(qreal height READ height NOTIFY layoutChanged)
-    Q_PROPERTY(int lineCount READ lineCount NOTIFY layoutChanged)
-    Q_PROPERTY(bool truncated READ truncated NOTIFY layoutChanged)
-    // [{table, y, width, height, contentWidth, loading: [{x, y, width, height, url}]}]
-    Q_PROPERTY(QVariantList segments READ segments NOTIFY layoutChanged)
-    Q_PROPERTY(int segmentCount READ segmentCount NOTIFY layoutChanged)
-    Q_PROPERTY(bool ready READ ready NOTIFY layoutChanged)
+    // The result shown; none of these lays out. Until there is one, the height is an
+    // estimate from the text, so that a list makes about as many views as it will show.
+    Q_PROPERTY(qreal implicitWidth READ shownImplicitWidth NOTIFY layoutChanged)
+    Q_PROPERTY(qreal height READ shownHeight NOTIFY layoutChanged)
+    Q_PROPERTY(int lineCount READ shownLineCount NOTIFY layoutChanged)
+    Q_PROPERTY(bool truncated READ shownTruncated NOTIFY layoutChanged)
+    // [{table, visible, y, width, height, contentWidth, loading: [{x, y, width, height, url}]}]
+    Q_PROPERTY(QVariantList segments READ shownSegments NOTIFY layoutChanged)
+    Q_PROPERTY(int segmentCount READ shownSegmentCount NOTIFY layoutChanged)
+    // More than one segment, or a table: not drawn by a single item.
+    Q_PROPERTY(bool pieced READ shownPieced NOTIFY layoutChanged)
+    // Some picture of the result shown is still loading.
+    Q_PROPERTY(bool loadingPictures READ shownLoadingPictures NOTIFY layoutChanged)
+    // The result shown is that of the current parameters, and nothing in it is still loading.
+    Q_PROPERTY(bool ready READ settled NOTIFY readyChanged)
     Q_PROPERTY(int progressRevision READ progressRevision NOTIFY progressChanged)
 
 public:
@@ -94,26 +109,44 @@ public:
     qreal devicePixelRatio() const { return _dpr; }
     void setDevicePixelRatio(qreal ratio);
 
+    // Laid out for the current parameters (on this thread when the layout thread has not
+    // delivered yet).
     qreal implicitWidth();
     qreal height();
     int lineCount();
     bool truncated();
     QVariantList segments();
     bool ready();
+    int segmentCount();
+    QRectF segmentRect(int segment); // y and height in the column, width as laid out
+    QTextDocument *segmentDocument(int segment);
+    // Draws a segment's document with `painter` (segment coordinates).
+    void paintSegment(int segment, QPainter *painter);
+
+    // The result shown.
+    qreal shownImplicitWidth() const;
+    qreal shownHeight() const;
+    int shownLineCount() const;
+    bool shownTruncated() const;
+    QVariantList shownSegments() const;
+    int shownSegmentCount() const;
+    bool shownPieced() const;
+    bool shownLoadingPictures() const;
+    bool settled() const;
+    // The height guessed from the text and the width, before any layout.
+    qreal estimatedHeight() const;
+    Q_INVOKABLE bool segmentIsTable(int segment) const;
+    // The segment painted at the device pixel ratio (null when it draws nothing).
+    QImage segmentImage(int segment) const;
     int progressRevision() const { return _progressRevision; }
 
     // The text size the fragment is drawn in (fontSize when given, else defaultFontSize).
     qreal textPixelSize() const;
 
-    int segmentCount();
-    Q_INVOKABLE bool segmentIsTable(int segment);
-    QRectF segmentRect(int segment); // y and height in the column, width as laid out
-    QTextDocument *segmentDocument(int segment);
-    void paintSegment(int segment, QPainter *painter);
-
-    // What a tap at `point` (segment coordinates) reaches: a link's address, a picture's URL.
-    Q_INVOKABLE QString linkAt(int segment, QPointF point);
-    Q_INVOKABLE QString pictureAt(int segment, QPointF point);
+    // What a tap at `point` (segment coordinates) of the result shown reaches: a link's
+    // address, a picture's URL.
+    Q_INVOKABLE QString linkAt(int segment, QPointF point) const;
+    Q_INVOKABLE QString pictureAt(int segment, QPointF point) const;
     // Fraction of a loading picture's bytes received, or -1 when the total is unknown.
     Q_INVOKABLE qreal progress(const QString &url) const;
 
@@ -134,25 +167,37 @@ public:
     // Baseline of the line holding document position `position` of a segment.
     qreal baselineAt(int segment, int position);
 
+    // Results kept for views made again (a list scrolled back): forgotten here, and in
+    // any case once their pictures are no longer those of the picture loader.
+    static void clearCache();
+    // Layouts waiting for or running on the layout threads.
+    static int jobsInFlight();
+    // Every layout there is shows its final result (for the benchmark and tools).
+    static bool allSettled();
+
+    struct Params;
+    struct Result;
+
 Q_SIGNALS:
     void inputChanged();
     void layoutChanged();
+    void readyChanged();
     void progressChanged();
 
 private:
-    friend class HtmlObjectHandler;
-    struct Formula;
-    struct Picture;
-    struct Segment;
+    friend class HtmlLayoutHub;
 
+    Params params() const;
+    bool upToDate() const;
     void invalidate();
+    void schedule();
+    void startJob();
     void ensureLayout();
-    void build();
-    void buildSegment(Segment &segment, const QString &html, int index, const QStringList &formulas);
-    void layoutSegments();
-    int truncate(QTextDocument *doc, int budget);
+    void adopt(std::shared_ptr<const Result> result, quint64 generation, bool fromCache);
+    void deliver(std::shared_ptr<const Result> result, quint64 generation);
     void onPictureChanged(const QString &url);
     void onFormulaReady(const QString &key);
+    void watchFormulas(bool on);
 
     QString _html;
     QColor _color = Qt::black;
@@ -170,17 +215,16 @@ private:
     qreal _dpr = 1;
 
     bool _complete = true;
-    bool _dirty = true;
-    bool _truncated = false;
-    int _lineCount = 0;
-    qreal _implicitWidth = 0;
-    qreal _height = 0;
+    bool _kickPosted = false;
     int _progressRevision = 0;
-
-    std::unique_ptr<HtmlObjectHandler> _handler;
-    std::vector<std::unique_ptr<Segment>> _segments;
-    std::vector<Formula> _formulas;
-    std::vector<Picture> _pictures;
-    QSet<QString> _pendingFormulas;
-    QSet<QString> _pictureUrls;
+    quint64 _id = 0;
+    quint64 _generation = 1;       // of the parameters and of what has arrived since
+    quint64 _resultGeneration = 0; // of the result shown
+    quint64 _jobGeneration = 0;    // of the layout running on a layout thread
+    std::shared_ptr<std::atomic_bool> _jobCancel;
+    std::shared_ptr<const Result> _result;
+    QSet<QString> _waitingFormulas; // of the result shown, not yet converted
+    QMetaObject::Connection _formulaConnection;
+    mutable qreal _estimate = 0;
+    mutable quint64 _estimateGeneration = 0;
 };

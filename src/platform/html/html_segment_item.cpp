@@ -4,13 +4,14 @@
 
 #include <QDebug>
 #include <QGuiApplication>
-#include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
 #include <QStyleHints>
 
 HtmlSegmentItem::HtmlSegmentItem(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : QQuickItem(parent)
 {
-    setAntialiasing(true);
+    setFlag(ItemHasContents);
     setAcceptedMouseButtons(Qt::LeftButton);
 }
 
@@ -36,14 +37,39 @@ void HtmlSegmentItem::setSegment(int segment)
     update();
 }
 
-void HtmlSegmentItem::paint(QPainter *painter)
+// The segment's picture at its own size, cut to the item's box. Uploading it is all the
+// drawing left to do here.
+QSGNode *HtmlSegmentItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
-    if (!_layout)
-        return;
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::TextAntialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    _layout->paintSegment(_segment, painter);
+    auto *node = static_cast<QSGImageNode *>(old);
+    const QImage image = _layout ? _layout->segmentImage(_segment) : QImage();
+    const QSizeF size = image.deviceIndependentSize().boundedTo(QSizeF(width(), height()));
+    if (image.isNull() || size.isEmpty()) {
+        delete node;
+        _shownImage = 0;
+        return nullptr;
+    }
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        _shownImage = 0;
+    }
+    if (_shownImage != image.cacheKey()) {
+        node->setTexture(window()->createTextureFromImage(image));
+        _shownImage = image.cacheKey();
+    }
+    const qreal dpr = image.devicePixelRatio();
+    node->setSourceRect(QRectF(0, 0, size.width() * dpr, size.height() * dpr));
+    node->setRect(QRectF(QPointF(0, 0), size));
+    node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    return node;
+}
+
+void HtmlSegmentItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
 }
 
 QString HtmlSegmentItem::targetAt(QPointF point, bool *isPicture) const

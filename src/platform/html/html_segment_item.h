@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 
 #include "html_layout.h"
 
-// Draws one segment of an HtmlLayout and answers taps on its pictures and links. Presses
-// anywhere else are left to the items below, so a caller's own tap area still works.
-class HtmlSegmentItem : public QQuickPaintedItem
+// Shows one segment of an HtmlLayout, as the layout thread painted it, and answers taps
+// on its pictures and links. Presses anywhere else are left to the items below, so a
+// caller's own tap area still works.
+class HtmlSegmentItem : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -21,14 +22,14 @@ public:
     int segment() const { return _segment; }
     void setSegment(int segment);
 
-    void paint(QPainter *painter) override;
-
 Q_SIGNALS:
     void layoutChanged();
     void segmentChanged();
     void imageTapped(const QString &url);
 
 protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseUngrabEvent() override;
@@ -42,4 +43,5 @@ private:
     QString _pressedTarget;
     bool _pressedPicture = false;
     QPointF _pressPoint;
+    qint64 _shownImage = 0; // cache key of the picture in the node
 };

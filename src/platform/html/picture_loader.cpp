@@ -1,13 +1,19 @@
 #include "picture_loader.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QThread>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
 PictureLoader &PictureLoader::instance()
 {
-    static PictureLoader *loader = new PictureLoader;
+    static PictureLoader *loader = [] {
+        auto *l = new PictureLoader;
+        l->moveToThread(QCoreApplication::instance()->thread());
+        return l;
+    }();
     return *loader;
 }
 
@@ -24,27 +30,37 @@ bool PictureLoader::isAllowed(const QUrl &url)
 
 PictureLoader::Entry PictureLoader::entry(const QString &url)
 {
-    if (const Entry *done = _done.object(url))
-        return *done;
-    const auto loading = _loading.constFind(url);
-    if (loading != _loading.constEnd())
-        return *loading;
-    start(url);
-    if (const Entry *done = _done.object(url))
-        return *done;
-    return _loading.value(url);
+    {
+        QMutexLocker lock(&_mutex);
+        if (const Entry *done = _done.object(url))
+            return *done;
+        const auto loading = _loading.constFind(url);
+        if (loading != _loading.constEnd())
+            return *loading;
+        if (!isAllowed(QUrl(url))) {
+            auto *failed = new Entry;
+            failed->state = State::Failed;
+            const Entry out = *failed;
+            _done.insert(url, failed, 1);
+            return out;
+        }
+        _loading.insert(url, Entry());
+    }
+    if (QThread::currentThread() == thread())
+        start(url);
+    else
+        QMetaObject::invokeMethod(this, [this, url] { start(url); }, Qt::QueuedConnection);
+    return Entry();
 }
 
 void PictureLoader::start(const QString &url)
 {
-    const QUrl parsed(url);
-    if (!isAllowed(parsed)) {
-        auto *failed = new Entry;
-        failed->state = State::Failed;
-        _done.insert(url, failed, 1);
-        return;
+    {
+        QMutexLocker lock(&_mutex);
+        if (!_loading.contains(url) || _replies.contains(url))
+            return; // cleared meanwhile, or already asked for
     }
-    _loading.insert(url, Entry());
+    const QUrl parsed(url);
     QNetworkRequest request(parsed);
     // Redirects are followed only to http and https addresses.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
@@ -62,11 +78,14 @@ void PictureLoader::start(const QString &url)
             reply->abort();
             return;
         }
-        auto it = _loading.find(url);
-        if (it == _loading.end())
-            return;
-        it->received = received;
-        it->total = total > 0 ? total : -1;
+        {
+            QMutexLocker lock(&_mutex);
+            auto it = _loading.find(url);
+            if (it == _loading.end())
+                return;
+            it->received = received;
+            it->total = total > 0 ? total : -1;
+        }
         Q_EMIT changed(url);
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, url] { finish(reply, url); });
@@ -78,7 +97,11 @@ void PictureLoader::finish(QNetworkReply *reply, const QString &url)
     if (_replies.value(url) != reply)
         return; // cleared meanwhile
     _replies.remove(url);
-    auto *done = new Entry(_loading.take(url));
+    Entry *done = nullptr;
+    {
+        QMutexLocker lock(&_mutex);
+        done = new Entry(_loading.take(url));
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
         QByteArray data = reply->readAll();
@@ -88,8 +111,10 @@ void PictureLoader::finish(QNetworkReply *reply, const QString &url)
         done->image = reader.read();
     }
     done->state = done->image.isNull() ? State::Failed : State::Loaded;
-
-    _done.insert(url, done, qBound<qsizetype>(1, done->image.sizeInBytes(), _done.maxCost() / 8));
+    {
+        QMutexLocker lock(&_mutex);
+        _done.insert(url, done, qBound<qsizetype>(1, done->image.sizeInBytes(), _done.maxCost() / 8));
+    }
     Q_EMIT changed(url);
 }
 
@@ -97,8 +122,11 @@ void PictureLoader::clear()
 {
     const auto replies = _replies;
     _replies.clear();
-    _loading.clear();
+    {
+        QMutexLocker lock(&_mutex);
+        _loading.clear();
+        _done.clear();
+    }
     for (QNetworkReply *reply : replies)
         reply->abort();
-    _done.clear();
 }

@@ -3,6 +3,7 @@
 #include <QCache>
 #include <QHash>
 #include <QImage>
+#include <QMutex>
 #include <QObject>
 #include <QUrl>
 
@@ -10,7 +11,8 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 // Pictures of the HTML view, fetched over http and https only and kept decoded in memory
-// for the run. Lives on the UI thread.
+// for the run. Lives on the UI thread, where it downloads; entry() may be called from any
+// thread (the layout threads), changed() comes on the UI thread.
 class PictureLoader : public QObject
 {
     Q_OBJECT
@@ -44,7 +46,8 @@ private:
     void finish(QNetworkReply *reply, const QString &url);
 
     QNetworkAccessManager *_network;
+    mutable QMutex _mutex; // guards the entries
     QCache<QString, Entry> _done;
     QHash<QString, Entry> _loading;
-    QHash<QString, QNetworkReply *> _replies;
+    QHash<QString, QNetworkReply *> _replies; // UI thread only
 };

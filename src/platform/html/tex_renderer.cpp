@@ -134,31 +134,47 @@ public:
         }
     }
 
+    // Conversions posted and not yet started; warming up waits while there are any.
+    std::atomic_int queued{0};
+    std::atomic_int warmed{0};
+
     void render(const QString &key, const TexRequest &request)
     {
+        queued.fetch_sub(1);
         ensureLoaded();
-        TexSvg *svg = _svgs.object(request.tex);
-        if (!svg) {
-            {
-                QMutexLocker lock(&_mutex);
-                _deadline = QDeadlineTimer(TexRenderer::conversionTimeoutMs);
-                _busy = true;
-                _changed.wakeAll();
-            }
-            auto result = std::make_unique<TexSvg>(_engine.convert(request.tex));
-            {
-                QMutexLocker lock(&_mutex);
-                _busy = false;
-            }
-            svg = result.get();
-            _svgs.insert(request.tex, result.release());
-        }
+        const TexSvg &svg = svgFor(request.tex);
         TexPicture picture;
-        if (svg->ok())
-            picture = rasterize(*svg, request);
+        if (svg.ok())
+            picture = rasterize(svg, request);
         else
-            picture.error = svg->error;
+            picture.error = svg.error;
         Q_EMIT rendered(key, picture);
+    }
+
+    // One formula of the warm-up set, then the next one once nothing else waits.
+    void warmUp(const QStringList &formulas, int next)
+    {
+        ensureLoaded();
+        if (next >= formulas.size() || !_engine.isLoaded())
+            return;
+        auto again = [this, formulas](int at) {
+            QMetaObject::invokeMethod(this, [this, formulas, at] { warmUp(formulas, at); }, Qt::QueuedConnection);
+        };
+        if (queued.load() > 0) {
+            again(next); // behind the conversions waiting now
+            return;
+        }
+        const TexSvg &svg = svgFor(formulas.at(next));
+        if (svg.ok()) {
+            TexRequest request;
+            request.tex = formulas.at(next);
+            request.em = 22 / 0.442;
+            request.color = Qt::white;
+            request.family = QStringLiteral("Italic");
+            rasterize(svg, request); // Qt Svg's first pictures cost more too
+        }
+        warmed.fetch_add(1);
+        again(next + 1);
     }
 
     void clear() { _svgs.clear(); }
@@ -167,6 +183,29 @@ Q_SIGNALS:
     void rendered(const QString &key, const TexPicture &picture);
 
 private:
+    const TexSvg &svgFor(const QString &tex)
+    {
+        if (TexSvg *svg = _svgs.object(tex))
+            return *svg;
+        {
+            QMutexLocker lock(&_mutex);
+            _deadline = QDeadlineTimer(TexRenderer::conversionTimeoutMs);
+            _busy = true;
+            _changed.wakeAll();
+        }
+        auto result = std::make_unique<TexSvg>(_engine.convert(tex));
+        {
+            QMutexLocker lock(&_mutex);
+            _busy = false;
+        }
+        TexSvg *svg = result.get();
+        if (!_svgs.insert(tex, result.release())) {
+            _last = *svg; // larger than the cache: kept until the next one
+            return _last;
+        }
+        return *svg;
+    }
+
     void watch()
     {
         QMutexLocker lock(&_mutex);
@@ -181,6 +220,7 @@ private:
     }
 
     TexEngine _engine;
+    TexSvg _last;
     bool _loadFailed = false;
     QCache<QString, TexSvg> _svgs{2000};
     QMutex _mutex;
@@ -193,7 +233,11 @@ private:
 
 TexRenderer &TexRenderer::instance()
 {
-    static TexRenderer *renderer = new TexRenderer; // lives for the run; its thread ends at exit
+    static TexRenderer *renderer = [] {
+        auto *r = new TexRenderer; // lives for the run; its thread ends at exit
+        r->moveToThread(QCoreApplication::instance()->thread());
+        return r;
+    }();
     return *renderer;
 }
 
@@ -237,45 +281,123 @@ void TexRenderer::stopWorker()
     delete _thread;
     _worker = nullptr;
     _thread = nullptr;
-    const bool wasBusy = !_pending.isEmpty();
-    _pending.clear();
+    _warming = false;
+    bool wasBusy = false;
+    {
+        QMutexLocker lock(&_mutex);
+        wasBusy = !_pending.isEmpty();
+        _pending.clear();
+    }
     if (wasBusy)
         Q_EMIT idle();
 }
 
+QStringList TexRenderer::warmUpFormulas()
+{
+    // The constructs of school mathematics, physics and chemistry, each once.
+    return {
+        QStringLiteral("x"),
+        QStringLiteral("f(x)=\\frac{2x+1}{x-3}"),
+        QStringLiteral("\\sqrt{x^2+1}+\\sqrt[3]{27}"),
+        QStringLiteral("a_1^2+a_{n+1}=2^{-1}"),
+        QStringLiteral("\\vec{a}\\cdot\\vec{b}=0,\\ \\overrightarrow{AB}\\perp\\overline{CD}"),
+        QStringLiteral("\\angle A=60^\\circ,\\ \\triangle ABC\\cong\\triangle DEF,\\ AB\\parallel CD"),
+        QStringLiteral("\\begin{cases}x+y=5\\\\2x-y=1\\end{cases}"),
+        QStringLiteral("\\left(-\\frac{b}{2a},\\frac{4ac-b^2}{4a}\\right)"),
+        QStringLiteral("\\sin^2\\alpha+\\cos^2\\alpha=1,\\ \\tan\\theta,\\ \\log_2(x+1)"),
+        QStringLiteral("\\sum_{k=1}^{n}k=\\frac{n(n+1)}{2},\\ \\lim_{x\\to 0}\\frac{\\sin x}{x},\\ \\int_0^1 x^2\\,dx"),
+        QStringLiteral("|x-1|\\le 2,\\ x\\ge 0,\\ a\\neq 0,\\ \\pm\\times\\div\\approx,\\ A\\cap B=\\varnothing,\\ x\\in\\{x\\mid x>-1\\}"),
+        QStringLiteral("v=\\frac{s}{t}=5\\,\\text{m/s},\\ F_{\\text{浮}}=\\rho_{\\text{液}}gV_{\\text{排}}"),
+        QStringLiteral("\\begin{array}{cc}1&2\\\\3&4\\end{array}"),
+        QStringLiteral("\\ce{2H2 + O2 ->[点燃] 2H2O}"),
+        QStringLiteral("\\ce{N2 + 3H2 <=>[高温、高压][催化剂] 2NH3},\\ \\ce{SO4^2-},\\ \\ce{CO2 ^}"),
+    };
+}
+
 void TexRenderer::warmUp()
 {
+    if (_warming)
+        return;
     startWorker();
-    QMetaObject::invokeMethod(_worker, [worker = _worker] { worker->ensureLoaded(); });
+    _warming = true;
+    QMetaObject::invokeMethod(_worker, [worker = _worker, formulas = warmUpFormulas()] { worker->warmUp(formulas, 0); });
+}
+
+int TexRenderer::warmedUp() const
+{
+    return _worker ? _worker->warmed.load() : 0;
 }
 
 std::optional<TexPicture> TexRenderer::picture(const TexRequest &request)
 {
     const QString key = request.key();
-    if (const TexPicture *found = _pictures.object(key))
-        return *found;
-    if (!_pending.contains(key)) {
-        startWorker();
+    {
+        QMutexLocker lock(&_mutex);
+        if (const TexPicture *found = _pictures.object(key))
+            return *found;
+        if (_pending.contains(key))
+            return std::nullopt;
         _pending.insert(key);
-        QMetaObject::invokeMethod(_worker, [worker = _worker, key, request] { worker->render(key, request); });
     }
+    if (QThread::currentThread() == thread())
+        post(key, request);
+    else
+        QMetaObject::invokeMethod(this, [this, key, request] { post(key, request); }, Qt::QueuedConnection);
     return std::nullopt;
+}
+
+void TexRenderer::post(const QString &key, const TexRequest &request)
+{
+    {
+        QMutexLocker lock(&_mutex);
+        if (!_pending.contains(key))
+            return; // forgotten meanwhile (the engine was restarted)
+    }
+    startWorker();
+    _worker->queued.fetch_add(1);
+    QMetaObject::invokeMethod(_worker, [worker = _worker, key, request] { worker->render(key, request); });
+}
+
+bool TexRenderer::isPending(const QString &key) const
+{
+    QMutexLocker lock(&_mutex);
+    return _pending.contains(key);
+}
+
+bool TexRenderer::isIdle() const
+{
+    QMutexLocker lock(&_mutex);
+    return _pending.isEmpty();
+}
+
+int TexRenderer::pendingCount() const
+{
+    QMutexLocker lock(&_mutex);
+    return int(_pending.size());
 }
 
 void TexRenderer::deliver(const QString &key, const TexPicture &picture)
 {
-    // A picture larger than the whole cache would be dropped at once and asked for again.
-    const qsizetype cost = qBound<qsizetype>(1, picture.image.sizeInBytes(), _pictures.maxCost() / 16);
-    _pictures.insert(key, new TexPicture(picture), cost);
-    _pending.remove(key);
+    bool nowIdle = false;
+    {
+        QMutexLocker lock(&_mutex);
+        // A picture larger than the whole cache would be dropped at once and asked for again.
+        const qsizetype cost = qBound<qsizetype>(1, picture.image.sizeInBytes(), _pictures.maxCost() / 16);
+        _pictures.insert(key, new TexPicture(picture), cost);
+        _pending.remove(key);
+        nowIdle = _pending.isEmpty();
+    }
     Q_EMIT pictureReady(key);
-    if (_pending.isEmpty())
+    if (nowIdle)
         Q_EMIT idle();
 }
 
 void TexRenderer::clearCache(bool svgToo)
 {
-    _pictures.clear();
+    {
+        QMutexLocker lock(&_mutex);
+        _pictures.clear();
+    }
     if (svgToo && _worker)
         QMetaObject::invokeMethod(_worker, [worker = _worker] { worker->clear(); }, Qt::BlockingQueuedConnection);
 }
@@ -283,6 +405,7 @@ void TexRenderer::clearCache(bool svgToo)
 void TexRenderer::restartEngine()
 {
     stopWorker();
+    QMutexLocker lock(&_mutex);
     _pictures.clear();
 }
 

@@ -3,9 +3,11 @@
 #include <QCache>
 #include <QColor>
 #include <QImage>
+#include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <atomic>
 #include <optional>
 
 class QThread;
@@ -38,7 +40,8 @@ struct TexPicture
 
 // Turns TeX into pictures off the UI thread. Pictures are cached by formula, size, colour,
 // family and pixel ratio; MathJax's SVG is cached by formula, so the same formula in
-// another size or colour does not run MathJax again. Lives on the UI thread.
+// another size or colour does not run MathJax again. Lives on the UI thread; picture(),
+// isPending(), isIdle() and pendingCount() may be called from any thread.
 class TexRenderer : public QObject
 {
     Q_OBJECT
@@ -46,17 +49,24 @@ public:
     static TexRenderer &instance();
 
     // The picture when it is ready; otherwise nothing, and the conversion is queued
-    // (once, however often it is asked for). pictureReady(key) follows.
+    // (once, however often it is asked for). pictureReady(key) follows on the UI thread.
     std::optional<TexPicture> picture(const TexRequest &request);
-    bool isIdle() const { return _pending.isEmpty(); }
-    int pendingCount() const { return int(_pending.size()); }
+    bool isPending(const QString &key) const;
+    bool isIdle() const;
+    int pendingCount() const;
 
     // Forgets the pictures (and, with `svgToo`, MathJax's results).
     void clearCache(bool svgToo = true);
     // Starts a fresh engine, as at the first formula of a run.
     void restartEngine();
-    // Loads MathJax now instead of at the first formula.
+    // Loads MathJax now, then converts a set of typical formulas whenever nothing else
+    // waits, so that the first formula of a kind does not pay for compiling MathJax's
+    // code for it. Once per engine; the UI thread calls it.
     void warmUp();
+    // Formulas converted by warmUp() so far (for the benchmark).
+    int warmedUp() const;
+    // What warmUp() converts.
+    static QStringList warmUpFormulas();
 
     // MathJax's SVG as Qt Svg draws it right, in the given colour and family.
     static QByteArray prepareSvg(const QByteArray &svg, const QColor &color, const QString &family);
@@ -73,10 +83,13 @@ private:
     ~TexRenderer() override;
     void startWorker();
     void stopWorker();
+    void post(const QString &key, const TexRequest &request);
     void deliver(const QString &key, const TexPicture &picture);
 
     QThread *_thread = nullptr;
     TexWorker *_worker = nullptr;
+    bool _warming = false;
+    mutable QMutex _mutex; // guards the pictures and the pending keys
     QCache<QString, TexPicture> _pictures;
     QSet<QString> _pending;
     quint64 _generation = 0;
