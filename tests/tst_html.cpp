@@ -288,6 +288,36 @@ private Q_SLOTS:
             QVERIFY2(qAbs(ratio - 1) < 0.01, qPrintable(QString::number(ratio)));
     }
 
+    // A tall formula on the first line is drawn wholly inside its fragment: nothing of its
+    // top is cut off by the fragment's own edge, at either window size.
+    void formulaTopInsideFragment_data()
+    {
+        QTest::addColumn<QString>("tex");
+        QTest::addColumn<int>("screenWidth");
+        for (int width : {1920, 1280, 1366}) {
+            QTest::addRow("fraction, %d", width) << QStringLiteral("\\frac{1002}{1003}") << width;
+            QTest::addRow("power, %d", width) << QStringLiteral("1002^{1003}") << width;
+            QTest::addRow("root, %d", width) << QStringLiteral("1002\\sqrt{1003}") << width;
+        }
+    }
+    void formulaTopInsideFragment()
+    {
+        QFETCH(QString, tex);
+        QFETCH(int, screenWidth);
+        ScreenUtil::instance().setScreenSize(screenWidth, screenWidth * 9 / 16);
+        auto restore = qScopeGuard([] { ScreenUtil::instance().setScreenSize(1920, 1080); });
+        QQuickItem *w = widget({{"html", QStringLiteral("<tex>%1</tex> 的值").arg(tex)}, {"width", 600}});
+        QVERIFY(w);
+        const auto boxes = layoutOf(w)->formulaBoxes();
+        QCOMPARE(boxes.size(), 1);
+        const auto box = boxes.first();
+        const qreal drawnTop = box.drawnBaseline - (box.baseline - box.rect.top());
+        const qreal rounding = 1.0 / 32; // line metrics are kept in 64ths of a pixel
+        QVERIFY2(box.rect.top() >= -rounding && drawnTop >= -rounding,
+                 qPrintable(QStringLiteral("top %1, drawn at %2").arg(box.rect.top()).arg(drawnTop)));
+        QVERIFY(box.rect.bottom() <= layoutOf(w)->height() + rounding);
+    }
+
     void cachedFormulaIsReadyAtOnce()
     {
         const QString html = QStringLiteral("缓存 <tex>\\sqrt{2}+\\frac{3}{7}</tex>");

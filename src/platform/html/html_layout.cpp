@@ -567,6 +567,24 @@ void Builder::buildSegment(Segment &segment, const QString &html, int index, con
     segment.doc = std::move(doc);
 }
 
+// A line made taller by a formula takes the font's leading, which can be negative, so that
+// the first line starts above the fragment's top and the formula's top row is cut off.
+// The fragment's top margin takes up what sticks out.
+static void keepFirstLineInside(QTextDocument *doc)
+{
+    const QTextBlock first = doc->begin();
+    if (!first.isValid() || !first.layout() || first.layout()->lineCount() == 0)
+        return;
+    QTextFrameFormat frame = doc->rootFrame()->frameFormat();
+    const qreal margin = frame.topMargin();
+    const qreal top = doc->documentLayout()->blockBoundingRect(first).top() + first.layout()->lineAt(0).y() - margin;
+    const qreal wanted = top < 0 ? qCeil(-top) : 0;
+    if (!qFuzzyCompare(wanted + 1, margin + 1)) {
+        frame.setTopMargin(wanted);
+        doc->rootFrame()->setFrameFormat(frame);
+    }
+}
+
 void Builder::layoutSegments()
 {
     const bool bounded = par.availableWidth > 0;
@@ -620,6 +638,7 @@ void Builder::layoutSegments()
             s.width = width;
             s.contentWidth = width;
             s.lines = s.visible ? truncate(doc, budget) : 0;
+            keepFirstLineInside(doc);
         }
         budget -= s.lines;
         s.height = s.visible ? doc->size().height() : 0;
