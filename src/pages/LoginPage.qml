@@ -12,7 +12,10 @@ Item {
     readonly property real dy: height / 1080
     property alias pageState: loginState
 
-    Component.onCompleted: updateStrip.startUpdater()
+    Component.onCompleted: {
+        foregroundLayer.decodeAtOnce = false // its first picture is in
+        updateStrip.startUpdater()
+    }
 
     // The back action: refused, unless it is the second within a second (then we leave).
     function handleBack() {
@@ -59,6 +62,7 @@ Item {
         clip: true
 
         LoginSlideLayer {
+            id: foregroundLayer
             objectName: "foregroundLayer"
             anchors.fill: parent
             z: loginState.frontLayer === "foreground" ? 1 : 0
@@ -69,6 +73,7 @@ Item {
             sourceLine: loginState.slogans[loginState.foregroundSloganIndex][1]
             pictureScale: loginState.scaleAt(page.foregroundProgress)
             fade: loginState.opacityAt(page.foregroundProgress)
+            decodeAtOnce: true
         }
         LoginSlideLayer {
             objectName: "backgroundLayer"
