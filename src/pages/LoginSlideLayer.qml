@@ -17,7 +17,7 @@ Item {
     property real dy: 1
 
     Image {
-        objectName: "picture"
+        objectName: "slidePicture"
         anchors.fill: parent
         source: layer.source
         fillMode: Image.PreserveAspectCrop
