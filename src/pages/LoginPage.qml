@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Kalvo
 import Kalvo.Core
 
@@ -99,36 +98,21 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
 
         ShaderEffectSource {
-            id: backdrop
+            id: backdropSource
             sourceItem: slides
             sourceRect: Qt.rect(card.x, card.y, card.width, card.height)
             visible: false
             live: page.visible
+            mipmap: true // its smaller levels are the blur
         }
-        Item {
-            id: frosted
+        ShaderEffect {
             anchors.fill: parent
-            visible: false
-            FastBlur {
-                anchors.fill: parent
-                source: backdrop
-                radius: 64
-            }
-            Rectangle {
-                anchors.fill: parent
-                color: "#2EFFFFFF"
-            }
-        }
-        Rectangle {
-            id: cardShape
-            anchors.fill: parent
-            radius: 28 * page.dx
-            visible: false
-        }
-        OpacityMask {
-            anchors.fill: parent
-            source: frosted
-            maskSource: cardShape
+            property variant backdrop: backdropSource
+            property size cardSize: Qt.size(width, height)
+            property real radius: 28 * page.dx
+            property real tint: 0x2E / 255
+            property size texel: Qt.size(1 / width, 1 / height)
+            fragmentShader: "qrc:/kalvo/shaders/pages/login_frosted.frag.qsb"
         }
         Rectangle {
             anchors.fill: parent
