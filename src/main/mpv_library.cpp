@@ -83,4 +83,5 @@ KALVO_MPV_FORWARD(int, mpv_render_context_render, (mpv_render_context * ctx, mpv
 KALVO_MPV_FORWARD_VOID(mpv_render_context_set_update_callback,
                        (mpv_render_context * ctx, mpv_render_update_fn callback, void *callback_ctx),
                        (ctx, callback, callback_ctx))
+KALVO_MPV_FORWARD_VOID(mpv_render_context_report_swap, (mpv_render_context * ctx), (ctx))
 KALVO_MPV_FORWARD(uint64_t, mpv_render_context_update, (mpv_render_context * ctx), (ctx), 0)
