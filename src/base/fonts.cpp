@@ -1,9 +1,15 @@
 #include "base/fonts.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QList>
+#include <QStandardPaths>
 #include <QString>
 #include <QtGlobal>
 #include <algorithm>
@@ -49,7 +55,8 @@ struct State
 {
     bool done = false;
     bool complete = false;
-    QList<QByteArray> files; // added as application fonts, in order
+    QByteArray folder;       // the folder of links added as application fonts, or
+    QList<QByteArray> files; // the installed files added one by one, in order
     QByteArray probe;        // a family of ours that is listed while our fonts are there
 };
 
@@ -116,12 +123,71 @@ QByteArray fallbackRule(const char *name)
            xmlText(chineseFallback) + "</string></edit></match>";
 }
 
-void addFiles(FcConfig *config)
+void addFonts(FcConfig *config)
 {
-    for (const QByteArray &file : state().files) {
+    const State &s = state();
+    if (!s.folder.isEmpty()) {
+        if (!FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8 *>(s.folder.constData())))
+            qWarning("Fonts: could not add %s", s.folder.constData());
+        return;
+    }
+    for (const QByteArray &file : s.files) {
         if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8 *>(file.constData())))
             qWarning("Fonts: could not add %s", file.constData());
     }
+}
+
+// Scanning the installed files (the Chinese collections above all) takes most of the start-up
+// time of the fonts. Added as a folder instead, they are scanned once: fontconfig keeps its own
+// cache of a folder and reads it on every later start. The folder holds links to the installed
+// files and is named by everything the scan depends on (the faces, their names and the files'
+// sizes and times), so a changed table or an updated font package gives a new folder rather than
+// a stale cache. Returns the link of each file, in order; empty when the folder cannot be made.
+QList<QByteArray> linkFolder(const QList<QByteArray> &files, const QByteArray &signature, QByteArray *folder)
+{
+    QByteArray key = signature;
+    for (const QByteArray &file : files) {
+        const QFileInfo info(QString::fromLocal8Bit(file));
+        key += file + ' ' + QByteArray::number(info.size()) + ' ' +
+               QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + '\n';
+    }
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty())
+        return {};
+    const QString path = base + QStringLiteral("/kalvo/fonts-") +
+                         QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16));
+    QStringList names;
+    for (qsizetype i = 0; i < files.size(); ++i)
+        names << QStringLiteral("%1-%2").arg(i).arg(QFileInfo(QString::fromLocal8Bit(files[i])).fileName());
+
+    const auto complete = [&](const QString &dir) {
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            if (QFileInfo(dir + u'/' + names[i]).symLinkTarget() != QString::fromLocal8Bit(files[i]))
+                return false;
+        }
+        return QDir(dir).entryList(QDir::Files | QDir::System).size() == names.size();
+    };
+    if (!complete(path)) {
+        // Made aside and renamed into place, so that a start running at the same time never
+        // scans (and caches) a half-made folder.
+        const QString aside = path + QStringLiteral(".new-%1").arg(QCoreApplication::applicationPid());
+        QDir(aside).removeRecursively();
+        bool made = QDir().mkpath(aside);
+        for (qsizetype i = 0; made && i < files.size(); ++i)
+            made = QFile::link(QString::fromLocal8Bit(files[i]), aside + u'/' + names[i]);
+        if (made && !QDir().rename(aside, path))
+            made = false;
+        QDir(aside).removeRecursively();
+        if (!complete(path)) {
+            qWarning("Fonts: could not make %s; the font files are scanned at every start", qPrintable(path));
+            return {};
+        }
+    }
+    *folder = QFile::encodeName(path);
+    QList<QByteArray> links;
+    for (const QString &name : names)
+        links << QFile::encodeName(path + u'/' + name);
+    return links;
 }
 
 bool familyListed(const char *name)
@@ -161,10 +227,9 @@ bool registerFamilies()
     }
 
     bool complete = true;
-    QByteArray rules = "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">"
-                       "<fontconfig>";
     QList<QByteArray> names, files;
-    QByteArray probe;
+    QList<std::pair<const Face *, qsizetype>> found; // face, index of its file
+    QByteArray probe, signature = "1\n";
     for (const Face &face : faces()) {
         const QByteArray file = installedFile(config, face);
         if (file.isEmpty()) {
@@ -173,16 +238,27 @@ bool registerFamilies()
             complete = false;
             continue;
         }
-        rules += scanRule(file, face);
         if (probe.isEmpty())
             probe = face.names.front();
         if (!files.contains(file))
             files << file;
+        found.append({&face, files.indexOf(file)});
+        signature += QByteArray(face.family) + ' ' + QByteArray::number(face.weight) + ' ' +
+                     QByteArray::number(face.slant);
         for (const char *name : face.names) {
+            signature += QByteArray(" ") + name;
             if (!names.contains(name))
                 names << name;
         }
+        signature += '\n';
     }
+    QByteArray folder;
+    const QList<QByteArray> links = files.isEmpty() ? QList<QByteArray>() : linkFolder(files, signature, &folder);
+
+    QByteArray rules = "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">"
+                       "<fontconfig>";
+    for (const auto &[face, index] : found)
+        rules += scanRule(links.isEmpty() ? files[index] : links[index], *face);
     for (const QByteArray &name : names)
         rules += fallbackRule(name.constData());
     rules += "</fontconfig>";
@@ -194,12 +270,14 @@ bool registerFamilies()
         FcConfigDestroy(config);
         return false;
     }
-    s.files = files;
-    addFiles(config);
+    s.folder = folder;
+    s.files = links.isEmpty() ? files : QList<QByteArray>();
+    addFonts(config);
     const bool current = FcConfigSetCurrent(config);
     FcConfigDestroy(config); // the current configuration holds its own reference
     if (!current) {
         qWarning("Fonts: the font configuration could not be made current");
+        s.folder.clear();
         s.files.clear();
         return false;
     }
@@ -221,10 +299,10 @@ void keepRegistered(QGuiApplication &app)
         &app, &QGuiApplication::fontDatabaseChanged, &app,
         [] {
             const State &s = state();
-            if (s.files.isEmpty() || familyListed(s.probe.constData()))
+            if ((s.folder.isEmpty() && s.files.isEmpty()) || familyListed(s.probe.constData()))
                 return;
             // Before Qt reads the font list again, which it does on the next font it resolves.
-            addFiles(nullptr);
+            addFonts(nullptr);
         },
         Qt::DirectConnection);
 }

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <clocale>
@@ -42,10 +43,33 @@ int exec(QGuiApplication &app, const std::function<void(QQuickWindow *)> &onRoot
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     int exitCode = 0;
 
-    auto showRootView = [&engine, onRootWindow] {
+    auto fatal = [&engine, &exitCode](const QString &message) {
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        exitCode = 1;
+        engine.setInitialProperties({{QStringLiteral("message"), message}});
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kalvo/main/FatalMessage.qml")));
+        if (engine.rootObjects().isEmpty())
+            QMetaObject::invokeMethod(
+                qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+        else
+            QObject::connect(qApp, &QGuiApplication::lastWindowClosed, qApp,
+                             [] { QCoreApplication::exit(1); });
+    };
+
+    auto showRootView = [&engine, onRootWindow, fatal] {
         Navigator::instance().addObserver(&MyNavigatorObserver::instance());
-        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kalvo/main/KalvoApp.qml")));
-        auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        const QUrl rootView(QStringLiteral("qrc:/qt/qml/Kalvo/main/KalvoApp.qml"));
+        // Compiled while the video library is checked; created only once the check has passed.
+        const QQmlComponent compiled(&engine, rootView);
+        QString message;
+        if (!Startup::awaitMediaCheck(&message)) {
+            fatal(message);
+            return;
+        }
+        engine.load(rootView);
+        auto *window = engine.rootObjects().isEmpty()
+                           ? nullptr
+                           : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         if (!window) {
             qCritical("The root view could not be loaded");
             QCoreApplication::exit(1);
@@ -56,17 +80,6 @@ int exec(QGuiApplication &app, const std::function<void(QQuickWindow *)> &onRoot
         WindowManager::instance().attach(window);
         WindowManager::instance().show();
     };
-    auto fatal = [&engine, &exitCode](const QString &message) {
-        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-        exitCode = 1;
-        engine.setInitialProperties({{QStringLiteral("message"), message}});
-        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kalvo/main/FatalMessage.qml")));
-        if (engine.rootObjects().isEmpty())
-            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-        else
-            QObject::connect(qApp, &QGuiApplication::lastWindowClosed, qApp, [] { QCoreApplication::exit(1); });
-    };
-
     Startup::run(Startup::platformServices(showRootView), fatal);
     const int code = app.exec();
     return exitCode != 0 ? exitCode : code;

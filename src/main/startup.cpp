@@ -7,12 +7,28 @@
 #include "platform/window_manager.h"
 
 #include <QDebug>
+#include <future>
+#include <utility>
+
+namespace {
+
+QString mediaFailure(const QString &error)
+{
+    return QStringLiteral("无法初始化视频播放：%1").arg(error);
+}
+
+// Loading the library and creating a player take long; they overlap the views' compilation.
+std::future<std::pair<bool, QString>> mediaCheck;
+
+} // namespace
 
 void Startup::run(const StartupServices &services, const std::function<void(const QString &)> &fatal)
 {
     QString error;
     if (!services.windowManager->ensureInitialized(&error))
-        qDebug().noquote() << QStringLiteral("Window manager initialization failed (not critical on mobile): ") + error;
+        qDebug().noquote() << QStringLiteral(
+                                  "Window manager initialization failed (not critical on mobile): ") +
+                                  error;
 
     services.wakeLock->enable();
     services.systemChrome->hideSystemBarsImmersiveSticky();
@@ -22,7 +38,7 @@ void Startup::run(const StartupServices &services, const std::function<void(cons
         return;
     }
     if (!services.initMedia(&error)) {
-        fatal(QStringLiteral("无法初始化视频播放：%1").arg(error));
+        fatal(mediaFailure(error));
         return;
     }
 
@@ -43,7 +59,24 @@ StartupServices Startup::platformServices(std::function<void()> showRootView)
     services.wakeLock = &WakeLock::instance();
     services.systemChrome = &SystemChrome::instance();
     services.openSettings = [](QString *error) { return StorageService::init(error); };
-    services.initMedia = [](QString *error) { return MediaKit::ensureInitialized(error); };
+    services.initMedia = [](QString *) {
+        mediaCheck = std::async(std::launch::async, [] {
+            QString error;
+            const bool ok = MediaKit::ensureInitialized(&error);
+            return std::make_pair(ok, error);
+        });
+        return true;
+    };
     services.showRootView = std::move(showRootView);
     return services;
+}
+
+bool Startup::awaitMediaCheck(QString *fatalMessage)
+{
+    static std::pair<bool, QString> verdict{true, QString()}; // none started: nothing to wait for
+    if (mediaCheck.valid())
+        verdict = mediaCheck.get();
+    if (!verdict.first)
+        *fatalMessage = mediaFailure(verdict.second);
+    return verdict.first;
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Kalvo
 import Kalvo.Core
 
@@ -12,7 +11,10 @@ Item {
     readonly property real dy: height / 1080
     property alias pageState: loginState
 
-    Component.onCompleted: updateStrip.startUpdater()
+    Component.onCompleted: {
+        foregroundLayer.decodeAtOnce = false // its first picture is in
+        updateStrip.startUpdater()
+    }
 
     // The back action: refused, unless it is the second within a second (then we leave).
     function handleBack() {
@@ -59,6 +61,7 @@ Item {
         clip: true
 
         LoginSlideLayer {
+            id: foregroundLayer
             objectName: "foregroundLayer"
             anchors.fill: parent
             z: loginState.frontLayer === "foreground" ? 1 : 0
@@ -69,6 +72,7 @@ Item {
             sourceLine: loginState.slogans[loginState.foregroundSloganIndex][1]
             pictureScale: loginState.scaleAt(page.foregroundProgress)
             fade: loginState.opacityAt(page.foregroundProgress)
+            decodeAtOnce: true
         }
         LoginSlideLayer {
             objectName: "backgroundLayer"
@@ -94,36 +98,21 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
 
         ShaderEffectSource {
-            id: backdrop
+            id: backdropSource
             sourceItem: slides
             sourceRect: Qt.rect(card.x, card.y, card.width, card.height)
             visible: false
             live: page.visible
+            mipmap: true // its smaller levels are the blur
         }
-        Item {
-            id: frosted
+        ShaderEffect {
             anchors.fill: parent
-            visible: false
-            FastBlur {
-                anchors.fill: parent
-                source: backdrop
-                radius: 64
-            }
-            Rectangle {
-                anchors.fill: parent
-                color: "#2EFFFFFF"
-            }
-        }
-        Rectangle {
-            id: cardShape
-            anchors.fill: parent
-            radius: 28 * page.dx
-            visible: false
-        }
-        OpacityMask {
-            anchors.fill: parent
-            source: frosted
-            maskSource: cardShape
+            property variant backdrop: backdropSource
+            property size cardSize: Qt.size(width, height)
+            property real radius: 28 * page.dx
+            property real tint: 0x2E / 255
+            property size texel: Qt.size(1 / width, 1 / height)
+            fragmentShader: "qrc:/kalvo/shaders/pages/login_frosted.frag.qsb"
         }
         Rectangle {
             anchors.fill: parent

@@ -5,6 +5,10 @@ import QtQuick
 Item {
     id: layer
     property url source
+    // Decode the picture on the user-interface thread: for the first picture in front, which
+    // the page's first frame shows. Any other picture is decoded in the background while the
+    // other layer covers this one (a layer changes its picture only then).
+    property bool decodeAtOnce: false
     property string slogan
     property string sourceLine
     property real pictureScale: 1
@@ -13,12 +17,13 @@ Item {
     property real dy: 1
 
     Image {
+        objectName: "slidePicture"
         anchors.fill: parent
         source: layer.source
         fillMode: Image.PreserveAspectCrop
         sourceSize.width: 1920
         sourceSize.height: 1080
-        asynchronous: false
+        asynchronous: !layer.decodeAtOnce
         smooth: true
         scale: layer.pictureScale
         opacity: layer.fade

@@ -1,6 +1,8 @@
 // Renders our SVG picture sources to the PNG files the views load:
 //   render_svg <input.svg> <output.png> [scale]
-// The PNG is the SVG's own size (its width and height), times the scale.
+// The PNG is the SVG's own size (its width and height), times the scale. A picture whose
+// every pixel is opaque is written without an alpha channel: smaller, quicker to decode, and
+// drawn as an opaque texture.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +11,18 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <cstdio>
+
+static bool isOpaque(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 255)
+                return false;
+        }
+    }
+    return true;
+}
 
 int main(int argc, char *argv[])
 {
@@ -34,6 +48,8 @@ int main(int argc, char *argv[])
         painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
         renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
     }
+    if (isOpaque(image))
+        image = image.convertToFormat(QImage::Format_RGB32);
     QDir().mkpath(QFileInfo(args.at(2)).absolutePath());
     if (!image.save(args.at(2), "PNG")) {
         std::fprintf(stderr, "render_svg: cannot write %s\n", qPrintable(args.at(2)));
