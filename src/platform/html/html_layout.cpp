@@ -61,35 +61,16 @@ QImage tinted(const QImage &source, const QColor &color)
 
 } // namespace
 
-// What a layout depends on, taken from the view when the layout starts.
-struct HtmlLayout::Params
+QString HtmlLayout::Params::key() const
 {
-    QString html;
-    QColor color;
-    qreal textPx = 22;
-    bool mathSizeFixed = false; // a size was given: formulas take it instead of following the text
-    QString family;
-    int align = Qt::AlignLeft;
-    qreal lineHeight = 1.6;
-    int maxLines = 140;
-    qreal availableWidth = 0;
-    qreal minTableWidth = 300;
-    qreal borderWidth = 1;
-    qreal brokenIconSize = 24;
-    qreal progressSize = 36;
-    qreal dpr = 1;
-
-    QString key() const
-    {
-        return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
-                   .arg(color.name(QColor::HexArgb), QString::number(textPx, 'g', 8), mathSizeFixed ? QStringLiteral("1") : QStringLiteral("0"),
-                        QString::number(align), QString::number(lineHeight, 'g', 8), QString::number(maxLines),
-                        QString::number(availableWidth, 'g', 10), QString::number(minTableWidth, 'g', 8), QString::number(borderWidth, 'g', 8)) +
-               QStringLiteral("|%1|%2|%3|%4|").arg(QString::number(brokenIconSize, 'g', 8), QString::number(progressSize, 'g', 8),
-                                                   QString::number(dpr, 'g', 8), family) +
-               html;
-    }
-};
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+               .arg(color.name(QColor::HexArgb), QString::number(textPx, 'g', 8), mathSizeFixed ? QStringLiteral("1") : QStringLiteral("0"),
+                    QString::number(align), QString::number(lineHeight, 'g', 8), QString::number(maxLines),
+                    QString::number(availableWidth, 'g', 10), QString::number(minTableWidth, 'g', 8), QString::number(borderWidth, 'g', 8)) +
+           QStringLiteral("|%1|%2|%3|%4|").arg(QString::number(brokenIconSize, 'g', 8), QString::number(progressSize, 'g', 8),
+                                               QString::number(dpr, 'g', 8), family) +
+           html;
+}
 
 namespace html_layout_detail {
 
@@ -1025,28 +1006,28 @@ void HtmlLayout::componentComplete()
         invalidate();                                                                                        \
     }
 
-KALVO_SETTER(setHtml, _html, const QString &)
-KALVO_SETTER(setColor, _color, const QColor &)
+KALVO_SETTER(setHtml, _input.html, const QString &)
+KALVO_SETTER(setColor, _input.color, const QColor &)
 KALVO_SETTER(setFontSize, _fontSize, const QVariant &)
 KALVO_SETTER(setDefaultFontSize, _defaultFontSize, qreal)
-KALVO_SETTER(setFontFamily, _fontFamily, const QString &)
-KALVO_SETTER(setTextAlign, _textAlign, int)
-KALVO_SETTER(setLineHeight, _lineHeight, qreal)
-KALVO_SETTER(setMaxLines, _maxLines, int)
-KALVO_SETTER(setMinTableWidth, _minTableWidth, qreal)
-KALVO_SETTER(setBorderWidth, _borderWidth, qreal)
-KALVO_SETTER(setBrokenIconSize, _brokenIconSize, qreal)
-KALVO_SETTER(setProgressSize, _progressSize, qreal)
-KALVO_SETTER(setDevicePixelRatio, _dpr, qreal)
+KALVO_SETTER(setFontFamily, _input.family, const QString &)
+KALVO_SETTER(setTextAlign, _input.align, int)
+KALVO_SETTER(setLineHeight, _input.lineHeight, qreal)
+KALVO_SETTER(setMaxLines, _input.maxLines, int)
+KALVO_SETTER(setMinTableWidth, _input.minTableWidth, qreal)
+KALVO_SETTER(setBorderWidth, _input.borderWidth, qreal)
+KALVO_SETTER(setBrokenIconSize, _input.brokenIconSize, qreal)
+KALVO_SETTER(setProgressSize, _input.progressSize, qreal)
+KALVO_SETTER(setDevicePixelRatio, _input.dpr, qreal)
 #undef KALVO_SETTER
 
 void HtmlLayout::setAvailableWidth(qreal width)
 {
     if (!std::isfinite(width) || width < 0)
         width = 0;
-    if (qFuzzyCompare(width + 1, _availableWidth + 1))
+    if (qFuzzyCompare(width + 1, _input.availableWidth + 1))
         return;
-    _availableWidth = width;
+    _input.availableWidth = width;
     Q_EMIT inputChanged();
     invalidate();
 }
@@ -1062,21 +1043,9 @@ qreal HtmlLayout::textPixelSize() const
 
 HtmlLayout::Params HtmlLayout::params() const
 {
-    Params p;
-    p.html = _html;
-    p.color = _color;
+    Params p = _input;
     p.textPx = textPixelSize();
     p.mathSizeFixed = _fontSize.isValid() && !_fontSize.isNull();
-    p.family = _fontFamily;
-    p.align = _textAlign;
-    p.lineHeight = _lineHeight;
-    p.maxLines = _maxLines;
-    p.availableWidth = _availableWidth;
-    p.minTableWidth = _minTableWidth;
-    p.borderWidth = _borderWidth;
-    p.brokenIconSize = _brokenIconSize;
-    p.progressSize = _progressSize;
-    p.dpr = _dpr;
     return p;
 }
 
@@ -1263,7 +1232,7 @@ qreal HtmlLayout::shownHeight() const
 // a formula is tall; table rows and pictures on top.
 qreal HtmlLayout::estimatedHeight() const
 {
-    if (_html.isEmpty())
+    if (_input.html.isEmpty())
         return 0;
     const qreal px = textPixelSize();
     QString text;
@@ -1272,14 +1241,14 @@ qreal HtmlLayout::estimatedHeight() const
     qsizetype at = 0;
     static const QRegularExpression command(QStringLiteral("\\\\[a-zA-Z]+|[{}^_\\s]"));
     for (;;) {
-        const qsizetype open = _html.indexOf(QLatin1String("<tex>"), at, Qt::CaseInsensitive);
-        const qsizetype close = open < 0 ? -1 : _html.indexOf(QLatin1String("</tex>"), open, Qt::CaseInsensitive);
+        const qsizetype open = _input.html.indexOf(QLatin1String("<tex>"), at, Qt::CaseInsensitive);
+        const qsizetype close = open < 0 ? -1 : _input.html.indexOf(QLatin1String("</tex>"), open, Qt::CaseInsensitive);
         if (close < 0) {
-            text += QStringView(_html).mid(at);
+            text += QStringView(_input.html).mid(at);
             break;
         }
-        text += QStringView(_html).mid(at, open - at);
-        const QString tex = _html.mid(open + 5, close - open - 5);
+        text += QStringView(_input.html).mid(at, open - at);
+        const QString tex = _input.html.mid(open + 5, close - open - 5);
         QString visible = tex;
         visible.replace(command, QStringLiteral("x"));
         formulaWidth += visible.size() * 0.45 * px;
@@ -1291,15 +1260,15 @@ qreal HtmlLayout::estimatedHeight() const
                            text.count(QLatin1String("</div"), Qt::CaseInsensitive) + text.count(QLatin1String("<li"), Qt::CaseInsensitive));
     const int rows = int(text.count(QLatin1String("<tr"), Qt::CaseInsensitive));
     const int pictures = int(text.count(QLatin1String("<img"), Qt::CaseInsensitive));
-    QFont font(_fontFamily);
+    QFont font(_input.family);
     font.setPixelSize(qMax(1, qRound(px)));
     const qreal width = QFontMetricsF(font).horizontalAdvance(HtmlFragment::decodeEntities(HtmlFragment::stripTags(text))) + formulaWidth;
-    const qreal lineHeight = qMax(_lineHeight * px, tall ? 2.4 * px : 0.0);
+    const qreal lineHeight = qMax(_input.lineHeight * px, tall ? 2.4 * px : 0.0);
     int lines = 1 + breaks;
-    if (_availableWidth > 0)
-        lines = qMax(lines, int(std::ceil(width / _availableWidth)) + breaks);
-    lines = qBound(0, lines, qMax(0, _maxLines));
-    return lines * lineHeight + rows * (_lineHeight * px + 8) + pictures * _progressSize;
+    if (_input.availableWidth > 0)
+        lines = qMax(lines, int(std::ceil(width / _input.availableWidth)) + breaks);
+    lines = qBound(0, lines, qMax(0, _input.maxLines));
+    return lines * lineHeight + rows * (_input.lineHeight * px + 8) + pictures * _input.progressSize;
 }
 
 int HtmlLayout::shownLineCount() const

@@ -80,33 +80,33 @@ public:
     void classBegin() override;
     void componentComplete() override;
 
-    QString html() const { return _html; }
+    QString html() const { return _input.html; }
     void setHtml(const QString &html);
-    QColor color() const { return _color; }
+    QColor color() const { return _input.color; }
     void setColor(const QColor &color);
     QVariant fontSize() const { return _fontSize; }
     void setFontSize(const QVariant &size);
     qreal defaultFontSize() const { return _defaultFontSize; }
     void setDefaultFontSize(qreal size);
-    QString fontFamily() const { return _fontFamily; }
+    QString fontFamily() const { return _input.family; }
     void setFontFamily(const QString &family);
-    int textAlign() const { return _textAlign; }
+    int textAlign() const { return _input.align; }
     void setTextAlign(int align);
-    qreal lineHeight() const { return _lineHeight; }
+    qreal lineHeight() const { return _input.lineHeight; }
     void setLineHeight(qreal factor);
-    int maxLines() const { return _maxLines; }
+    int maxLines() const { return _input.maxLines; }
     void setMaxLines(int lines);
-    qreal availableWidth() const { return _availableWidth; }
+    qreal availableWidth() const { return _input.availableWidth; }
     void setAvailableWidth(qreal width);
-    qreal minTableWidth() const { return _minTableWidth; }
+    qreal minTableWidth() const { return _input.minTableWidth; }
     void setMinTableWidth(qreal width);
-    qreal borderWidth() const { return _borderWidth; }
+    qreal borderWidth() const { return _input.borderWidth; }
     void setBorderWidth(qreal width);
-    qreal brokenIconSize() const { return _brokenIconSize; }
+    qreal brokenIconSize() const { return _input.brokenIconSize; }
     void setBrokenIconSize(qreal size);
-    qreal progressSize() const { return _progressSize; }
+    qreal progressSize() const { return _input.progressSize; }
     void setProgressSize(qreal size);
-    qreal devicePixelRatio() const { return _dpr; }
+    qreal devicePixelRatio() const { return _input.dpr; }
     void setDevicePixelRatio(qreal ratio);
 
     // Laid out for the current parameters (on this thread when the layout thread has not
@@ -175,7 +175,26 @@ public:
     // Every layout there is shows its final result (for the benchmark and tools).
     static bool allSettled();
 
-    struct Params;
+    // What a layout depends on, taken from the view when the layout starts.
+    struct Params
+    {
+        QString html;
+        QColor color = Qt::black;
+        qreal textPx = 22; // these two from fontSize, when the layout starts
+        bool mathSizeFixed = false; // a size was given: formulas take it instead of following the text
+        QString family;
+        int align = Qt::AlignLeft;
+        qreal lineHeight = 1.6;
+        int maxLines = 140;
+        qreal availableWidth = 0;
+        qreal minTableWidth = 300;
+        qreal borderWidth = 1;
+        qreal brokenIconSize = 24;
+        qreal progressSize = 36;
+        qreal dpr = 1;
+
+        QString key() const;
+    };
     struct Result;
 
 Q_SIGNALS:
@@ -199,20 +218,9 @@ private:
     void onFormulaReady(const QString &key);
     void watchFormulas(bool on);
 
-    QString _html;
-    QColor _color = Qt::black;
+    Params _input; // the properties as set
     QVariant _fontSize;
     qreal _defaultFontSize = 22;
-    QString _fontFamily;
-    int _textAlign = Qt::AlignLeft;
-    qreal _lineHeight = 1.6;
-    int _maxLines = 140;
-    qreal _availableWidth = 0;
-    qreal _minTableWidth = 300;
-    qreal _borderWidth = 1;
-    qreal _brokenIconSize = 24;
-    qreal _progressSize = 36;
-    qreal _dpr = 1;
 
     bool _complete = true;
     bool _kickPosted = false;
