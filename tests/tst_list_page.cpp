@@ -625,12 +625,23 @@ private Q_SLOTS:
         QCOMPARE(choices[0].toMap().value("material").toString(), QStringLiteral("textbook"));
         QCOMPARE(choices[0].toMap().value("selected").toBool(), false);
 
-        // New data of the same length updates the cards in place.
+        // New data of the same length updates the cards in place: only the card whose lesson
+        // changed hears of it.
+        listData["lessons"][4]["name"] = "第五讲（新）";
         const int before = listRequests();
         state->retry();
         QVERIFY(reloaded(before));
-        QTRY_COMPARE(changed.count(), 3);
-        QCOMPARE(changed.last().at(1).toModelIndex().row(), 4);
+        QTRY_VERIFY(changed.count() >= 3);
+        const auto touches = [&](int row) {
+            for (const QList<QVariant> &signal : changed.mid(2)) {
+                if (signal.at(0).toModelIndex().row() <= row && row <= signal.at(1).toModelIndex().row())
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(touches(4));
+        QVERIFY(!touches(0));
+        QCOMPARE(cards->index(4).data(LessonListModel::NameRole).toString(), QStringLiteral("第五讲（新）"));
         QCOMPARE(reset.count(), 0);
         QCOMPARE(removed.count(), 0);
     }

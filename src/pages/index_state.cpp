@@ -26,38 +26,6 @@ bool allDigits(const QString &text)
     return true;
 }
 
-// An id from the service as the routes want it: an integer, or a text of decimal digits.
-std::optional<qint64> idOf(const Json &value)
-{
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
-            return qint64(d);
-        return std::nullopt;
-    }
-    if (value.is_string()) {
-        QString text = json::text(value).trimmed();
-        const bool negative = text.startsWith(u'-');
-        if (negative)
-            text = text.mid(1);
-        if (!allDigits(text))
-            return std::nullopt;
-        bool ok = false;
-        const qint64 n = text.toLongLong(&ok);
-        if (!ok)
-            return std::nullopt;
-        return negative ? -n : n;
-    }
-    return std::nullopt;
-}
-
-Json field(const Json &map, const char *key)
-{
-    return json::has(map, key) ? map[key] : Json();
-}
-
 } // namespace
 
 // ---- IndexState
@@ -78,23 +46,14 @@ void IndexState::fetchIndexData()
     });
 }
 
-QString IndexState::shownText(const Json &value)
-{
-    if (value.is_null() || value.is_discarded())
-        return QString();
-    if (value.is_string())
-        return json::text(value);
-    return json::displayText(value);
-}
-
 QString IndexState::name() const
 {
-    return _data ? shownText(field(*_data, "name")) : QString();
+    return _data ? json::shown(json::member(*_data, "name")) : QString();
 }
 
 QString IndexState::avatar() const
 {
-    const bool male = _data && json::text(field(*_data, "gender")) == QStringLiteral("男");
+    const bool male = _data && json::text(json::member(*_data, "gender")) == QStringLiteral("男");
     return kPictures +
            (male ? QStringLiteral("index-user-avatar-1.png") : QStringLiteral("index-user-avatar-2.png"));
 }
@@ -103,19 +62,19 @@ QString IndexState::gradeArea() const
 {
     if (!_data)
         return QString();
-    return shownText(field(*_data, "grade")) + QStringLiteral("·") + shownText(field(*_data, "area"));
+    return json::shown(json::member(*_data, "grade")) + QStringLiteral("·") + json::shown(json::member(*_data, "area"));
 }
 
 QString IndexState::statDay() const
 {
-    return _data ? shownText(field(*_data, "stat_day")) : QString();
+    return _data ? json::shown(json::member(*_data, "stat_day")) : QString();
 }
 
 Json IndexState::stat() const
 {
     if (!_data)
         return Json::array();
-    const Json list = field(*_data, "stat");
+    const Json list = json::member(*_data, "stat");
     return list.is_array() ? list : Json::array();
 }
 
@@ -142,18 +101,18 @@ QVariantList IndexState::courses() const
     QVariantList list;
     for (const Json &course : stat()) {
         QVariantMap entry;
-        entry.insert(QStringLiteral("icon"), courseIcon(field(course, "course_id")));
-        entry.insert(QStringLiteral("course"), shownText(field(course, "course")));
-        entry.insert(QStringLiteral("time"), shownText(field(course, "time")));
+        entry.insert(QStringLiteral("icon"), courseIcon(json::member(course, "course_id")));
+        entry.insert(QStringLiteral("course"), json::shown(json::member(course, "course")));
+        entry.insert(QStringLiteral("time"), json::shown(json::member(course, "time")));
         QVariantList items;
-        const Json rows = field(course, "items");
+        const Json rows = json::member(course, "items");
         if (rows.is_array()) {
             for (const Json &row : rows) {
                 QVariantMap item;
-                const QString desc = shownText(field(row, "desc"));
-                item.insert(QStringLiteral("name"), shownText(field(row, "name")));
+                const QString desc = json::shown(json::member(row, "desc"));
+                item.insert(QStringLiteral("name"), json::shown(json::member(row, "name")));
                 item.insert(QStringLiteral("desc"), desc);
-                item.insert(QStringLiteral("status"), shownText(field(row, "status")));
+                item.insert(QStringLiteral("status"), json::shown(json::member(row, "status")));
                 item.insert(QStringLiteral("twoLine"), !desc.isEmpty());
                 items.append(item);
             }
@@ -268,26 +227,26 @@ void IndexPageContentState::_nextPage(int sectionId, int subjectId, const QStrin
 std::optional<IndexPageContentState::Target> IndexPageContentState::itemTarget(const Json &course,
                                                                                const Json &item)
 {
-    const QString type = json::text(field(item, "type"));
-    const QString subject = IndexState::shownText(field(course, "course"));
+    const QString type = json::text(json::member(item, "type"));
+    const QString subject = json::shown(json::member(course, "course"));
     if (type == QLatin1String("lesson")) {
-        const std::optional<qint64> lessonId = idOf(field(item, "data_id"));
+        const std::optional<qint64> lessonId = json::integer(json::member(item, "data_id"));
         if (!lessonId)
             return std::nullopt;
         Json arguments = Json::object();
         arguments["lessonId"] = *lessonId;
-        arguments["lesson_name"] = json::str(IndexState::shownText(field(item, "desc")));
+        arguments["lesson_name"] = json::str(json::shown(json::member(item, "desc")));
         arguments["subject"] = json::str(subject);
         return Target{QStringLiteral("lessonPageNew"), arguments, true};
     }
     if (type == QLatin1String("review_book")) {
-        const std::optional<qint64> textbookId = idOf(field(item, "textbook_id"));
+        const std::optional<qint64> textbookId = json::integer(json::member(item, "textbook_id"));
         if (!textbookId)
             return std::nullopt;
         Json arguments = Json::object();
         arguments["textbookId"] = *textbookId;
         arguments["subject"] = json::str(subject);
-        const std::optional<qint64> lessonId = idOf(field(item, "lesson_id"));
+        const std::optional<qint64> lessonId = json::integer(json::member(item, "lesson_id"));
         arguments["lessonId"] = lessonId ? Json(*lessonId) : Json();
         return Target{QStringLiteral("review"), arguments, false};
     }
@@ -303,7 +262,7 @@ void IndexPageContentState::openItem(int course, int item)
     if (course < 0 || course >= int(list.size()))
         return;
     const Json &card = list[course];
-    const Json rows = field(card, "items");
+    const Json rows = json::member(card, "items");
     if (!rows.is_array() || item < 0 || item >= int(rows.size()))
         return;
     const std::optional<Target> target = itemTarget(card, rows[item]);

@@ -46,9 +46,6 @@ public:
     // The course list of the data ("stat"), empty when there is none.
     Json stat() const;
 
-    // A value from the service as it is shown: texts as they are, numbers and flags in their
-    // text form, nothing for an absent value.
-    static QString shownText(const Json &value);
     // The icon of a course statistics entry: by "course_id" when it is all digits, else
     // the neutral icon.
     static QString courseIcon(const Json &courseId);

@@ -24,14 +24,14 @@ QString scoreColor(double score)
 
 static Stat numberStat(const Json &value, const QString &color, const QString &unit)
 {
-    return {Stat::Number, listvalue::display(value), color, unit};
+    return {Stat::Number, json::shown(value), color, unit};
 }
 
 Stat scoreStat(const Json &value)
 {
     if (value.is_number() && value.get<double>() > 0)
         return numberStat(value, scoreColor(value.get<double>()), QStringLiteral("分"));
-    if (listvalue::isNumber(value, 0))
+    if (json::isNumber(value, 0))
         return {Stat::Dash, QStringLiteral(" -- "), QString::fromLatin1(middleColor), QString()};
     return {};
 }
@@ -40,18 +40,18 @@ Stat wrongStat(const Json &value)
 {
     if (value.is_number() && value.get<double>() > 0)
         return numberStat(value, QString::fromLatin1(lowColor), QStringLiteral("道"));
-    if (listvalue::isNumber(value, 0))
+    if (json::isNumber(value, 0))
         return {Stat::Dash, QStringLiteral(" -- "), QString::fromLatin1(middleColor), QString()};
     return {};
 }
 
 QString knowledgeColor(const Json &status)
 {
-    if (listvalue::isNumber(status, 0))
+    if (json::isNumber(status, 0))
         return QString::fromLatin1(notStartedColor);
-    if (listvalue::isNumber(status, 1))
+    if (json::isNumber(status, 1))
         return QString::fromLatin1(lowColor);
-    if (listvalue::isNumber(status, 2))
+    if (json::isNumber(status, 2))
         return QString::fromLatin1(middleColor);
     return QString::fromLatin1(highColor);
 }

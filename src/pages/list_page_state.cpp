@@ -13,20 +13,15 @@
 
 namespace {
 
-Json member(const Json &map, const char *key)
-{
-    return json::has(map, key) ? map[key] : Json();
-}
-
 int knowledgeCount(const Json &lesson)
 {
-    const Json list = member(lesson, "knowledges");
+    const Json list = json::member(lesson, "knowledges");
     return list.is_array() ? int(list.size()) : 0;
 }
 
 double knowledgesDone(const Json &lesson)
 {
-    const Json done = member(lesson, "knowledges_done");
+    const Json done = json::member(lesson, "knowledges_done");
     return done.is_number() ? done.get<double>() : 0;
 }
 
@@ -35,12 +30,7 @@ double knowledgesDone(const Json &lesson)
 // ---------------------------------------------------------------------------------------------
 // LessonListModel
 
-LessonListModel::LessonListModel(ListPageState *page) : QAbstractListModel(page), _page(page) {}
-
-int LessonListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(_lessons.size());
-}
+LessonListModel::LessonListModel(ListPageState *page) : RowSyncModel(page), _page(page) {}
 
 LessonListModel::RowState LessonListModel::rowState(int row) const
 {
@@ -48,7 +38,7 @@ LessonListModel::RowState LessonListModel::rowState(int row) const
     const ListProvider *provider = _page->provider();
     if (provider && row < provider->printStates().size())
         state.print = provider->printStates().at(row);
-    const auto id = listvalue::toInt(member(_lessons[size_t(row)], "id"));
+    const auto id = json::integer(json::member(rowAt(row), "id"));
     state.printing = id && _page->isPrinting(*id);
     return state;
 }
@@ -58,34 +48,34 @@ QVariant LessonListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     const int row = index.row();
-    const Json &lesson = _lessons[size_t(row)];
+    const Json &lesson = rowAt(row);
     const int n = knowledgeCount(lesson);
     switch (role) {
     case PageRole:
         return QVariant::fromValue(_page);
     case NumberRole:
-        return listvalue::display(member(lesson, "no"));
+        return json::shown(json::member(lesson, "no"));
     case NameRole:
-        return listvalue::display(member(lesson, "name"));
+        return json::shown(json::member(lesson, "name"));
     case DayRole:
-        return listvalue::display(member(lesson, "day"));
+        return json::shown(json::member(lesson, "day"));
     case IsOpenRole:
-        return listvalue::isNumber(member(lesson, "status"), 1);
+        return json::isNumber(json::member(lesson, "status"), 1);
     case IsClosedRole:
-        return listvalue::isNumber(member(lesson, "status"), 0);
+        return json::isNumber(json::member(lesson, "status"), 0);
     case QuizRole:
-        return LessonCard::scoreStat(member(lesson, "score")).toMap();
+        return LessonCard::scoreStat(json::member(lesson, "score")).toMap();
     case PracticeRole:
-        return LessonCard::scoreStat(member(lesson, "exercise_score")).toMap();
+        return LessonCard::scoreStat(json::member(lesson, "exercise_score")).toMap();
     case WrongRole:
-        return LessonCard::wrongStat(member(lesson, "error_question")).toMap();
+        return LessonCard::wrongStat(json::member(lesson, "error_question")).toMap();
     case KnowledgesRole: {
         QVariantList list;
         if (n > 0) {
             for (const Json &k : lesson["knowledges"]) {
                 list.append(
-                    QVariantMap{{QStringLiteral("name"), listvalue::display(member(k, "name"))},
-                                {QStringLiteral("color"), LessonCard::knowledgeColor(member(k, "status"))},
+                    QVariantMap{{QStringLiteral("name"), json::shown(json::member(k, "name"))},
+                                {QStringLiteral("color"), LessonCard::knowledgeColor(json::member(k, "status"))},
                                 {QStringLiteral("columnWidth"), LessonCard::knowledgeColumnWidth(n)},
                                 {QStringLiteral("barWidth"), LessonCard::knowledgeBarWidth(n)}});
             }
@@ -93,7 +83,7 @@ QVariant LessonListModel::data(const QModelIndex &index, int role) const
         return list;
     }
     case DoneTextRole:
-        return listvalue::display(member(lesson, "knowledges_done"));
+        return json::shown(json::member(lesson, "knowledges_done"));
     case KnowledgeCountRole:
         return n;
     case DoneBelowRole:
@@ -139,33 +129,20 @@ void LessonListModel::refresh()
         return;
     if (_serial != provider->dataSerial()) {
         _serial = provider->dataSerial();
-        const Json lessons = provider->lessons();
-        const int before = rowCount();
-        const int after = int(lessons.size());
-        if (after < before) {
-            beginRemoveRows(QModelIndex(), after, before - 1);
-            _lessons = lessons;
-            endRemoveRows();
-        } else if (after > before) {
-            beginInsertRows(QModelIndex(), before, after - 1);
-            _lessons = lessons;
-            endInsertRows();
-        } else {
-            _lessons = lessons;
-        }
-        _rows.clear();
-        for (int row = 0; row < after; ++row)
-            _rows.append(rowState(row));
-        if (const int kept = qMin(before, after); kept > 0)
-            Q_EMIT dataChanged(index(0), index(kept - 1));
-        return;
+        syncRows(provider->lessons());
     }
-    for (int row = 0; row < _rows.size(); ++row) {
+    // Print states live beside the rows: a row whose state moved tells only those roles.
+    _rows.resize(qMin(_rows.size(), qsizetype(rowCount())));
+    for (int row = 0; row < rowCount(); ++row) {
         const RowState now = rowState(row);
+        if (row == _rows.size()) {
+            _rows.append(now);
+            continue;
+        }
         if (now == _rows[row])
             continue;
         _rows[row] = now;
-        Q_EMIT dataChanged(index(row), index(row), {PrintOpenRole, ChoicesRole, PrintingRole});
+        rowsChanged(row, row, {PrintOpenRole, ChoicesRole, PrintingRole});
     }
 }
 
@@ -252,14 +229,14 @@ void ListFilterModel::refresh()
     _rows.clear();
     const Json &data = provider->data();
     for (const auto &filter : ListPageState::filterRows()) {
-        const Json options = member(data, filter.key);
+        const Json options = json::member(data, filter.key);
         if (!options.is_array() || options.empty())
             continue;
         const qint64 held = provider->filterId(QString::fromLatin1(filter.key)).value_or(0);
         QList<ListChipModel::Chip> chips;
         for (const Json &option : options) {
-            const auto id = listvalue::toInt(member(option, "id"));
-            chips.append({listvalue::display(member(option, "name")), id && *id == held});
+            const auto id = json::integer(json::member(option, "id"));
+            chips.append({json::shown(json::member(option, "name")), id && *id == held});
         }
         const QString key = QString::fromLatin1(filter.key);
         _rows.append({key, QString::fromUtf8(filter.label), new ListChipModel(_page, key, chips, this)});
@@ -345,7 +322,7 @@ void ListPageState::providerNotified()
 
 QString ListPageState::title() const
 {
-    return _provider ? listvalue::toText(member(_provider->data(), "textbook")).value_or(QString())
+    return _provider ? json::textOrNumber(json::member(_provider->data(), "textbook")).value_or(QString())
                      : QString();
 }
 
@@ -410,11 +387,11 @@ void ListPageState::chipTapped(const QString &rowKey, int option)
 {
     if (!_provider)
         return;
-    const Json options = member(_provider->data(), json::str(rowKey).c_str());
+    const Json options = json::member(_provider->data(), json::str(rowKey).c_str());
     if (!options.is_array() || option < 0 || size_t(option) >= options.size())
         return;
     const Json &chosen = options[size_t(option)];
-    if (listvalue::isNumber(member(chosen, "cnt"), 0)) {
+    if (json::isNumber(json::member(chosen, "cnt"), 0)) {
         for (const auto &row : filterRows()) {
             if (rowKey == QLatin1String(row.key))
                 Toast::show(this,
@@ -422,10 +399,10 @@ void ListPageState::chipTapped(const QString &rowKey, int option)
         }
         return;
     }
-    const auto id = listvalue::toInt(member(chosen, "id"));
+    const auto id = json::integer(json::member(chosen, "id"));
     if (!id) {
         qWarning().noquote() << "Filter choice not taken: its id"
-                             << json::qs(json::dump(member(chosen, "id"))) << "is not a whole number";
+                             << json::qs(json::dump(json::member(chosen, "id"))) << "is not a whole number";
         return;
     }
     _provider->updateFilter(rowKey, *id);
@@ -436,14 +413,14 @@ std::optional<Json> ListPageState::textbookArguments(const QString &what) const
 {
     // {"textbookId", "subject", "lessonId"} of the list's data, in the types the routes check.
     const Json data = _provider ? _provider->data() : Json();
-    const auto textbookId = listvalue::toInt(member(data, "textbook_id"));
-    const auto subject = listvalue::toText(member(data, "subject"));
-    const Json lessonValue = member(data, "id");
-    const auto lessonId = listvalue::toInt(lessonValue);
+    const auto textbookId = json::integer(json::member(data, "textbook_id"));
+    const auto subject = json::textOrNumber(json::member(data, "subject"));
+    const Json lessonValue = json::member(data, "id");
+    const auto lessonId = json::integer(lessonValue);
     if (!textbookId || !subject || (!lessonValue.is_null() && !lessonId)) {
         qWarning().noquote() << what + QStringLiteral(" not opened: the list names textbook_id")
-                             << json::qs(json::dump(member(data, "textbook_id"))) << "subject"
-                             << json::qs(json::dump(member(data, "subject"))) << "id"
+                             << json::qs(json::dump(json::member(data, "textbook_id"))) << "subject"
+                             << json::qs(json::dump(json::member(data, "subject"))) << "id"
                              << json::qs(json::dump(lessonValue))
                              << "(wanted a whole number, a text and a whole number or none)";
         return std::nullopt;
@@ -477,9 +454,9 @@ void ListPageState::practiceTapped()
     bool anyOpen = false;
     for (const Json &lesson : _provider ? _provider->lessons() : Json::array()) {
         Json state = Json::object();
-        state["id"] = member(lesson, "id");
-        state["status"] = member(lesson, "status");
-        anyOpen = anyOpen || !listvalue::isNumber(state["status"], 0);
+        state["id"] = json::member(lesson, "id");
+        state["status"] = json::member(lesson, "status");
+        anyOpen = anyOpen || !json::isNumber(state["status"], 0);
         lessonsStatus.push_back(std::move(state));
     }
     resetCountdown();
@@ -506,12 +483,12 @@ void ListPageState::cardTapped(int row)
     resetCountdown();
     if (row < _provider->printStates().size() && !_provider->printStates().at(row).printHide)
         return;
-    if (listvalue::isNumber(member(item, "status"), 1)) {
-        const auto lessonId = listvalue::toInt(member(item, "id"));
-        const auto name = listvalue::toText(member(item, "name"));
+    if (json::isNumber(json::member(item, "status"), 1)) {
+        const auto lessonId = json::integer(json::member(item, "id"));
+        const auto name = json::textOrNumber(json::member(item, "name"));
         if (!lessonId || !name) {
-            qWarning().noquote() << "Lesson not opened: its id" << json::qs(json::dump(member(item, "id")))
-                                 << "and name" << json::qs(json::dump(member(item, "name")))
+            qWarning().noquote() << "Lesson not opened: its id" << json::qs(json::dump(json::member(item, "id")))
+                                 << "and name" << json::qs(json::dump(json::member(item, "name")))
                                  << "are not a whole number and a text";
             return;
         }
@@ -527,7 +504,7 @@ void ListPageState::cardTapped(int row)
                                         });
         return;
     }
-    const auto tip = listvalue::toText(member(item, "tip"));
+    const auto tip = json::textOrNumber(json::member(item, "tip"));
     if (tip && !tip->isEmpty())
         Toast::show(this, *tip);
 }
@@ -541,7 +518,7 @@ void ListPageState::printButtonTapped(int row)
         Toast::show(this, QStringLiteral("备课模式下，暂不支持【打印】"));
         return;
     }
-    if (listvalue::isNumber(member(item, "status"), 1)) {
+    if (json::isNumber(json::member(item, "status"), 1)) {
         if (row < _provider->printStates().size())
             _provider->setPrintHide(row, !_provider->printStates().at(row).printHide);
         return;
@@ -567,7 +544,7 @@ void ListPageState::printTapped(int row)
     const Json item = lesson(row);
     if (item.is_null() || row >= _provider->printStates().size())
         return;
-    const auto lessonId = listvalue::toInt(member(item, "id"));
+    const auto lessonId = json::integer(json::member(item, "id"));
     // One request per lesson at a time: a second press waits for the first answer.
     if (lessonId && _printing.contains(*lessonId))
         return;
@@ -579,7 +556,7 @@ void ListPageState::printTapped(int row)
     const QString failed = QStringLiteral("提交失败，请稍后再试");
     if (!lessonId) {
         qWarning().noquote() << "Print request not sent: the lesson id"
-                             << json::qs(json::dump(member(item, "id"))) << "is not a whole number";
+                             << json::qs(json::dump(json::member(item, "id"))) << "is not a whole number";
         Toast::show(this, failed);
         return;
     }
@@ -593,12 +570,12 @@ void ListPageState::printTapped(int row)
             // The panel of that lesson closes, wherever it stands after a reload.
             const Json lessons = _provider ? _provider->lessons() : Json::array();
             for (size_t i = 0; i < lessons.size(); ++i) {
-                if (listvalue::toInt(member(lessons[i], "id")) == id)
+                if (json::integer(json::member(lessons[i], "id")) == id)
                     _provider->setPrintHide(int(i), true);
             }
         } else {
             const double errorNumber = json::errorNumber(result);
-            const QString message = listvalue::toText(member(result, "errmsg")).value_or(QString());
+            const QString message = json::textOrNumber(json::member(result, "errmsg")).value_or(QString());
             Toast::show(this, errorNumber == -1 || message.isEmpty() ? failed : message);
         }
         _lessons->refresh();

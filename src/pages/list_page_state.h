@@ -1,6 +1,7 @@
 #pragma once
 
 #include "providers/list_provider.h"
+#include "utils/row_sync_model.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -12,7 +13,7 @@ class ListPageState;
 
 // The lesson cards of the course list, one row per lesson entry. A change of print state
 // updates only its row; new data updates the rows in place, so the grid keeps its place.
-class LessonListModel : public QAbstractListModel
+class LessonListModel : public RowSyncModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -40,7 +41,6 @@ public:
 
     explicit LessonListModel(ListPageState *page);
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
@@ -57,7 +57,6 @@ private:
     RowState rowState(int row) const;
 
     ListPageState *_page;
-    Json _lessons = Json::array();
     QList<RowState> _rows;
     quint64 _serial = 0;
 };

@@ -6,52 +6,6 @@
 
 #include <cmath>
 
-namespace listvalue {
-
-std::optional<qint64> toInt(const Json &value)
-{
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    if (value.is_number_unsigned())
-        return qint64(value.get<quint64>());
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.0e15)
-            return qint64(d);
-        return std::nullopt;
-    }
-    if (value.is_string()) {
-        bool ok = false;
-        const qint64 n = json::qs(value.get<std::string>()).toLongLong(&ok, 10);
-        if (ok)
-            return n;
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> toText(const Json &value)
-{
-    if (value.is_string())
-        return json::qs(value.get<std::string>());
-    if (value.is_number())
-        return json::displayText(value);
-    return std::nullopt;
-}
-
-QString display(const Json &value)
-{
-    if (value.is_null() || value.is_discarded())
-        return QString();
-    return json::displayText(value);
-}
-
-bool isNumber(const Json &value, double n)
-{
-    return value.is_number() && value.get<double>() == n;
-}
-
-} // namespace listvalue
-
 namespace {
 
 // Filter rows and the reply keys that name the service's choice for them.
@@ -161,7 +115,7 @@ void ListProvider::store(const Json &reply)
         const char *key = filterKeys[i].replyId;
         // A reply that names no usable id for a row keeps the one held.
         if (reply.contains(key)) {
-            if (const auto id = listvalue::toInt(reply[key]))
+            if (const auto id = json::integer(reply[key]))
                 *ids[i] = *id;
         }
     }

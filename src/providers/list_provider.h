@@ -10,18 +10,6 @@
 #include <functional>
 #include <optional>
 
-// Reading service values that go on into requests and routes.
-namespace listvalue {
-// A whole number: an integer, a decimal without fraction, or a text holding a decimal integer.
-std::optional<qint64> toInt(const Json &value);
-// A text, or the text form of a number; nothing for anything else.
-std::optional<QString> toText(const Json &value);
-// Anything shown as text on screen; nothing (absent, null) shows the empty text.
-QString display(const Json &value);
-// Whether the value is a number equal to `n`.
-bool isNumber(const Json &value, double n);
-} // namespace listvalue
-
 // The course list's holder: the lessons of one textbook as "lessonList" returns them, the
 // four filter ids that choose the textbook, and one print state per lesson. One per page.
 class ListProvider : public Provider, public QQmlParserStatus

@@ -11,6 +11,66 @@ QString text(const Json &value) { return value.is_string() ? qs(value.get<std::s
 
 bool has(const Json &value, const char *key) { return value.is_object() && value.contains(key); }
 
+namespace {
+const Json &nullJson()
+{
+    static const Json none;
+    return none;
+}
+} // namespace
+
+const Json &member(const Json &map, const char *key)
+{
+    if (!map.is_object())
+        return nullJson();
+    const auto it = map.find(key);
+    return it == map.end() ? nullJson() : *it;
+}
+
+const Json &element(const Json &list, size_t i)
+{
+    return list.is_array() && i < list.size() ? list[i] : nullJson();
+}
+
+std::optional<qint64> integer(const Json &value)
+{
+    if (value.is_number_integer())
+        return value.get<qint64>();
+    if (value.is_number_unsigned())
+        return qint64(value.get<quint64>());
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.0e15)
+            return qint64(d);
+        return std::nullopt;
+    }
+    if (value.is_string()) {
+        bool ok = false;
+        const qint64 n = qs(value.get<std::string>()).toLongLong(&ok, 10);
+        if (ok)
+            return n;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> textOrNumber(const Json &value)
+{
+    if (value.is_string())
+        return qs(value.get<std::string>());
+    if (value.is_number())
+        return displayText(value);
+    return std::nullopt;
+}
+
+QString shown(const Json &value)
+{
+    if (value.is_null() || value.is_discarded())
+        return QString();
+    return displayText(value);
+}
+
+bool isNumber(const Json &value, double n) { return value.is_number() && value.get<double>() == n; }
+
 bool isErrorMap(const Json &value) { return has(value, "errno"); }
 
 double errorNumber(const Json &value)

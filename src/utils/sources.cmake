@@ -1,5 +1,6 @@
 target_sources(kalvo_core PRIVATE
   utils/json.h utils/json.cpp
+  utils/row_sync_model.h utils/row_sync_model.cpp
   utils/scheduler.h utils/scheduler.cpp
   utils/logger.h utils/logger.cpp
   utils/agent.h utils/agent.cpp utils/agent_stream.cpp
