@@ -281,18 +281,24 @@ void TstUpdater::downloadsOfferedInstaller()
 void TstUpdater::resumesAfterCut_data()
 {
     QTest::addColumn<bool>("newRun");
-    QTest::newRow("next periodic check") << false;
-    QTest::newRow("after a restart") << true;
+    QTest::addColumn<int>("bytesPerSecond"); // 0: the whole cut part at once
+    QTest::newRow("next periodic check") << false << 0;
+    QTest::newRow("after a restart") << true << 0;
+    // Pieces every 50 ms: the cut lands between two progress reports.
+    QTest::newRow("cut between progress reports") << true << 4 * 1024 * 1024;
 }
 
 void TstUpdater::resumesAfterCut()
 {
     QFETCH(bool, newRun);
+    QFETCH(int, bytesPerSecond);
     const qint64 cut = 700001;
-    _serve = [cut](int n) {
+    _serve = [cut, bytesPerSecond](int n) {
         FakeService::Exchange::FileOptions o;
-        if (n == 0)
+        if (n == 0) {
             o.cutAfter = cut;
+            o.bytesPerSecond = bytesPerSecond;
+        }
         return o;
     };
     MessageCapture messages;

@@ -66,8 +66,9 @@ struct AppUpdater::Transfer
     QUrl url;
     QString path;
     DownloadDone done;
-    qint64 start = 0; // bytes already on disk that this transfer continues
-    qint64 total = 0; // total bytes of the installer, 0 while unknown
+    qint64 start = 0;   // bytes already on disk that this transfer continues
+    qint64 total = 0;   // total bytes of the installer, 0 while unknown
+    qint64 written = 0; // bytes this transfer wrote after `start`
     QFile file;
     bool sinkOpen = false;
     bool discard = false;       // the body is not installer bytes
@@ -303,6 +304,7 @@ void AppUpdater::startTransfer()
     t.sinkOpen = false;
     t.discard = false;
     t.rangeRejected = false;
+    t.written = 0;
     QNetworkRequest request(t.url);
     request.setTransferTimeout(int(std::chrono::milliseconds(stallTimeout).count()));
     // The bytes as stored: a compressed transfer would not line up with the ranges.
@@ -373,7 +375,9 @@ void AppUpdater::onData(QNetworkReply *reply)
         return;
     }
     const QByteArray bytes = reply->readAll();
-    if (t.file.write(bytes) != bytes.size()) {
+    const qint64 wrote = t.file.write(bytes);
+    t.written += qMax<qint64>(0, wrote);
+    if (wrote != bytes.size()) {
         t.failure = QStringLiteral("无法写入 %1: %2").arg(t.path, t.file.errorString());
         t.discard = true;
         reply->abort();
@@ -408,6 +412,10 @@ void AppUpdater::onFinished(QNetworkReply *reply)
     if (t.file.isOpen()) {
         t.file.flush();
         t.file.close();
+        // What is on disk now, whatever the last progress report said: a later attempt
+        // resumes exactly where the file ends.
+        if (t.written > 0)
+            saveDownloadProgress(t.version, t.start + t.written, t.total);
     }
 
     if (t.rangeRejected && !t.restartedFromZero) {

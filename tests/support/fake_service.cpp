@@ -226,10 +226,10 @@ FakeService::Exchange &FakeService::Exchange::serveBytes(const QByteArray &data,
     for (qint64 at = 0; at < limit; at += piece) {
         write(body.mid(at, qMin(piece, limit - at)), options.bytesPerSecond > 0 ? 50 : 0);
     }
-    if (options.cutAfter >= 0 && options.cutAfter < body.size()) {
-        schedule(0, [this] { _socket->flush(); });
-        return drop(20);
-    }
+    // Every byte before the cut arrives: a graceful close sends what is still buffered, where
+    // breaking the connection off (drop) would throw it away on a busy machine.
+    if (options.cutAfter >= 0 && options.cutAfter < body.size())
+        return close();
     if (!options.sendLength)
         return close();
     return done();

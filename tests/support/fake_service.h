@@ -66,7 +66,7 @@ public:
         struct FileOptions
         {
             QByteArray contentType = "application/octet-stream";
-            qint64 cutAfter = -1;      // drop the connection after this many body bytes
+            qint64 cutAfter = -1;      // close the connection after this many body bytes
             bool ignoreRange = false;  // answer a ranged request with the whole file (200)
             bool sendLength = true;    // send Content-Length
             int bytesPerSecond = 0;    // 0: as fast as the socket takes them
