@@ -175,6 +175,45 @@ private Q_SLOTS:
         QCOMPARE(qAlpha(image.pixel(199, 50)), 0);
     }
 
+    // On screen the layers are drawn in bands along the edges: what shows is what paint()
+    // paints, the clear middle included.
+    void drawnAsPainted()
+    {
+        ViewFixture view(R"(
+import QtQuick
+import Kalvo
+Window {
+    width: 400
+    height: 300
+    color: "black"
+    GradientBorderPainter { objectName: "border"; x: 50; y: 50; width: 300; height: 200; animationValue: 1 }
+}
+)");
+        QVERIFY(view.window);
+        auto *border = view.find<GradientBorderPainter>(QStringLiteral("border"));
+        QVERIFY(border);
+        QImage expected(400, 300, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::black);
+        {
+            QPainter painter(&expected);
+            painter.translate(50, 50);
+            border->paint(&painter);
+        }
+        const QImage shot = view.window->grabWindow().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QList<QPoint> points{{51, 150},  {59, 150},  {70, 150},  {54, 54},   {60, 60},  {200, 51},
+                                   {200, 249}, {348, 150}, {340, 240}, {200, 150}, {120, 90}, {30, 150}};
+        for (const QPoint &at : points) {
+            const QColor a(shot.pixel(at));
+            const QColor b(expected.pixel(at));
+            const int difference =
+                qMax(qAbs(a.red() - b.red()), qMax(qAbs(a.green() - b.green()), qAbs(a.blue() - b.blue())));
+            QVERIFY2(
+                difference <= 3,
+                qPrintable(
+                    QStringLiteral("at %1,%2: %3 vs %4").arg(at.x()).arg(at.y()).arg(a.name(), b.name())));
+        }
+    }
+
     // A double tap zooms twofold about the pressed point, the next one returns to the
     // identity wherever it lands; without a press, about the origin.
     void doubleTap_data()

@@ -8,6 +8,8 @@
 #include <QImageReader>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -83,12 +85,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("repeat");
-        QTest::addColumn<QString>("key");
-        QTest::newRow("idle") << 0 << "ai_teacher_head" << 102 << 0 << "ai_status_0";
-        QTest::newRow("answering") << 1 << "ai_teacher_head_loading" << 102 << 0 << "ai_status_1";
-        QTest::newRow("no action") << 2 << "ai_teacher_head_noaction" << 102 << 5 << "ai_status_2";
-        QTest::newRow("clicked") << 3 << "ai_teacher_head_click" << 53 << 0 << "ai_status_3";
-        QTest::newRow("unknown: idle") << 7 << "ai_teacher_head" << 102 << 0 << "ai_status_0";
+        QTest::newRow("idle") << 0 << "ai_teacher_head" << 102 << 0;
+        QTest::newRow("answering") << 1 << "ai_teacher_head_loading" << 102 << 0;
+        QTest::newRow("no action") << 2 << "ai_teacher_head_noaction" << 102 << 5;
+        QTest::newRow("clicked") << 3 << "ai_teacher_head_click" << 53 << 0;
+        QTest::newRow("unknown: idle") << 7 << "ai_teacher_head" << 102 << 0;
     }
     void statusTable()
     {
@@ -96,12 +97,10 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(int, count);
         QFETCH(int, repeat);
-        QFETCH(QString, key);
         const AiHeadGifWidget::Request request = AiHeadGifWidget::forStatus(status);
         QCOMPARE(request.name, name);
         QCOMPARE(request.count, count);
         QCOMPARE(request.repeat, repeat);
-        QCOMPARE(AiHeadGifWidget::keyForStatus(status), key);
     }
 
     // The list position shown at moments of the run: a cycle is count x 40 ms, the position
@@ -282,6 +281,21 @@ private Q_SLOTS:
         QCOMPARE(_clock->activeTimers(), 0);
     }
 
+    // Hidden, an icon neither wakes nor decodes; shown again, it is where its time says.
+    void hiddenSleeps()
+    {
+        QQmlEngine engine;
+        auto icon = titleIcon(engine, QStringLiteral("example"));
+        icon->setVisible(false);
+        QCOMPARE(_clock->activeTimers(), 0);
+        _clock->advance(500ms);
+        QCOMPARE(icon->position(), 0);
+        icon->setVisible(true);
+        QCOMPARE(icon->position(), 12);
+        _clock->advance(1300ms);
+        QVERIFY(icon->isPausing());
+    }
+
     // Every frame file the views name is in the resources, at its size; so is each title
     // picture.
     void picturesExist_data()
@@ -358,6 +372,38 @@ Window {
             for (int x = empty.left(); x <= empty.right(); x += 9)
                 QCOMPARE(QColor(shot.pixel(x, y)), QColor(Qt::black));
         }
+    }
+
+    // A view removed while its frames are being decoded is simply gone: the decoding that
+    // finishes later is dropped.
+    void removedWhilePreloading()
+    {
+        MessageCapture log;
+        // The decoding waits until the view has gone: every worker is kept busy till then.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        QSemaphore hold;
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            pool->start([&hold] { hold.acquire(); });
+        {
+            ViewFixture view(R"(
+import QtQuick
+import Kalvo
+Window {
+    width: 300
+    height: 300
+    AiHeadGifWidget { objectName: "head"; status: 2 }
+}
+)");
+            QVERIFY(view.window);
+            auto *widget = view.find<AiHeadGifWidget>(QStringLiteral("head"));
+            QTRY_VERIFY(widget->isPreloaded());
+        }
+        QVERIFY(log.contains(QStringLiteral("videoGIF preload error: the view was removed while preloading "
+                                            "ai_teacher_head_noaction")));
+        hold.release(pool->maxThreadCount());
+        pool->waitForDone();
+        QCoreApplication::processEvents();
+        QVERIFY(!log.contains(QStringLiteral("videoGIF finished preloading: ai_teacher_head_noaction")));
     }
 
 private:

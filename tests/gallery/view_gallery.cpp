@@ -187,7 +187,8 @@ int main(int argc, char *argv[])
     scene("viewer");
     QUrl missing = figureUrl;
     missing.setPath(QStringLiteral("/missing.png"));
-    pictures.setFallback([](const FakeService::Request &, FakeService::Exchange &ex) { ex.reply(404, "", "text/plain"); });
+    pictures.setFallback(
+        [](const FakeService::Request &, FakeService::Exchange &ex) { ex.reply(404, "", "text/plain"); });
     showImageDialog(missing.toString());
     settle(500);
     shot(QStringLiteral("viewer-broken"));

@@ -18,11 +18,6 @@ AiHeadGifWidget::Request AiHeadGifWidget::forStatus(int status)
     }
 }
 
-QString AiHeadGifWidget::keyForStatus(int status)
-{
-    return QStringLiteral("ai_status_%1").arg(status >= 1 && status <= 3 ? status : 0);
-}
-
 QStringList AiHeadGifWidget::framePaths(const QString &name, int count)
 {
     QStringList paths;

@@ -28,9 +28,8 @@ public:
         int repeat = 0;
         bool operator==(const Request &) const = default;
     };
-    // The sequence shown for a state of the teacher, and the key that makes each its own view.
+    // The sequence shown for a state of the teacher.
     static Request forStatus(int status);
-    static QString keyForStatus(int status);
     static QStringList framePaths(const QString &name, int count);
     // Empties the class-wide list of frame paths, for every name.
     static void clearCache();

@@ -137,12 +137,17 @@ void FrameSequenceItem::setPosition(int position)
         _position = position;
         Q_EMIT positionChanged();
     }
+    if (isVisible())
+        showPosition();
+}
+
+void FrameSequenceItem::showPosition()
+{
     // A position outside the list shows the first frame.
-    const int shown = position >= 0 && position < _frames.size() ? position : 0;
+    const int shown = _position >= 0 && _position < _frames.size() ? _position : 0;
     if (shown != _shown && !picture(shown).isNull()) {
         _shown = shown;
-        if (isVisible())
-            update();
+        update();
     }
 }
 
@@ -179,6 +184,10 @@ void FrameSequenceItem::scheduleTick()
         _tick->cancel();
         _tick->deleteLater();
     }
+    _tick = nullptr;
+    // Hidden, the clock sleeps; it catches up when the item shows again.
+    if (!isVisible())
+        return;
     // Wake when the position next changes: position p turns into p + 1 once the tween passes
     // p + 0.5; or at the end of the run.
     const qint64 elapsed = nowMs() - _startedAt;
@@ -311,8 +320,13 @@ void FrameSequenceItem::geometryChange(const QRectF &newGeometry, const QRectF &
 
 void FrameSequenceItem::itemChange(ItemChange change, const ItemChangeData &value)
 {
-    // Frames that changed while hidden are drawn once the item shows again.
-    if (change == ItemVisibleHasChanged && value.boolValue)
-        update();
     QQuickItem::itemChange(change, value);
+    if (change != ItemVisibleHasChanged || !_running)
+        return;
+    if (value.boolValue) {
+        tick();
+        showPosition();
+    } else {
+        scheduleTick(); // cancels the one pending
+    }
 }

@@ -13,9 +13,10 @@ class ScheduledTimer;
 // decoded pictures, and a clock that runs the list position from `begin` to `end` over a
 // duration on the scheduler's time (position = begin + (end - begin) * t to the nearest
 // integer, t from 0 to 1). The clock wakes only when the shown position changes, and the
-// item is redrawn only then. A frame that has no picture (a missing file) leaves the one
-// before it on screen; a picture not yet preloaded is decoded when it is first shown, so the
-// sequence never shows a gap.
+// item is redrawn only then; while the item is hidden the clock sleeps and nothing is
+// decoded. A frame that has no picture (a missing file) leaves the one before it on screen;
+// a picture not yet preloaded is decoded when it is first shown, so the sequence never shows
+// a gap.
 class FrameSequenceItem : public QQuickItem
 {
     Q_OBJECT
@@ -81,6 +82,7 @@ private:
     void tick();
     void scheduleTick();
     void setPosition(int position);
+    void showPosition();
     int positionAt(qint64 elapsed) const;
     const QImage &picture(int position);
     void preloadBatch(quint64 run, const QString &name, int from, int batch);

@@ -6,7 +6,9 @@
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGOpacityNode>
+#include <array>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -207,19 +209,34 @@ void GradientBorderPainter::paint(QPainter *painter)
 
 namespace {
 
-// Two pictures, each under an opacity of its own: the glow, then the border over it.
+// Two pictures, each under an opacity of its own: the glow, then the border over it. Each is
+// drawn as four bands along the edges; the clear middle is left out, so a pulse blends only
+// where there is something to see.
 class BorderNode : public QSGNode
 {
 public:
     struct Part
     {
         QSGOpacityNode *opacity = nullptr;
-        QSGImageNode *image = nullptr;
+        std::array<QSGImageNode *, 4> bands{};
+        std::unique_ptr<QSGTexture> texture;
     };
     Part glow;
     Part border;
     quint64 generation = 0;
 };
+
+// The four bands of `outer` around `inner` (top, bottom, left, right); an empty inner rect
+// leaves the whole of `outer` in the first band.
+std::array<QRectF, 4> bands(const QRectF &outer, const QRectF &inner)
+{
+    if (inner.isEmpty())
+        return {outer, QRectF(), QRectF(), QRectF()};
+    return {QRectF(outer.left(), outer.top(), outer.width(), inner.top() - outer.top()),
+            QRectF(outer.left(), inner.bottom(), outer.width(), outer.bottom() - inner.bottom()),
+            QRectF(outer.left(), inner.top(), inner.left() - outer.left(), inner.height()),
+            QRectF(inner.right(), inner.top(), outer.right() - inner.right(), inner.height())};
+}
 
 } // namespace
 
@@ -234,24 +251,38 @@ QSGNode *GradientBorderPainter::updatePaintNode(QSGNode *old, UpdatePaintNodeDat
         node = new BorderNode;
         for (BorderNode::Part *part : {&node->glow, &node->border}) {
             part->opacity = new QSGOpacityNode;
-            part->image = window()->createImageNode();
-            part->image->setOwnsTexture(true);
-            part->image->setFiltering(QSGTexture::Linear);
-            part->opacity->appendChildNode(part->image);
+            for (QSGImageNode *&band : part->bands) {
+                band = window()->createImageNode();
+                band->setOwnsTexture(false);
+                band->setFiltering(QSGTexture::Linear);
+                part->opacity->appendChildNode(band);
+            }
             node->appendChildNode(part->opacity);
         }
     }
     ensureLayers(window()->effectiveDevicePixelRatio());
-    const quint64 built = _layerRevision;
-    auto place = [&](BorderNode::Part &part, const Layer &layer, qreal opacity) {
-        if (node->generation != built && !layer.image.isNull())
-            part.image->setTexture(window()->createTextureFromImage(layer.image));
-        part.image->setRect(
-            QRectF(-layer.pad, -layer.pad, width() + 2 * layer.pad, height() + 2 * layer.pad));
-        part.opacity->setOpacity(layer.image.isNull() ? 0 : opacity);
+    const QRectF area(0, 0, width(), height());
+    auto place = [&](BorderNode::Part &part, const Layer &layer, qreal reach, qreal opacity) {
+        if (node->generation != _layerRevision) {
+            part.texture.reset(layer.image.isNull() ? nullptr
+                                                    : window()->createTextureFromImage(layer.image));
+            for (QSGImageNode *band : part.bands)
+                band->setTexture(part.texture.get());
+        }
+        const QRectF outer = area.adjusted(-layer.pad, -layer.pad, layer.pad, layer.pad);
+        const qreal scale = layer.image.isNull() ? 1 : layer.image.width() / outer.width();
+        const std::array<QRectF, 4> rects = bands(outer, area.adjusted(reach, reach, -reach, -reach));
+        for (int k = 0; k < 4; ++k) {
+            part.bands[k]->setRect(rects[k]);
+            part.bands[k]->setSourceRect(
+                QRectF((rects[k].topLeft() - outer.topLeft()) * scale, rects[k].size() * scale));
+        }
+        part.opacity->setOpacity(part.texture ? opacity : 0);
     };
-    place(node->glow, _glow, glowLayerOpacity());
-    place(node->border, _border, borderOpacity());
-    node->generation = built;
+    // How far in from the edges each layer reaches: its line and, at the corners, the radius.
+    place(node->glow, _glow, glowInset + glowWidth / 2 + std::ceil(3 * glowSigma) + _radius + 1,
+          glowLayerOpacity());
+    place(node->border, _border, _strokeWidth / 2 + _radius + 1, borderOpacity());
+    node->generation = _layerRevision;
     return node;
 }
