@@ -20,10 +20,7 @@ AiHeadGifWidget::Request AiHeadGifWidget::forStatus(int status)
 
 QStringList AiHeadGifWidget::framePaths(const QString &name, int count)
 {
-    QStringList paths;
-    for (int i = 1; i < count; ++i)
-        paths.append(QStringLiteral("assets/images/ai/%1%2.png").arg(name).arg(i));
-    return paths;
+    return numberedFrames(QStringLiteral("ai"), name, count - 1);
 }
 
 void AiHeadGifWidget::clearCache()

@@ -82,6 +82,14 @@ QString FrameSequenceItem::currentFrame() const
     return _position >= 0 && _position < _frames.size() ? _frames.at(_position) : QString();
 }
 
+QStringList FrameSequenceItem::numberedFrames(const QString &folder, const QString &name, int count)
+{
+    QStringList paths;
+    for (int i = 1; i <= count; ++i)
+        paths.append(QStringLiteral("assets/images/%1/%2%3.png").arg(folder, name).arg(i));
+    return paths;
+}
+
 void FrameSequenceItem::setDesignSize(qreal width, qreal height)
 {
     _designSize = QSizeF(width, height);
@@ -167,11 +175,7 @@ void FrameSequenceItem::run(int begin, int end, int durationMs)
 
 void FrameSequenceItem::stop()
 {
-    if (_tick) {
-        _tick->cancel();
-        _tick->deleteLater();
-    }
-    _tick = nullptr;
+    _tick.cancel();
     if (_running) {
         _running = false;
         Q_EMIT runningChanged();
@@ -180,11 +184,7 @@ void FrameSequenceItem::stop()
 
 void FrameSequenceItem::scheduleTick()
 {
-    if (_tick) {
-        _tick->cancel();
-        _tick->deleteLater();
-    }
-    _tick = nullptr;
+    _tick.cancel();
     // Hidden, the clock sleeps; it catches up when the item shows again.
     if (!isVisible())
         return;
@@ -202,13 +202,7 @@ void FrameSequenceItem::scheduleTick()
             due = qMin<qint64>(due, _duration);
         }
     }
-    _tick =
-        Scheduler::instance().after(this, std::chrono::milliseconds(qMax<qint64>(0, due - elapsed)), [this] {
-            if (_tick)
-                _tick->deleteLater();
-            _tick = nullptr;
-            tick();
-        });
+    _tick.start(this, std::chrono::milliseconds(qMax<qint64>(0, due - elapsed)), [this] { tick(); });
 }
 
 void FrameSequenceItem::tick()
@@ -264,7 +258,7 @@ void FrameSequenceItem::preloadBatch(quint64 run, const QString &name, int from,
             qDebug().noquote() << QStringLiteral("videoGIF finished preloading: ") + name;
             return;
         }
-        Scheduler::instance().after(this, std::chrono::milliseconds(1), [=, this] {
+        _preloadPause.start(this, std::chrono::milliseconds(1), [=, this] {
             if (run == _preloadRun)
                 preloadBatch(run, name, next, batch);
         });

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "components/lesson/timer_slot.h"
+
 #include <QImage>
-#include <QPointer>
 #include <QQuickItem>
 #include <QStringList>
 #include <QVector>
-
-class ScheduledTimer;
 
 // Shows numbered pictures of the application's assets one after another: the common part
 // of the two frame animations. It holds the list of frame paths ("assets/images/..."), the
@@ -66,6 +65,8 @@ protected:
     }
     // Size in design units of the width-scaled screen.
     void setDesignSize(qreal width, qreal height);
+    // "assets/images/<folder>/<name>1.png" to "...<name><count>.png".
+    static QStringList numberedFrames(const QString &folder, const QString &name, int count);
 
     QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
@@ -98,11 +99,12 @@ private:
     int _end = 0;
     int _duration = 1;
     qint64 _startedAt = 0;
-    QPointer<ScheduledTimer> _tick;
+    TimerSlot _tick;
     bool _isPreloaded = false;
     bool _preloadAfterFrame = false;
     quint64 _preloadRun = 0; // a newer frame list or a later view ends an older preload
     bool _preloading = false;
+    TimerSlot _preloadPause;
     QString _preloadName;
     QSizeF _designSize;
 };

@@ -1,7 +1,5 @@
 #include "components/lesson/gesture_recognizer.h"
 
-#include "utils/scheduler.h"
-
 #include <QLineF>
 
 GestureRecognizer::GestureRecognizer(QObject *parent) : QObject(parent) {}
@@ -17,7 +15,7 @@ void GestureRecognizer::setLongPressEnabled(bool enabled)
 {
     _longPressEnabled = enabled;
     if (!enabled && _phase == Phase::Pressed)
-        stopTimer();
+        _timer.cancel();
 }
 
 bool GestureRecognizer::beyond(QPointF a, QPointF b, qreal distance)
@@ -25,32 +23,11 @@ bool GestureRecognizer::beyond(QPointF a, QPointF b, qreal distance)
     return QLineF(a, b).length() > distance;
 }
 
-void GestureRecognizer::startTimer(int ms, void (GestureRecognizer::*fired)())
-{
-    stopTimer();
-    _timer = Scheduler::instance().after(this, std::chrono::milliseconds(ms), [this, fired] {
-        // The timer is done with: it goes, so a long session leaves none behind.
-        if (_timer)
-            _timer->deleteLater();
-        _timer = nullptr;
-        (this->*fired)();
-    });
-}
-
-void GestureRecognizer::stopTimer()
-{
-    if (_timer) {
-        _timer->cancel();
-        _timer->deleteLater();
-    }
-    _timer = nullptr;
-}
-
 void GestureRecognizer::press(QPointF position)
 {
     switch (_phase) {
     case Phase::WaitingSecond:
-        stopTimer();
+        _timer.cancel();
         if (!beyond(position, _firstTapAt, doubleTapSlop)) {
             _phase = Phase::SecondPressed;
             _pressAt = _lastAt = position;
@@ -70,7 +47,7 @@ void GestureRecognizer::press(QPointF position)
     _phase = Phase::Pressed;
     _pressAt = _lastAt = position;
     if (_longPressEnabled)
-        startTimer(longPressMs, &GestureRecognizer::longPressTimeout);
+        _timer.start(this, std::chrono::milliseconds(longPressMs), [this] { longPressTimeout(); });
     Q_EMIT pressed(position);
 }
 
@@ -81,7 +58,7 @@ void GestureRecognizer::move(QPointF position)
     case Phase::Pressed: {
         if (!beyond(position, _pressAt, slop))
             return;
-        stopTimer();
+        _timer.cancel();
         const QPointF offset = position - _pressAt;
         const bool sideways = qAbs(offset.x()) >= qAbs(offset.y());
         if (_dragAxis == DragAxis::Both || (_dragAxis == DragAxis::Horizontal && sideways)) {
@@ -112,11 +89,11 @@ void GestureRecognizer::release(QPointF position)
     _phase = Phase::Idle;
     switch (phase) {
     case Phase::Pressed:
-        stopTimer();
+        _timer.cancel();
         if (_doubleTapEnabled) {
             _phase = Phase::WaitingSecond;
             _firstTapAt = _pressAt;
-            startTimer(doubleTapMs, &GestureRecognizer::doubleTapTimeout);
+            _timer.start(this, std::chrono::milliseconds(doubleTapMs), [this] { doubleTapTimeout(); });
         } else {
             Q_EMIT tapped(_pressAt);
         }
@@ -144,7 +121,7 @@ void GestureRecognizer::cancel()
     if (phase == Phase::WaitingSecond)
         return; // no pointer is down; the held-back tap still comes
     _phase = Phase::Idle;
-    stopTimer();
+    _timer.cancel();
     if (phase == Phase::LongPressing)
         Q_EMIT longPressReleased(_lastAt);
     else if (phase == Phase::Dragging)
@@ -163,7 +140,7 @@ void GestureRecognizer::doubleTapTimeout()
 {
     if (_phase != Phase::WaitingSecond)
         return;
-    stopTimer();
+    _timer.cancel();
     _phase = Phase::Idle;
     Q_EMIT tapped(_firstTapAt);
 }

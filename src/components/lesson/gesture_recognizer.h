@@ -1,10 +1,9 @@
 #pragma once
 
+#include "components/lesson/timer_slot.h"
+
 #include <QObject>
 #include <QPointF>
-#include <QPointer>
-
-class ScheduledTimer;
 
 // Tells the gestures of one pointer apart, on the scheduler's time:
 // - a tap, reported when the press is released, or, while double taps are listened to, only
@@ -67,8 +66,6 @@ private:
         Claimed, // moved, but not as a drag anyone listens to
     };
 
-    void startTimer(int ms, void (GestureRecognizer::*fired)());
-    void stopTimer();
     void longPressTimeout();
     void doubleTapTimeout();
     static bool beyond(QPointF a, QPointF b, qreal distance);
@@ -77,7 +74,7 @@ private:
     QPointF _pressAt;
     QPointF _lastAt;
     QPointF _firstTapAt;
-    QPointer<ScheduledTimer> _timer;
+    TimerSlot _timer;
     bool _doubleTapEnabled = true;
     bool _longPressEnabled = false;
     DragAxis _dragAxis = DragAxis::None;

@@ -1,6 +1,7 @@
 # Small pieces of the lesson page: the frame animations, the gesture helper, the AI panel's
 # glowing border and the picture viewer.
 target_sources(kalvo_core PRIVATE
+  components/lesson/timer_slot.h components/lesson/timer_slot.cpp
   components/lesson/gesture_recognizer.h components/lesson/gesture_recognizer.cpp
   components/lesson/image_dialog_state.h components/lesson/image_dialog_state.cpp
 )

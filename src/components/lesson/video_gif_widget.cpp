@@ -1,17 +1,12 @@
 #include "components/lesson/video_gif_widget.h"
 
-#include "utils/scheduler.h"
-
 #include <QDebug>
 
 QHash<QString, QStringList> VideoGifWidget::_frameCache;
 
 QStringList VideoGifWidget::framePaths(const QString &name)
 {
-    QStringList paths;
-    for (int i = 1; i <= frameCount; ++i)
-        paths.append(QStringLiteral("assets/images/gif/%1%2.png").arg(name).arg(i));
-    return paths;
+    return numberedFrames(QStringLiteral("gif"), name, frameCount);
 }
 
 void VideoGifWidget::clearCache()
@@ -32,7 +27,7 @@ VideoGifWidget::~VideoGifWidget()
 
 bool VideoGifWidget::isPausing() const
 {
-    return _pause && _pause->isActive();
+    return _pause.isActive();
 }
 
 void VideoGifWidget::setName(const QString &name)
@@ -43,7 +38,7 @@ void VideoGifWidget::setName(const QString &name)
     Q_EMIT nameChanged();
     if (!_started)
         return;
-    cancelPause();
+    _pause.cancel();
     _loadFrames(name);
     requestPreloadAfterFrame();
     _initAnimation();
@@ -79,20 +74,5 @@ void VideoGifWidget::_initAnimation()
 void VideoGifWidget::cycleCompleted()
 {
     // The last frame stays on screen meanwhile; the wait dies with the view.
-    cancelPause();
-    _pause = Scheduler::instance().after(this, std::chrono::milliseconds(pauseMs), [this] {
-        if (_pause)
-            _pause->deleteLater();
-        _pause = nullptr;
-        _initAnimation();
-    });
-}
-
-void VideoGifWidget::cancelPause()
-{
-    if (_pause) {
-        _pause->cancel();
-        _pause->deleteLater();
-    }
-    _pause = nullptr;
+    _pause.start(this, std::chrono::milliseconds(pauseMs), [this] { _initAnimation(); });
 }

@@ -44,10 +44,9 @@ private:
     void _loadFrames(const QString &name);
     void _initAnimation();
     void _preloadImages() { preloadImages(_name, preloadBatchSize); }
-    void cancelPause();
 
     static QHash<QString, QStringList> _frameCache;
     QString _name;
     bool _started = false;
-    QPointer<ScheduledTimer> _pause;
+    TimerSlot _pause;
 };
