@@ -330,6 +330,29 @@ Window {
         QCOMPARE(zoomed->mapToScene(QPointF(300, 200)), QPointF(300, 200));
         QCOMPARE(zoomed->mapToScene(QPointF(400, 300)), QPointF(500, 400));
 
+        // The wheel zooms about the pointer, two fingers apart zoom about their middle.
+        auto *zoom = view.find(QStringLiteral("viewer"))->parentItem()->findChild<ImageDialogState *>();
+        QVERIFY(zoom);
+        zoom->doubleTap(); // back to the identity
+        QWheelEvent wheel(QPointF(200, 100), view.window->mapToGlobal(QPointF(200, 100)), QPoint(),
+                          QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view.window, &wheel);
+        QVERIFY(qAbs(zoom->scale() - 1.21) < 1e-6);
+        QVERIFY((zoomed->mapToScene(QPointF(200, 100)) - QPointF(200, 100)).manhattanLength() < 1e-3);
+        zoom->doubleTap();
+        zoom->doubleTap();
+        QVERIFY(zoom->matrix().isIdentity());
+        QPointingDevice *touch = QTest::createTouchDevice();
+        QTest::touchEvent(view.window, touch).press(0, QPoint(500, 300)).press(1, QPoint(700, 300));
+        QTest::touchEvent(view.window, touch).move(0, QPoint(450, 300)).move(1, QPoint(750, 300));
+        QTest::touchEvent(view.window, touch).move(0, QPoint(400, 300)).move(1, QPoint(800, 300));
+        QTest::touchEvent(view.window, touch).release(0, QPoint(400, 300)).release(1, QPoint(800, 300));
+        QVERIFY2(zoom->scale() > 1.2, qPrintable(QString::number(zoom->scale())));
+        QVERIFY((zoomed->mapToScene(QPointF(600, 300)) - QPointF(600, 300)).manhattanLength() < 2);
+        QVERIFY(!zoom->isZoomed());
+        _clock->advance(400ms);
+        QVERIFY(Navigator::instance().isOpen(id)); // the fingers made no tap
+
         QTest::mouseClick(view.window, Qt::LeftButton, {}, QPoint(640, 360));
         _clock->advance(299ms);
         QVERIFY(Navigator::instance().isOpen(id));

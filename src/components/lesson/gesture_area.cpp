@@ -71,6 +71,12 @@ void GestureArea::mouseReleaseEvent(QMouseEvent *event)
     _recognizer.release(event->position());
 }
 
+// The second press has been seen already; the double click must not reach what lies below.
+void GestureArea::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
 void GestureArea::mouseUngrabEvent()
 {
     if (!_pressed)
