@@ -344,8 +344,12 @@ Window {
         QVERIFY(zoom->matrix().isIdentity());
         QPointingDevice *touch = QTest::createTouchDevice();
         QTest::touchEvent(view.window, touch).press(0, QPoint(500, 300)).press(1, QPoint(700, 300));
-        QTest::touchEvent(view.window, touch).move(0, QPoint(450, 300)).move(1, QPoint(750, 300));
-        QTest::touchEvent(view.window, touch).move(0, QPoint(400, 300)).move(1, QPoint(800, 300));
+        for (int step = 1; step <= 10; ++step) {
+            QTest::qWait(10);
+            QTest::touchEvent(view.window, touch)
+                .move(0, QPoint(500 - 10 * step, 300))
+                .move(1, QPoint(700 + 10 * step, 300));
+        }
         QTest::touchEvent(view.window, touch).release(0, QPoint(400, 300)).release(1, QPoint(800, 300));
         QVERIFY2(zoom->scale() > 1.2, qPrintable(QString::number(zoom->scale())));
         QVERIFY((zoomed->mapToScene(QPointF(600, 300)) - QPointF(600, 300)).manhattanLength() < 2);
