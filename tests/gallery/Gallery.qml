@@ -32,7 +32,7 @@ Window {
             x: ScreenUtil.w(80)
             y: ScreenUtil.h(180)
             spacing: ScreenUtil.w(40)
-            visible: win.scene !== "pictures"
+            visible: win.scene !== "pictures" && win.scene !== "lessonPieces"
             Repeater {
                 model: ["数学", "物理", "化学", "英语"]
                 Rectangle {
@@ -57,7 +57,13 @@ Window {
         anchors.fill: parent
         sourceComponent: win.scene === "netError" ? netError
                        : win.scene === "widgets" ? widgets
-                       : win.scene === "pictures" ? pictures : null
+                       : win.scene === "pictures" ? pictures
+                       : win.scene === "lessonPieces" ? lessonPieces : null
+    }
+
+    Component {
+        id: lessonPieces
+        LessonPiecesScene {}
     }
 
     Component {

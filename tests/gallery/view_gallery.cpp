@@ -1,13 +1,17 @@
 // Screenshots of the common views over a stand-in page, at a fixed moment of the manual
 // clock:  view_gallery <out-dir> [width height]
+#include "components/lesson/image_dialog_state.h"
 #include "components/toast.h"
 #include "dilog/custom_dialog.h"
 #include "routes/navigator.h"
+#include "tests/support/fake_service.h"
 #include "tests/support/manual_scheduler.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTimer>
@@ -20,6 +24,35 @@ void settle(int ms = 300)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// A figure as an answer would show one: a right triangle with its sides named.
+QByteArray figurePng()
+{
+    QImage image(800, 560, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x22, 0x33, 0x55), 5));
+    const QPolygonF triangle({QPointF(120, 460), QPointF(680, 460), QPointF(120, 100)});
+    p.drawPolygon(triangle);
+    p.drawRect(QRectF(120, 420, 40, 40));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(40);
+    font.setItalic(true);
+    p.setFont(font);
+    p.drawText(QPointF(80, 90), QStringLiteral("A"));
+    p.drawText(QPointF(70, 500), QStringLiteral("C"));
+    p.drawText(QPointF(690, 500), QStringLiteral("B"));
+    p.drawText(QPointF(400, 510), QStringLiteral("a"));
+    p.drawText(QPointF(60, 290), QStringLiteral("b"));
+    p.drawText(QPointF(420, 260), QStringLiteral("c"));
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 } // namespace
@@ -126,6 +159,39 @@ int main(int argc, char *argv[])
     scene("widgets");
     clock.advance(20s); // the second hand has turned a third from where it started
     shot(QStringLiteral("switch-clock"));
+
+    scene("lessonPieces");
+    clock.advance(1200ms); // the heads and title icons part-way through their sequences
+    shot(QStringLiteral("lesson-pieces"));
+
+    // The picture viewer over the page, on a figure served from loopback.
+    FakeService pictures;
+    pictures.listen();
+    const QByteArray figure = figurePng();
+    pictures.onPath(QStringLiteral("/figure.png"), [&figure](const FakeService::Request &, FakeService::Exchange &ex) {
+        ex.reply(200, figure, "image/png");
+    });
+    QUrl figureUrl = pictures.baseUrl();
+    figureUrl.setPath(QStringLiteral("/figure.png"));
+    scene("viewer");
+    showImageDialog(figureUrl.toString());
+    settle(500);
+    shot(QStringLiteral("viewer"));
+    const NavEntry *viewer = Navigator::instance().top();
+    if (auto *zoom = viewer && viewer->view ? viewer->view->findChild<ImageDialogState *>() : nullptr) {
+        zoom->tapDown(QPointF(width * 0.3, height * 0.6));
+        zoom->doubleTap();
+    }
+    shot(QStringLiteral("viewer-zoomed"));
+
+    scene("viewer");
+    QUrl missing = figureUrl;
+    missing.setPath(QStringLiteral("/missing.png"));
+    pictures.setFallback(
+        [](const FakeService::Request &, FakeService::Exchange &ex) { ex.reply(404, "", "text/plain"); });
+    showImageDialog(missing.toString());
+    settle(500);
+    shot(QStringLiteral("viewer-broken"));
 
     return failures ? 1 : 0;
 }
