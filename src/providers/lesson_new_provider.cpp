@@ -42,16 +42,19 @@ bool isType(const Json &item, const char *type)
     return json::text(json::member(item, "type")) == QLatin1String(type);
 }
 
-// The question maps of an exercise start with none of our marks; so do their explanation videos.
-void resetQuestionFlags(Json &data)
+// Closes the solution panels of an exercise's questions and marks their explanation videos unseen;
+// with `marks`, the student's own marks go too (a lesson read anew).
+void resetQuestionFlags(Json &data, bool marks)
 {
     if (!data.is_array())
         return;
     for (Json &question : data) {
         if (!question.is_object())
             continue;
-        question["selectedCorrect"] = false;
-        question["selectedError"] = false;
+        if (marks) {
+            question["selectedCorrect"] = false;
+            question["selectedError"] = false;
+        }
         question["selectedSolution"] = false;
         if (auto videos = question.find("question_video"); videos != question.end() && videos->is_array()) {
             for (Json &video : *videos) {
@@ -106,7 +109,7 @@ LessonLists readLesson(const Json &reply)
             if (isType(item, "exercise")) {
                 item["selectedRegardAnswer"] = false;
                 if (auto data = item.find("data"); data != item.end())
-                    resetQuestionFlags(*data);
+                    resetQuestionFlags(*data, true);
             }
             const Json itemDuration = json::member(item, "duration");
             seconds(itemDuration, "an item's \"duration\"");
@@ -430,20 +433,8 @@ void LessonNewProvider::resetExerciseAndAi()
         if (isType(item, "exercise")) {
             getVideoUrlFromExercise();
             item["selectedRegardAnswer"] = false;
-            if (auto data = item.find("data"); data != item.end() && data->is_array()) {
-                for (Json &question : *data) {
-                    if (!question.is_object())
-                        continue;
-                    question["selectedSolution"] = false;
-                    if (auto videos = question.find("question_video");
-                        videos != question.end() && videos->is_array()) {
-                        for (Json &video : *videos) {
-                            if (video.is_object())
-                                video["sVideoE"] = false;
-                        }
-                    }
-                }
-            }
+            if (auto data = item.find("data"); data != item.end())
+                resetQuestionFlags(*data, false);
         }
     }
     notifyListeners();
