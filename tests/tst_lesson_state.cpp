@@ -3,6 +3,7 @@
 #include "providers/lesson_catalog_model.h"
 #include "tests/tst_lesson_fixture.h"
 #include "tools/demo_service/demo_service.h"
+#include "utils/serial_calls.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -524,6 +525,7 @@ private Q_SLOTS:
             QTRY_COMPARE(service.heldCount(), 1);
             service.release("QuestionAnswer", Json::object());
         }
+        QTRY_COMPARE(SerialCalls::instance().pending("QuestionAnswer"), 0);
         const QList<Json> sent = service.params("QuestionAnswer");
         QCOMPARE(sent.size(), 3);
         JCOMPARE(sent[0],

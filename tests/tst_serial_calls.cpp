@@ -119,6 +119,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!other.is_null());
         JCOMPARE(other, param(7));
         QCOMPARE(held.size(), 1);
+        answerOldest(Json::object());
+        QTRY_COMPARE(SerialCalls::instance().pending("mark"), 0);
     }
 
     void aFailureMovesTheQueueOn()
