@@ -1,5 +1,1018 @@
 #include "providers/lesson_new_provider.h"
 
 #include "base/provider_create.h"
+#include "base/storage_service.h"
+#include "build_settings.h"
+#include "providers/lesson_catalog_model.h"
+#include "providers/lesson_chat_model.h"
+#include "providers/lesson_follow_up_model.h"
+#include "utils/scheduler.h"
+#include "utils/serial_calls.h"
 
-LessonNewProvider *LessonNewProvider::create(QQmlEngine *, QJSEngine *) { return exposeToQml(ProviderCreate::get<LessonNewProvider>()); }
+#include <QDebug>
+#include <QRegularExpression>
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+struct Unreadable
+{
+    QString what;
+};
+
+// A duration of the lesson data: a JSON number of seconds.
+double seconds(const Json &value, const char *what)
+{
+    if (!value.is_number())
+        throw Unreadable{QStringLiteral("%1 is not a number").arg(QLatin1String(what))};
+    return value.get<double>();
+}
+
+// `base` moved by `delta` seconds, staying an integer when both are.
+Json shifted(const Json &base, const Json &delta, int sign)
+{
+    if (base.is_number_integer() && delta.is_number_integer())
+        return base.get<qint64>() + sign * delta.get<qint64>();
+    return base.get<double>() + sign * delta.get<double>();
+}
+
+bool isType(const Json &item, const char *type)
+{
+    return json::text(json::member(item, "type")) == QLatin1String(type);
+}
+
+// Closes the solution panels of an exercise's questions and marks their explanation videos unseen;
+// with `marks`, the student's own marks go too (a lesson read anew).
+void resetQuestionFlags(Json &data, bool marks)
+{
+    if (!data.is_array())
+        return;
+    for (Json &question : data) {
+        if (!question.is_object())
+            continue;
+        if (marks) {
+            question["selectedCorrect"] = false;
+            question["selectedError"] = false;
+        }
+        question["selectedSolution"] = false;
+        if (auto videos = question.find("question_video"); videos != question.end() && videos->is_array()) {
+            for (Json &video : *videos) {
+                if (video.is_object())
+                    video["sVideoE"] = false;
+            }
+        }
+    }
+}
+
+struct LessonLists
+{
+    Json chapters = Json::array();
+    std::vector<int> chapterFirst;
+    Json items = Json::array();
+    double totalDuration = 0;
+};
+
+// The reply read into new lists, with our flags, and every item that is not a video counted as
+// 30 seconds. Throws Unreadable for a reply that is not a lesson.
+LessonLists readLesson(const Json &reply)
+{
+    const Json &list = json::member(reply, "list");
+    if (!list.is_array())
+        throw Unreadable{QStringLiteral("the reply has no \"list\"")};
+    LessonLists lists;
+    const Json thirty = LessonNewProvider::nonVideoSeconds;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!list[i].is_object())
+            throw Unreadable{QStringLiteral("chapter %1 is not a map").arg(i)};
+        Json chapter = Json::object();
+        const Json *knowledges = nullptr;
+        for (auto it = list[i].begin(); it != list[i].end(); ++it) {
+            if (it.key() == "knowledges")
+                knowledges = &it.value();
+            else
+                chapter[it.key()] = it.value();
+        }
+        if (!knowledges || !knowledges->is_array())
+            throw Unreadable{QStringLiteral("chapter %1 has no \"knowledges\"").arg(i)};
+        Json chapterDuration = json::member(chapter, "duration");
+        seconds(chapterDuration, "a chapter's \"duration\"");
+        chapter["selected"] = i == 0;
+        lists.chapterFirst.push_back(int(lists.items.size()));
+
+        for (size_t j = 0; j < knowledges->size(); ++j) {
+            if (!(*knowledges)[j].is_object())
+                throw Unreadable{QStringLiteral("item %1 of chapter %2 is not a map").arg(j).arg(i)};
+            Json item = (*knowledges)[j];
+            item["selected"] = i == 0 && j == 0;
+            item["firstKnowledge"] = j == 0;
+            if (isType(item, "exercise")) {
+                item["selectedRegardAnswer"] = false;
+                if (auto data = item.find("data"); data != item.end())
+                    resetQuestionFlags(*data, true);
+            }
+            const Json itemDuration = json::member(item, "duration");
+            seconds(itemDuration, "an item's \"duration\"");
+            if (!isType(item, "video")) {
+                chapterDuration = shifted(shifted(chapterDuration, thirty, 1), itemDuration, -1);
+                item["duration"] = thirty;
+            }
+            lists.items.push_back(std::move(item));
+        }
+        chapter["duration"] = chapterDuration;
+        lists.totalDuration += chapterDuration.get<double>();
+        lists.chapters.push_back(std::move(chapter));
+    }
+    return lists;
+}
+
+// A playlist slot: the video's address at one resolution, or the placeholder of that list.
+QString slotUrl(const Json &item, const char *siteKey, const char *placeholder)
+{
+    if (!isType(item, "video"))
+        return QString::fromUtf8(placeholder);
+    const Json &data = json::member(item, "data");
+    return json::shown(json::member(data, siteKey)) + json::shown(json::member(data, "src"));
+}
+
+QString videoUrl(const Json &entry, const char *siteKey)
+{
+    return json::shown(json::member(entry, siteKey)) + json::shown(json::member(entry, "src"));
+}
+
+QString attributeEscaped(const QString &url)
+{
+    return url.toHtmlEscaped().replace(u'\'', QLatin1String("&#39;"));
+}
+
+} // namespace
+
+LessonNewProvider *LessonNewProvider::create(QQmlEngine *, QJSEngine *)
+{
+    return exposeToQml(ProviderCreate::get<LessonNewProvider>());
+}
+
+LessonNewProvider::LessonNewProvider()
+    : _catalog(new LessonCatalogModel(this)), _chats(new LessonChatModel(this)),
+      _followUpModel(new LessonFollowUpModel(this))
+{
+    // Connected first: the models are in line before any view hears of the change.
+    connect(this, &Provider::changed, this, &LessonNewProvider::flush);
+}
+
+LessonNewProvider::~LessonNewProvider()
+{
+    _stream.cancel();
+}
+
+void LessonNewProvider::changedLater(unsigned what)
+{
+    _dirty |= what;
+    notifyListeners();
+}
+
+void LessonNewProvider::flush()
+{
+    const unsigned dirty = std::exchange(_dirty, 0u);
+    if (dirty & CatalogDirty)
+        _catalog->refresh(_chapters, _chapterFirst, _items);
+    if (dirty & ChatDirty)
+        _chats->refresh(_chatList);
+    if (dirty & FollowUpsDirty)
+        _followUpModel->refresh(_followUps);
+    if (dirty & QuestionDirty)
+        Q_EMIT currentQuestionChanged();
+}
+
+void LessonNewProvider::setLessonId(qint64 id)
+{
+    _lessonId = id;
+    notifyListeners();
+}
+
+QVariantMap LessonNewProvider::currentQuestionMap() const
+{
+    return json::toVariant(_currentQuestion).toMap();
+}
+
+void LessonNewProvider::setInputText(const QString &text)
+{
+    if (_inputText == text)
+        return;
+    _inputText = text;
+    notifyListeners();
+}
+
+const Json &LessonNewProvider::knowledgeItem(int index) const
+{
+    return json::element(_items, index < 0 ? _items.size() : size_t(index));
+}
+
+int LessonNewProvider::chapterFirstItem(int chapter) const
+{
+    if (chapter < 0 || chapter >= int(_chapterFirst.size()))
+        return -1;
+    return _chapterFirst[size_t(chapter)];
+}
+
+int LessonNewProvider::chapterItemCount(int chapter) const
+{
+    const int first = chapterFirstItem(chapter);
+    if (first < 0)
+        return 0;
+    const int end =
+        chapter + 1 < int(_chapterFirst.size()) ? _chapterFirst[size_t(chapter) + 1] : itemCount();
+    return end - first;
+}
+
+int LessonNewProvider::chapterOfItem(int index) const
+{
+    if (index < 0 || index >= itemCount())
+        return -1;
+    const auto after = std::upper_bound(_chapterFirst.begin(), _chapterFirst.end(), index);
+    return int(after - _chapterFirst.begin()) - 1;
+}
+
+double LessonNewProvider::itemStart(int index) const
+{
+    if (_itemStarts.empty())
+        return 0;
+    return _itemStarts[size_t(std::clamp(index, 0, int(_itemStarts.size()) - 1))];
+}
+
+// Lesson data and playlists.
+
+void LessonNewProvider::startVisit()
+{
+    resetData();
+    _chapters = Json::array();
+    _chapterFirst.clear();
+    _items = Json::array();
+    _itemStarts.clear();
+    _videoUrls.clear();
+    _noHDVideoUrls.clear();
+    _exerciseVideoUrls.clear();
+    _exerciseNoHDVideoUrls.clear();
+    _position = 0;
+    _duration = 0;
+    _lessonPosition = 0;
+    _isLoading = true;
+    _loadFailed = false;
+    _dirty |= CatalogDirty | ChatDirty | FollowUpsDirty;
+}
+
+void LessonNewProvider::getLessonList(qint64 lessonId, QObject *context, LoadCallback callback)
+{
+    startVisit();
+    _loadContext = context;
+    _loadContextGiven = context != nullptr;
+    _loadCallback = std::move(callback);
+    const quint64 visit = _visit;
+    _loadTimer = Scheduler::instance().after(this, loadDelay, [this, lessonId, visit] {
+        Json params = Json::object();
+        params["id"] = lessonId;
+        // Queued behind the call of the visit before, when that one is still out.
+        SerialCalls::instance().call(QStringLiteral("lessonGet"), params, this,
+                                     [this, visit](const Json &reply) { loadReplied(visit, reply); });
+    });
+    notifyListeners();
+}
+
+void LessonNewProvider::loadReplied(quint64 visit, const Json &reply)
+{
+    if (visit != _visit)
+        return;
+    if (json::isErrorMap(reply)) {
+        _loadFailed = true;
+        notifyListeners();
+        return;
+    }
+    QString error;
+    if (!storeLesson(reply, &error)) {
+        qDebug().noquote() << "数据解析异常: " + error;
+        _loadFailed = true;
+        notifyListeners();
+        return;
+    }
+    _isLoading = false;
+    notifyListeners();
+    const LoadCallback callback = std::exchange(_loadCallback, {});
+    if (callback && (!_loadContextGiven || _loadContext))
+        callback(_items);
+}
+
+bool LessonNewProvider::storeLesson(const Json &reply, QString *error)
+{
+    LessonLists lists;
+    try {
+        lists = readLesson(reply);
+    } catch (const Unreadable &unreadable) {
+        if (error)
+            *error = unreadable.what;
+        return false;
+    }
+    _chapters = std::move(lists.chapters);
+    _chapterFirst = std::move(lists.chapterFirst);
+    _items = std::move(lists.items);
+    _itemStarts.assign(1, 0.0);
+    for (const Json &item : _items)
+        _itemStarts.push_back(_itemStarts.back() + item["duration"].get<double>());
+    _totalDuration = lists.totalDuration;
+    _isLoaded = true;
+    _currentIndex = std::clamp(_currentIndex, 0, std::max(itemCount() - 1, 0));
+    changedLater(CatalogDirty);
+    return true;
+}
+
+void LessonNewProvider::addVideoUrls()
+{
+    _videoUrls.clear();
+    for (const Json &item : _items)
+        _videoUrls.append(slotUrl(item, "site_hd", BuildSettings::placeholderVideoHdUrl));
+    notifyListeners();
+}
+
+void LessonNewProvider::addNoHDVideoUrls()
+{
+    _noHDVideoUrls.clear();
+    for (const Json &item : _items)
+        _noHDVideoUrls.append(slotUrl(item, "site", BuildSettings::placeholderVideoUrl));
+    notifyListeners();
+}
+
+void LessonNewProvider::changeVideoUrls(int index, const Json &item)
+{
+    if (index < 0 || index >= itemCount() || !item.is_object())
+        return;
+    const double before = _itemStarts[size_t(index) + 1] - _itemStarts[size_t(index)];
+    _items[size_t(index)] = item;
+    Json &duration = _items[size_t(index)]["duration"];
+    if (!duration.is_number())
+        duration = before;
+    const double delta = duration.get<double>() - before;
+    for (size_t k = size_t(index) + 1; k < _itemStarts.size(); ++k)
+        _itemStarts[k] += delta;
+    changedLater(CatalogDirty);
+}
+
+// Current item and position.
+
+void LessonNewProvider::changePage(int index)
+{
+    if (index < 0 || index >= itemCount())
+        return;
+    _currentIndex = index;
+    notifyListeners();
+}
+
+void LessonNewProvider::changeContentKind(const QString &type)
+{
+    if (type == QLatin1String("video"))
+        _contentKind = VideoContent;
+    else if (type == QLatin1String("activity"))
+        _contentKind = ActivityContent;
+    else if (type == QLatin1String("exercise"))
+        _contentKind = ExerciseContent;
+    else if (type == QLatin1String("exerciseVideo"))
+        _contentKind = ExerciseVideoContent;
+    notifyListeners();
+}
+
+void LessonNewProvider::updatePosition(qint64 positionMs)
+{
+    _position = positionMs;
+    _lessonPosition = itemStart(_currentIndex) + double(positionMs / 1000);
+    notifyListeners();
+}
+
+void LessonNewProvider::updateDuration(qint64 durationMs)
+{
+    _duration = durationMs;
+    notifyListeners();
+}
+
+void LessonNewProvider::togglePlay(bool playing)
+{
+    _isPlaying = playing;
+    notifyListeners();
+}
+
+void LessonNewProvider::videoAssociationCatalog(int index)
+{
+    const int chapter = chapterOfItem(index);
+    for (int i = 0; i < itemCount(); ++i)
+        _items[size_t(i)]["selected"] = i == index;
+    for (int c = 0; c < int(_chapters.size()); ++c)
+        _chapters[size_t(c)]["selected"] = c == chapter;
+    changedLater(CatalogDirty);
+}
+
+void LessonNewProvider::applyAi(const Json &map)
+{
+    const auto [enabled, id] = aiAvailability(map);
+    changeAI(enabled, id);
+}
+
+std::pair<bool, qint64> LessonNewProvider::aiAvailability(const Json &map)
+{
+    const Json &enabled = json::member(map, "ai_enable");
+    const Json &id = json::member(map, "question_id");
+    if (enabled.is_null() || enabled == "" || id.is_null() || id == "")
+        return {false, 0};
+    const std::optional<qint64> number = json::integer(id);
+    if (!number)
+        return {false, 0};
+    return {enabled == true, *number};
+}
+
+void LessonNewProvider::resetExerciseAndAi()
+{
+    if (_currentIndex >= 0 && _currentIndex < itemCount()) {
+        Json &item = _items[size_t(_currentIndex)];
+        applyAi(item);
+        if (isType(item, "exercise")) {
+            getVideoUrlFromExercise();
+            item["selectedRegardAnswer"] = false;
+            if (auto data = item.find("data"); data != item.end())
+                resetQuestionFlags(*data, false);
+        }
+    }
+    notifyListeners();
+}
+
+void LessonNewProvider::getVideoUrlFromExercise()
+{
+    _exerciseVideoUrls.clear();
+    _exerciseNoHDVideoUrls.clear();
+    const Json &data = json::member(knowledgeItem(_currentIndex), "data");
+    if (!data.is_array())
+        return;
+    for (const Json &question : data) {
+        const Json &videos = json::member(question, "question_video");
+        if (!videos.is_array())
+            continue;
+        for (const Json &video : videos) {
+            _exerciseVideoUrls.append(videoUrl(video, "site_hd"));
+            _exerciseNoHDVideoUrls.append(videoUrl(video, "site"));
+        }
+    }
+}
+
+void LessonNewProvider::changeCatalogSubItem(int index)
+{
+    if (index < 0 || index >= itemCount())
+        return;
+    const bool wasSelected = _items[size_t(index)]["selected"] == true;
+    for (int i = 0; i < itemCount(); ++i)
+        _items[size_t(i)]["selected"] = i == index && !wasSelected;
+    _currentIndex = index;
+    changeContentKind(json::text(json::member(_items[size_t(index)], "type")));
+    applyAi(_items[size_t(index)]);
+    changedLater(CatalogDirty);
+}
+
+void LessonNewProvider::changeCatalogExpand(int chapter)
+{
+    if (chapter < 0 || chapter >= int(_chapters.size()))
+        return;
+    const bool wasOpen = _chapters[size_t(chapter)]["selected"] == true;
+    for (int c = 0; c < int(_chapters.size()); ++c)
+        _chapters[size_t(c)]["selected"] = c == chapter && !wasOpen;
+    changedLater(CatalogDirty);
+}
+
+// Player settings and controls.
+
+void LessonNewProvider::changeVideoMode()
+{
+    _isHD = !_isHD;
+    notifyListeners();
+}
+
+void LessonNewProvider::changeVideoSpeed()
+{
+    if (_videoSpeed == 1.0)
+        _videoSpeed = 1.25;
+    else if (_videoSpeed == 1.25)
+        _videoSpeed = 1.5;
+    else if (_videoSpeed == 1.5)
+        _videoSpeed = 0.75;
+    else
+        _videoSpeed = 1.0;
+    notifyListeners();
+}
+
+void LessonNewProvider::updateControl(bool show, bool autoClose)
+{
+    _showControl = show;
+    if (show && autoClose) {
+        // Each showing hides the controls again 6 s later; an earlier delay is not cancelled.
+        Scheduler::instance().after(this, controlHideDelay, [this] {
+            _showControl = false;
+            notifyListeners();
+        });
+    }
+    notifyListeners();
+}
+
+// Side panel and AI availability.
+
+void LessonNewProvider::changeTab()
+{
+    _tabIndex = _tabIndex == 0 ? 1 : 0;
+    notifyListeners();
+}
+
+void LessonNewProvider::setTabIndex(int index)
+{
+    _tabIndex = index;
+}
+
+void LessonNewProvider::closeAi()
+{
+    _tabIndex = 0;
+    cleanAiData();
+}
+
+void LessonNewProvider::changeAI(bool aiEnable, qint64 questionId)
+{
+    if (questionId != _questionId)
+        clear();
+    _aiEnable = aiEnable;
+    _questionId = questionId;
+    if (!aiEnable && _tabIndex == 1)
+        _tabIndex = 0;
+    notifyListeners();
+}
+
+// The conversation.
+
+void LessonNewProvider::stopAnswer()
+{
+    // What the stream's end would have done: the panel takes questions again and its answering
+    // pictures stop.
+    const bool answering = _stream.isRunning() || _finishPending;
+    _stream.cancel();
+    _request.reset();
+    _finishPending = false;
+    if (answering) {
+        _isAnswering = false;
+        _isFinish = true;
+        if (_aiStatus == 1)
+            _aiStatus = 0;
+    }
+    ++_chatGeneration;
+}
+
+void LessonNewProvider::emptyConversation()
+{
+    stopAnswer();
+    _followUps = Json::array();
+    _streamTextValue.clear();
+    _answer.clear();
+    _chatId = 0;
+    _chatList = Json::array();
+    _inputText.clear();
+    _dirty |= ChatDirty | FollowUpsDirty;
+}
+
+void LessonNewProvider::clear()
+{
+    emptyConversation();
+    notifyListeners();
+}
+
+void LessonNewProvider::cleanAiData()
+{
+    emptyConversation();
+}
+
+void LessonNewProvider::resetAiData()
+{
+    emptyConversation();
+    _kind = 0;
+    _initClickBot = false;
+    notifyListeners();
+}
+
+void LessonNewProvider::changeAiStatus(int status)
+{
+    _aiStatus = status;
+    notifyListeners();
+}
+
+void LessonNewProvider::setAnswering(bool answering)
+{
+    _isAnswering = answering;
+    notifyListeners();
+}
+
+void LessonNewProvider::setFinish(bool finish)
+{
+    _isFinish = finish;
+    notifyListeners();
+}
+
+void LessonNewProvider::changeInitClickBot(bool value)
+{
+    _initClickBot = value;
+    notifyListeners();
+}
+
+void LessonNewProvider::changeInitFellowup()
+{
+    _initFellowup = true;
+    notifyListeners();
+}
+
+void LessonNewProvider::resetBotKind(int kind)
+{
+    _kind = kind;
+    notifyListeners();
+}
+
+void LessonNewProvider::changeAiType(int type)
+{
+    _aiType = type;
+    _initFellowup = type == 1;
+    _initRaiseBot = type != 1;
+    changeInitClickBot(false);
+    notifyListeners();
+}
+
+void LessonNewProvider::unfocusInput()
+{
+    Q_EMIT unfocusRequested();
+}
+
+void LessonNewProvider::sseGetAnswer(const Json &request, bool addQuestion)
+{
+    stopAnswer();
+    const quint64 generation = _chatGeneration;
+    _streamTextValue.clear();
+    _answer.clear();
+    _followUps = Json::array();
+    Json entry = Json::object();
+    entry["question"] = addQuestion ? json::str(json::text(json::member(request, "content"))) : "";
+    entry["answer"] = "";
+    _chatList.push_back(std::move(entry));
+    _dirty |= ChatDirty | FollowUpsDirty;
+    if (_aiType == 1)
+        changeInitClickBot(true);
+    _request = ChatRequest{generation, int(_chatList.size()) - 1, addQuestion};
+
+    JsonStreamCallbacks callbacks;
+    callbacks.onEvent = [this, generation](const Json &message, qint64) { chatMessage(generation, message); };
+    callbacks.onDone = [this, generation] { chatEnded(generation, false); };
+    callbacks.onError = [this, generation](const QString &) { chatEnded(generation, true); };
+    _stream = Agent::instance().performJsonStreamRequest(request, this, std::move(callbacks));
+}
+
+void LessonNewProvider::chatMessage(quint64 generation, const Json &message)
+{
+    if (!isCurrent(generation) || !_request)
+        return;
+    ChatRequest &request = *_request;
+    const QString type = json::text(json::member(message, "type"));
+
+    if (json::has(message, "answer")) {
+        if (!message["answer"].is_string())
+            return;
+        const QString text = withPictureTags(json::qs(message["answer"].get<std::string>()));
+        if (type == QLatin1String("answer"))
+            _streamText(text, false);
+        else if (type == QLatin1String("finish")) {
+            if (request.addQuestion)
+                _streamText(text, true);
+        } else if (type == QLatin1String("end"))
+            setAnswering(false);
+        else if (text.contains(QLatin1String("http")))
+            _streamText(text, false);
+    }
+    if (json::has(message, "follow_up")) {
+        if (!message["follow_up"].is_array())
+            return;
+        request.followUps = message["follow_up"];
+    }
+    scheduleFollowUps(request);
+    if (!_answer.isEmpty() && request.entry < int(_chatList.size())) {
+        _chatList[size_t(request.entry)]["answer"] = json::str(_answer);
+        _dirty |= ChatDirty;
+    }
+    if (json::has(message, "chat_id")) {
+        const std::optional<qint64> id = json::integer(message["chat_id"]);
+        if (!id)
+            return;
+        _chatId = *id;
+    }
+    if (type == QLatin1String("end")) {
+        request.sawEnd = true;
+        setAnswering(false);
+        changeAiStatus(0);
+        _finishPending = true;
+        Scheduler::instance().after(this, finishDelay, [this, generation] {
+            if (!isCurrent(generation))
+                return;
+            _finishPending = false;
+            setFinish(true);
+        });
+    }
+    notifyListeners();
+}
+
+void LessonNewProvider::scheduleFollowUps(const ChatRequest &request)
+{
+    Json walked = Json::array();
+    int step = 0;
+    for (const Json &suggestion : request.followUps) {
+        if (!suggestion.is_string())
+            continue;
+        const bool seen = std::find(walked.begin(), walked.end(), suggestion) != walked.end();
+        walked.push_back(suggestion);
+        if (seen || std::find(_followUps.begin(), _followUps.end(), suggestion) != _followUps.end())
+            continue;
+        ++step;
+        const quint64 generation = request.generation;
+        Scheduler::instance().after(this, followUpStep * step, [this, generation, suggestion] {
+            if (!isCurrent(generation))
+                return;
+            if (std::find(_followUps.begin(), _followUps.end(), suggestion) == _followUps.end()) {
+                _followUps.push_back(suggestion);
+                _dirty |= FollowUpsDirty;
+            }
+            notifyListeners();
+        });
+    }
+}
+
+void LessonNewProvider::chatEnded(quint64 generation, bool failed)
+{
+    if (!isCurrent(generation) || !_request)
+        return;
+    const ChatRequest request = *_request;
+    _request.reset();
+    _followUps = request.followUps;
+    _dirty |= FollowUpsDirty;
+    if (request.entry < int(_chatList.size())) {
+        _chatList[size_t(request.entry)]["answer"] = json::str(_answer);
+        _dirty |= ChatDirty;
+    }
+    if (failed)
+        changeAiStatus(0);
+    _isAnswering = false;
+    // Without its "end" message nothing else would stop the answering picture.
+    if (!request.sawEnd)
+        _isFinish = true;
+    notifyListeners();
+}
+
+void LessonNewProvider::_streamText(const QString &text, bool replace)
+{
+    if (text == _streamTextValue)
+        return;
+    _streamTextValue = replace ? text : _streamTextValue + text;
+    _streamTextValue.replace(QLatin1String("\\("), QLatin1String("<tex>"));
+    _streamTextValue.replace(QLatin1String("\\)"), QLatin1String("</tex>"));
+    if (_answer != _streamTextValue) {
+        _answer = _streamTextValue;
+        notifyListeners();
+    }
+}
+
+QString LessonNewProvider::withPictureTags(const QString &text)
+{
+    // `\s` and `\S` with the Unicode meaning of white space, as the service's texts use it
+    // (the ideographic space among them).
+    static const QRegularExpression::PatternOptions options =
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
+    static const QRegularExpression patterns[] = {
+        QRegularExpression(
+            QStringLiteral(R"((\()?(https?://\S+\.(?:png|jpg|jpeg|gif|bmp|webp))(\))?(?=\s|$))"), options),
+        QRegularExpression(
+            QStringLiteral(R"((\（)?(https?://\S+\.(?:png|jpg|jpeg|gif|bmp|webp))(\）)?(?=\s|$))"), options),
+        QRegularExpression(
+            QStringLiteral(R"((\()?(http?://\S+\.(?:png|jpg|jpeg|gif|bmp|webp))(\))?(?=\s|$))"), options),
+    };
+    QString result = text;
+    for (const QRegularExpression &pattern : patterns) {
+        QString rewritten;
+        qsizetype at = 0;
+        for (auto it = pattern.globalMatch(result); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            const QString url = attributeEscaped(match.captured(2));
+            rewritten += QStringView(result).sliced(at, match.capturedStart() - at);
+            rewritten += QStringLiteral("<img src=\"%1\" alt=\"Image from %1\" />").arg(url);
+            at = match.capturedEnd();
+        }
+        rewritten += QStringView(result).sliced(at);
+        result = std::move(rewritten);
+    }
+    return result;
+}
+
+void LessonNewProvider::addQuestions(const QString &)
+{
+    notifyListeners();
+    Scheduler::instance().after(this, scrollDelay, [this] { Q_EMIT scrollToEndRequested(); });
+}
+
+Json *LessonNewProvider::questionAt(int item, int question)
+{
+    if (item < 0 || item >= itemCount())
+        return nullptr;
+    Json &data = _items[size_t(item)]["data"];
+    if (!data.is_array() || question < 0 || question >= int(data.size()) ||
+        !data[size_t(question)].is_object())
+        return nullptr;
+    return &data[size_t(question)];
+}
+
+void LessonNewProvider::changeExciseAi(int item, int question)
+{
+    const Json *q = questionAt(item, question);
+    if (!q)
+        return;
+    const std::optional<qint64> id = json::integer(json::member(*q, "question_id"));
+    if (id && *id == _questionId)
+        return;
+    _questionId = id.value_or(0);
+    _currentQuestion = *q;
+    _questionIndex = question;
+    _dirty |= QuestionDirty;
+    Q_EMIT scrollToTopRequested();
+    changeInitFellowup();
+    changeInitClickBot(false);
+    resetBotKind(0);
+    cleanAiData();
+    // A question without a usable id has no AI teacher.
+    if (!id) {
+        _aiEnable = false;
+        if (_tabIndex == 1)
+            _tabIndex = 0;
+        notifyListeners();
+    }
+}
+
+void LessonNewProvider::changeSolutionSelect(int item, int question)
+{
+    const Json *q = questionAt(item, question);
+    if (!q)
+        return;
+    if (json::member(*q, "selectedSolution") == true) {
+        Json &data = _items[size_t(item)]["data"];
+        for (size_t k = 0; k < data.size(); ++k) {
+            if (int(k) != question && data[k].is_object())
+                data[k]["selectedSolution"] = false;
+        }
+    }
+    notifyListeners();
+    changeExciseAi(item, question);
+}
+
+void LessonNewProvider::selectVideoAIEnable(int item, int question, int video)
+{
+    const Json *q = questionAt(item, question);
+    if (!q)
+        return;
+    const Json &entry = json::element(json::member(*q, "question_video"), size_t(std::max(video, 0)));
+    if (video < 0 || !entry.is_object())
+        return;
+    const Json chosen = entry;
+    _questionIndex = 0;
+    _currentQuestion = *q;
+    _dirty |= QuestionDirty;
+    cleanAiData();
+    resetBotKind(0);
+    const std::optional<qint64> id = json::integer(json::member(chosen, "question_id"));
+    changeAI(id && json::member(chosen, "ai_enable") == true, id.value_or(0));
+    notifyListeners();
+}
+
+void LessonNewProvider::selectVideoAIEnable2(int item, int question)
+{
+    const Json *q = questionAt(item, question);
+    if (!q)
+        return;
+    _questionIndex = 0;
+    _currentQuestion = *q;
+    _dirty |= QuestionDirty;
+    cleanAiData();
+    resetBotKind(0);
+    const std::optional<qint64> id = json::integer(json::member(_currentQuestion, "question_id"));
+    changeAI(id.has_value(), id.value_or(0));
+    notifyListeners();
+}
+
+void LessonNewProvider::markQuestion(int item, int question, int status)
+{
+    Json *q = questionAt(item, question);
+    if (!q || (status != 1 && status != 2))
+        return;
+    (*q)["selectedCorrect"] = status == 1;
+    (*q)["selectedError"] = status == 2;
+    notifyListeners();
+    const QString questionId = json::textOrNumber(json::member(*q, "question_id")).value_or(QString());
+    questionAnswer(_lessonId, json::text(json::member(_items[size_t(item)], "name")), questionId, status);
+    changeExciseAi(item, question);
+}
+
+void LessonNewProvider::toggleSolution(int item, int question)
+{
+    Json *q = questionAt(item, question);
+    if (!q)
+        return;
+    (*q)["selectedSolution"] = json::member(*q, "selectedSolution") != true;
+    changeSolutionSelect(item, question);
+}
+
+void LessonNewProvider::markVideoSeen(int item, int question, int video)
+{
+    Json *q = questionAt(item, question);
+    if (!q || video < 0)
+        return;
+    Json &videos = (*q)["question_video"];
+    if (!videos.is_array() || video >= int(videos.size()) || !videos[size_t(video)].is_object())
+        return;
+    videos[size_t(video)]["sVideoE"] = true;
+    notifyListeners();
+}
+
+// Reports and leaving.
+
+void LessonNewProvider::questionAnswer(qint64 lessonId, const QString &qtype, const QString &questionId,
+                                       int status)
+{
+    Json params = Json::object();
+    params["lesson_id"] = lessonId;
+    params["id"] = json::str(questionId);
+    params["status"] = status;
+    params["qtype"] = json::str(qtype);
+    params["answer"] = "";
+    // The reply is not read.
+    SerialCalls::instance().call(QStringLiteral("QuestionAnswer"), params, nullptr, {});
+}
+
+void LessonNewProvider::saveStudyPosition(qint64 loginId, qint64 lessonId)
+{
+    // Before this visit's lesson has loaded there is no current item, and the list in memory
+    // may be another student's.
+    if (!_isLoaded || _isLoading || _currentIndex < 0 || _currentIndex >= itemCount() ||
+        !StorageService::isInitialized())
+        return;
+    const QString lesson = QString::number(lessonId);
+    const QString entry =
+        lesson + u'+' +
+        json::textOrNumber(json::member(_items[size_t(_currentIndex)], "id")).value_or(QString());
+    bool replaced = false;
+    for (QString &position : _studyPositions) {
+        if (position.section(u'+', 0, 0) == lesson) {
+            position = entry;
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced)
+        _studyPositions.append(entry);
+    StorageService::sp().setStringList(QString::number(loginId), _studyPositions);
+}
+
+void LessonNewProvider::readStudyPositions(qint64 loginId)
+{
+    _studyPositions.clear();
+    if (!StorageService::isInitialized())
+        return;
+    if (const auto stored = StorageService::sp().getStringList(QString::number(loginId)))
+        _studyPositions = *stored;
+}
+
+std::optional<qint64> LessonNewProvider::studyPositionItemId(qint64 lessonId) const
+{
+    const QString lesson = QString::number(lessonId);
+    for (const QString &position : _studyPositions) {
+        if (position.section(u'+', 0, 0) != lesson)
+            continue;
+        bool ok = false;
+        const qint64 id = position.section(u'+', 1, 1).toLongLong(&ok);
+        if (!ok)
+            return std::nullopt;
+        return id;
+    }
+    return std::nullopt;
+}
+
+void LessonNewProvider::resetData()
+{
+    // The visit is over: its lesson, should it still come, is not wanted.
+    ++_visit;
+    if (_loadTimer)
+        _loadTimer->cancel();
+    _isPlaying = false;
+    _currentIndex = 0;
+    _contentKind = VideoContent;
+    _tabIndex = 0;
+    _aiEnable = false;
+    _totalDuration = 0;
+    _isLoaded = false;
+    _showControl = false;
+    cleanAiData();
+}

@@ -1,17 +1,350 @@
 #pragma once
 
 #include "base/provider.h"
+#include "utils/agent.h"
 
-// State of the lesson page: lesson data, playlist, resume position, AI chat.
+#include <QPointer>
+#include <QStringList>
+#include <QVariantMap>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class LessonCatalogModel;
+class LessonChatModel;
+class LessonFollowUpModel;
+class ScheduledTimer;
+
+// The state of the lesson page, one for the whole run: the lesson shown (its chapters and the
+// flat list of its items with our own flags), the two playlists, the current item and the
+// positions, speed and resolution, the side panel's tab, the study positions, the answer
+// reports, and the conversation with the AI teacher.
+//
+// The lesson data stays JSON and changes only through the members below, which address items,
+// questions and explanation videos by their index. Views get the lists as models whose rows
+// change in place.
 class LessonNewProvider : public Provider
 {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
+    Q_PROPERTY(bool isLoaded READ isLoaded NOTIFY changed)
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
+    Q_PROPERTY(qint64 lessonId READ lessonId WRITE setLessonId NOTIFY changed)
+    Q_PROPERTY(int itemCount READ itemCount NOTIFY changed)
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY changed)
+    Q_PROPERTY(int contentKind READ contentKind NOTIFY changed)
+    Q_PROPERTY(qint64 position READ position NOTIFY changed)
+    Q_PROPERTY(qint64 duration READ duration NOTIFY changed)
+    Q_PROPERTY(double lessonPosition READ lessonPosition NOTIFY changed)
+    Q_PROPERTY(double totalDuration READ totalDuration NOTIFY changed)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY changed)
+    Q_PROPERTY(bool isHD READ isHD NOTIFY changed)
+    Q_PROPERTY(QString videoModeText READ videoModeText NOTIFY changed)
+    Q_PROPERTY(double videoSpeed READ videoSpeed NOTIFY changed)
+    Q_PROPERTY(bool showControl READ showControl NOTIFY changed)
+    Q_PROPERTY(int tabIndex READ tabIndex NOTIFY changed)
+    Q_PROPERTY(bool aiEnable READ aiEnable NOTIFY changed)
+    Q_PROPERTY(qint64 questionId READ questionId NOTIFY changed)
+    Q_PROPERTY(QString answer READ answer NOTIFY changed)
+    Q_PROPERTY(QString streamText READ streamText NOTIFY changed)
+    Q_PROPERTY(qint64 chatId READ chatId NOTIFY changed)
+    Q_PROPERTY(bool isAnswering READ isAnswering NOTIFY changed)
+    Q_PROPERTY(bool isFinish READ isFinish NOTIFY changed)
+    Q_PROPERTY(int aiStatus READ aiStatus NOTIFY changed)
+    Q_PROPERTY(int aiType READ aiType NOTIFY changed)
+    Q_PROPERTY(int kind READ kind NOTIFY changed)
+    Q_PROPERTY(bool initFellowup READ initFellowup NOTIFY changed)
+    Q_PROPERTY(bool initRaiseBot READ initRaiseBot NOTIFY changed)
+    Q_PROPERTY(bool initClickBot READ initClickBot NOTIFY changed)
+    Q_PROPERTY(QVariantMap currentQuestion READ currentQuestionMap NOTIFY currentQuestionChanged)
+    Q_PROPERTY(int questionIndex READ questionIndex NOTIFY changed)
+    Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY changed)
+    Q_PROPERTY(LessonCatalogModel *catalog READ catalog CONSTANT)
+    Q_PROPERTY(LessonChatModel *chats READ chats CONSTANT)
+    Q_PROPERTY(LessonFollowUpModel *followUpModel READ followUpModel CONSTANT)
 public:
+    // What the content area shows.
+    enum ContentKind { VideoContent = 0, ActivityContent = 1, ExerciseContent = 2, ExerciseVideoContent = 3 };
+    Q_ENUM(ContentKind)
+
+    using LoadCallback = std::function<void(const Json &knowledgeList)>;
+
+    static constexpr std::chrono::milliseconds loadDelay{500};
+    static constexpr std::chrono::milliseconds controlHideDelay{6000};
+    static constexpr std::chrono::milliseconds followUpStep{500};
+    static constexpr std::chrono::milliseconds finishDelay{500};
+    static constexpr std::chrono::milliseconds scrollDelay{500};
+    // How long every item that is not a video counts on the lesson's time line, in seconds.
+    static constexpr int nonVideoSeconds = 30;
+
     static LessonNewProvider *create(QQmlEngine *, QJSEngine *);
+    ~LessonNewProvider() override;
+
+    bool isLoading() const { return _isLoading; }
+    bool isLoaded() const { return _isLoaded; }
+    // This visit's lesson could not be loaded (the service refused it, or its reply was
+    // unreadable): the page offers to try again.
+    bool loadFailed() const { return _loadFailed; }
+    qint64 lessonId() const { return _lessonId; }
+    void setLessonId(qint64 id);
+    int itemCount() const { return int(_items.size()); }
+    int currentIndex() const { return _currentIndex; }
+    int contentKind() const { return _contentKind; }
+    qint64 position() const { return _position; }
+    qint64 duration() const { return _duration; }
+    double lessonPosition() const { return _lessonPosition; }
+    double totalDuration() const { return _totalDuration; }
+    bool isPlaying() const { return _isPlaying; }
+    bool isHD() const { return _isHD; }
+    QString videoModeText() const { return _isHD ? QStringLiteral("高清") : QStringLiteral("标清"); }
+    double videoSpeed() const { return _videoSpeed; }
+    bool showControl() const { return _showControl; }
+    int tabIndex() const { return _tabIndex; }
+    bool aiEnable() const { return _aiEnable; }
+    qint64 questionId() const { return _questionId; }
+    QString answer() const { return _answer; }
+    QString streamText() const { return _streamTextValue; }
+    qint64 chatId() const { return _chatId; }
+    bool isAnswering() const { return _isAnswering; }
+    bool isFinish() const { return _isFinish; }
+    int aiStatus() const { return _aiStatus; }
+    int aiType() const { return _aiType; }
+    int kind() const { return _kind; }
+    bool initFellowup() const { return _initFellowup; }
+    bool initRaiseBot() const { return _initRaiseBot; }
+    bool initClickBot() const { return _initClickBot; }
+    const Json &currentQuestion() const { return _currentQuestion; }
+    QVariantMap currentQuestionMap() const;
+    int questionIndex() const { return _questionIndex; }
+    QString inputText() const { return _inputText; }
+    void setInputText(const QString &text);
+
+    // The chapters in service order, each with "selected" (open) and without its items; and the
+    // lesson's items in catalogue order, each with "selected" (highlighted in the catalogue),
+    // "firstKnowledge" and, for exercises, "selectedRegardAnswer".
+    const Json &catalogList() const { return _chapters; }
+    const Json &knowledgeList() const { return _items; }
+    // The item at `index`, or null.
+    const Json &knowledgeItem(int index) const;
+    // Index of the first item of chapter `chapter`, and how many items it holds.
+    int chapterFirstItem(int chapter) const;
+    int chapterItemCount(int chapter) const;
+    // The chapter holding item `index`; -1 for none.
+    int chapterOfItem(int index) const;
+    // The sum of the durations of the items before `index`, in seconds.
+    double itemStart(int index) const;
+
+    QStringList videoUrls() const { return _videoUrls; }
+    QStringList noHDVideoUrls() const { return _noHDVideoUrls; }
+    QStringList exerciseVideoUrls() const { return _exerciseVideoUrls; }
+    QStringList exerciseNoHDVideoUrls() const { return _exerciseNoHDVideoUrls; }
+    const Json &chatList() const { return _chatList; }
+    const Json &followUps() const { return _followUps; }
+
+    LessonCatalogModel *catalog() const { return _catalog; }
+    LessonChatModel *chats() const { return _chats; }
+    LessonFollowUpModel *followUpModel() const { return _followUpModel; }
+
+    // Lesson data and playlists.
+
+    // Starts this visit's lesson: everything of the visit before is dropped, and 500 ms later
+    // "lessonGet" goes out. `callback` gets the items once the lesson has been read, while
+    // `context` lives.
+    void getLessonList(qint64 lessonId, QObject *context, LoadCallback callback);
+    // Turns a "lessonGet" reply into the holder's lists, whole: false, with nothing changed,
+    // when it cannot be read.
+    bool storeLesson(const Json &reply, QString *error = nullptr);
+    void addVideoUrls();
+    void addNoHDVideoUrls();
+    // The item at `index` becomes `item`.
+    void changeVideoUrls(int index, const Json &item);
+
+    // Current item and position.
+    void changePage(int index);
+    Q_INVOKABLE void changeContentKind(const QString &type);
+    void updatePosition(qint64 positionMs);
+    void updateDuration(qint64 durationMs);
+    void togglePlay(bool playing);
+    void videoAssociationCatalog(int index);
+    void resetExerciseAndAi();
+    void getVideoUrlFromExercise();
+    // A tap on an item of the catalogue.
+    Q_INVOKABLE void changeCatalogSubItem(int index);
+    // A tap on a chapter of the catalogue: it opens, or closes when it was open; the others close.
+    Q_INVOKABLE void changeCatalogExpand(int chapter);
+
+    // Player settings and controls.
+    Q_INVOKABLE void changeVideoMode();
+    Q_INVOKABLE void changeVideoSpeed();
+    Q_INVOKABLE void updateControl(bool show, bool autoClose = true);
+
+    // Side panel and AI availability.
+    Q_INVOKABLE void changeTab();
+    // Sets the tab without a notification of its own (the caller's next change shows it).
+    Q_INVOKABLE void setTabIndex(int index);
+    Q_INVOKABLE void closeAi();
+    Q_INVOKABLE void changeAI(bool aiEnable, qint64 questionId);
+
+    // The conversation's resets and plain setters.
+    Q_INVOKABLE void clear();
+    Q_INVOKABLE void cleanAiData();
+    Q_INVOKABLE void resetAiData();
+    Q_INVOKABLE void changeAiStatus(int status);
+    Q_INVOKABLE void setAnswering(bool answering);
+    Q_INVOKABLE void setFinish(bool finish);
+    Q_INVOKABLE void changeInitClickBot(bool value);
+    Q_INVOKABLE void changeInitFellowup();
+    Q_INVOKABLE void resetBotKind(int kind);
+    Q_INVOKABLE void changeAiType(int type);
+    // Asks the AI panel to take the focus from its input field.
+    Q_INVOKABLE void unfocusInput();
+
+    // The AI teacher's streamed answer to one request ("sendChat"'s parameters). A running answer
+    // is stopped first.
+    void sseGetAnswer(const Json &request, bool addQuestion = true);
+    // A question typed into the panel: shown, and the conversation scrolls to its end.
+    Q_INVOKABLE void addQuestions(const QString &question);
+    // The conversation turns to question `question` of exercise item `item`.
+    Q_INVOKABLE void changeExciseAi(int item, int question);
+    // The solution panel of a question opened or closed: an open one closes every other.
+    Q_INVOKABLE void changeSolutionSelect(int item, int question);
+    // The countdown's answer button, for a question with an explanation video and without.
+    Q_INVOKABLE void selectVideoAIEnable(int item, int question, int video);
+    Q_INVOKABLE void selectVideoAIEnable2(int item, int question);
+
+    // The answer review's writes into the question maps, followed by what each tap does.
+    // The student's own mark (1 right, 2 wrong): shown, reported, and the question becomes the
+    // conversation's.
+    Q_INVOKABLE void markQuestion(int item, int question, int status);
+    // Opens or closes the solution of a question.
+    Q_INVOKABLE void toggleSolution(int item, int question);
+    // An explanation video's card was tapped.
+    Q_INVOKABLE void markVideoSeen(int item, int question, int video);
+
+    // Reports and leaving.
+
+    // The answer report of one question; reports go out one after another, each of them.
+    void questionAnswer(qint64 lessonId, const QString &qtype, const QString &questionId, int status);
+    // Stores the current item as the lesson's study position, once this visit's lesson has loaded.
+    void saveStudyPosition(qint64 loginId, qint64 lessonId);
+    // The study position list kept under a sign-in id; a stored value that is not a list of texts
+    // counts as none.
+    void readStudyPositions(qint64 loginId);
+    QStringList studyPositions() const { return _studyPositions; }
+    void setStudyPositions(const QStringList &positions) { _studyPositions = positions; }
+    // The item a lesson was left at, from the first entry of that lesson; nothing when it has
+    // none or it does not read as an item id.
+    std::optional<qint64> studyPositionItemId(qint64 lessonId) const;
+    // On leaving the page.
+    void resetData();
+
+    // The answer text with every picture address turned into a picture tag.
+    static QString withPictureTags(const QString &text);
+    // Whether a lesson item or question map lets the AI teacher answer about it, and under
+    // which id: the id must read as a decimal integer.
+    static std::pair<bool, qint64> aiAvailability(const Json &map);
+
+Q_SIGNALS:
+    void currentQuestionChanged();
+    // The AI panel scrolls its conversation to the end, or back to the start.
+    void scrollToEndRequested();
+    void scrollToTopRequested();
+    void unfocusRequested();
 
 private:
     friend class ProviderCreate;
-    LessonNewProvider() = default;
+    LessonNewProvider();
+
+    enum Dirty : unsigned { CatalogDirty = 1, ChatDirty = 2, FollowUpsDirty = 4, QuestionDirty = 8 };
+    void changedLater(unsigned what);
+    void flush();
+
+    void startVisit();
+    void loadReplied(quint64 visit, const Json &reply);
+    Json *questionAt(int item, int question);
+    void applyAi(const Json &map);
+
+    // One streamed answer, from sseGetAnswer until it has ended.
+    struct ChatRequest
+    {
+        quint64 generation;
+        int entry; // its chat entry in _chatList
+        bool addQuestion;
+        Json followUps = Json::array();
+        bool sawEnd = false;
+    };
+    void chatMessage(quint64 generation, const Json &message);
+    void chatEnded(quint64 generation, bool failed);
+    void scheduleFollowUps(const ChatRequest &request);
+    void _streamText(const QString &text, bool replace);
+    void stopAnswer();
+    void emptyConversation();
+    bool isCurrent(quint64 generation) const { return generation == _chatGeneration; }
+
+    // Lesson.
+    bool _isLoading = true;
+    bool _isLoaded = false;
+    bool _loadFailed = false;
+    qint64 _lessonId = 0;
+    Json _chapters = Json::array();
+    std::vector<int> _chapterFirst;
+    Json _items = Json::array();
+    std::vector<double> _itemStarts; // one more than the items: the last is the lesson's end
+    int _currentIndex = 0;
+    int _contentKind = VideoContent;
+    QStringList _videoUrls;
+    QStringList _noHDVideoUrls;
+    QStringList _exerciseVideoUrls;
+    QStringList _exerciseNoHDVideoUrls;
+    qint64 _position = 0;
+    qint64 _duration = 0;
+    double _lessonPosition = 0;
+    double _totalDuration = 0;
+    bool _isPlaying = false;
+    bool _isHD = true;
+    double _videoSpeed = 1.0;
+    bool _showControl = false;
+    int _tabIndex = 0;
+    bool _aiEnable = false;
+    qint64 _questionId = 0;
+    QStringList _studyPositions;
+
+    // The visit whose lesson is awaited; a reply for an earlier one is dropped.
+    quint64 _visit = 0;
+    QPointer<ScheduledTimer> _loadTimer;
+    QPointer<QObject> _loadContext;
+    bool _loadContextGiven = false;
+    LoadCallback _loadCallback;
+
+    // Conversation.
+    QString _answer;
+    QString _streamTextValue;
+    Json _followUps = Json::array();
+    Json _chatList = Json::array();
+    qint64 _chatId = 0;
+    bool _isAnswering = false;
+    bool _isFinish = false;
+    int _aiStatus = 0;
+    int _aiType = 0;
+    int _kind = 0;
+    bool _initFellowup = false;
+    bool _initRaiseBot = false;
+    bool _initClickBot = false;
+    Json _currentQuestion = Json::object();
+    int _questionIndex = 0;
+    QString _inputText;
+    // Grows with every request and every emptying of the conversation: what an earlier one
+    // still sends, and its timers, change nothing.
+    quint64 _chatGeneration = 0;
+    std::optional<ChatRequest> _request;
+    JsonStreamHandle _stream;
+    bool _finishPending = false;
+
+    unsigned _dirty = 0;
+    LessonCatalogModel *_catalog;
+    LessonChatModel *_chats;
+    LessonFollowUpModel *_followUpModel;
 };

@@ -182,6 +182,7 @@ void Agent::finish(QNetworkReply *reply, const QString &func, QPointer<QObject> 
     _funcs.remove(func);
     if (done && (!contextGiven || context))
         done(result);
+    Q_EMIT callEnded(func);
 }
 
 Json Agent::readReply(QNetworkReply *reply, const QString &func, bool timedOut)

@@ -117,6 +117,10 @@ public:
     // Copies of data with the secrets taken out, for anything printed.
     static Json withoutSecrets(const Json &value);
 
+Q_SIGNALS:
+    // A call of `func` has ended and its result was handed over: the function is free again.
+    void callEnded(const QString &func);
+
 private:
     void finish(QNetworkReply *reply, const QString &func, QPointer<QObject> context, bool contextGiven,
                 const Callback &done, bool timedOut);

@@ -7,4 +7,5 @@ target_sources(kalvo_core PRIVATE
   utils/json_stream_cutter.h utils/json_stream_cutter.cpp
   utils/event_bus.h utils/event_bus.cpp
   utils/app_updater.h utils/app_updater.cpp
+  utils/serial_calls.h utils/serial_calls.cpp
 )

@@ -5,6 +5,7 @@
 #include "routes/my_navigator_observer.h"
 #include "routes/navigator.h"
 #include "utils/agent.h"
+#include "utils/serial_calls.h"
 
 #include <QMutex>
 #include <QtGlobal>
@@ -75,6 +76,7 @@ void resetApplicationState()
     Navigator::instance().reset();
     MyNavigatorObserver::instance().reset();
     Agent::instance().reset();
+    SerialCalls::instance().reset();
     ProviderCreate::instance().reset();
     StorageService::cancelTimer();
 }

@@ -416,3 +416,15 @@ void DemoService::registerCourses()
                 FakeService::functionReply(QStringLiteral("PrintApply"), Json::object(), token()), 200, 300);
     });
 }
+
+std::optional<DemoService::CourseLesson> DemoService::courseLesson(qint64 lessonId)
+{
+    const auto textbook = textbookById(lessonId / 100);
+    if (!textbook)
+        return std::nullopt;
+    const Json lessons = lessonsOf(*textbook);
+    const qint64 k = lessonId % 100 - 1;
+    if (k < 0 || size_t(k) >= lessons.size() || lessons[size_t(k)]["status"] != 1)
+        return std::nullopt;
+    return CourseLesson{json::text(lessons[size_t(k)]["name"]), tiles()[size_t(textbook->tile)].subjectId};
+}

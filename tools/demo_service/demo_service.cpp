@@ -17,6 +17,7 @@ DemoService::DemoService(QObject *parent) : QObject(parent)
         }
     });
     registerChat();
+    registerLessons(); // before the media: its folders lie under /media/
     registerMedia();
     registerUpdater();
     registerCourses();

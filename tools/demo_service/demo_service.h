@@ -2,7 +2,9 @@
 
 #include "tests/support/fake_service.h"
 
+#include <QHash>
 #include <QObject>
+#include <optional>
 
 // The local service with sample content, so the application can be tried end to end. Each
 // area of the application adds the functions it calls in a register*() member of its own.
@@ -20,15 +22,29 @@ public:
     static qint64 installerSize();
     static QByteArray installerMd5();
 
+    // A lesson of a textbook that the course list opens: its name and the subject of its tile.
+    struct CourseLesson
+    {
+        QString name;
+        int subjectId;
+    };
+    static std::optional<CourseLesson> courseLesson(qint64 lessonId);
+    // What "lessonGet" answers for a lesson the home page or the course list opens: its subject's
+    // lesson (content/lessons/*.json) named after it, its media under `mediaBase`, and the marks
+    // given to its questions (question id -> status). Null for any other id.
+    static Json lesson(qint64 lessonId, const QString &mediaBase, const QHash<QString, int> &marks = {});
+
 private:
     void registerChat();
     void registerMedia();
     void registerUpdater();
     void registerCourses();
     void registerSignIn();
+    void registerLessons();
     void logRequest(int index);
 
     FakeService _server;
     qint64 _lastChatId = 1000; // conversations of the AI teacher
     qint64 _signedInId = 0;    // the account of the last sign-in
+    QHash<qint64, QHash<QString, int>> _marks; // per account: question id -> the student's mark
 };

@@ -1,0 +1,67 @@
+#include "providers/lesson_catalog_model.h"
+
+QVariant LessonCatalogModel::data(const QModelIndex &index, int role) const
+{
+    const Json &row = rowAt(index.row());
+    switch (role) {
+    case KindRole:
+        return json::integer(json::member(row, "kind")).value_or(0);
+    case ChapterIndexRole:
+        return json::integer(json::member(row, "chapter")).value_or(-1);
+    case ItemIndexRole:
+        return json::integer(json::member(row, "item")).value_or(-1);
+    case NameRole:
+        return json::shown(json::member(row, "name"));
+    case SelectedRole:
+        return json::member(row, "selected") == true;
+    case ShownRole:
+        return json::member(row, "shown") == true;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> LessonCatalogModel::roleNames() const
+{
+    return {{KindRole, "kind"}, {ChapterIndexRole, "chapterIndex"}, {ItemIndexRole, "itemIndex"},
+            {NameRole, "name"}, {SelectedRole, "selected"},         {ShownRole, "shown"}};
+}
+
+bool LessonCatalogModel::isListed(const Json &item)
+{
+    const Json &mark = json::member(item, "is_exercise");
+    return mark.is_null() || mark == false;
+}
+
+void LessonCatalogModel::refresh(const Json &chapters, const std::vector<int> &chapterFirst,
+                                 const Json &items)
+{
+    Json rows = Json::array();
+    const int chapterCount = int(chapters.size());
+    for (int c = 0; c < chapterCount; ++c) {
+        const Json &chapter = chapters[size_t(c)];
+        const bool open = json::member(chapter, "selected") == true;
+        Json row = Json::object();
+        row["kind"] = int(ChapterRow);
+        row["chapter"] = c;
+        row["name"] = json::str(json::shown(json::member(chapter, "name")));
+        row["selected"] = open;
+        row["shown"] = true;
+        rows.push_back(std::move(row));
+
+        const int first = chapterFirst[size_t(c)];
+        const int end = c + 1 < chapterCount ? chapterFirst[size_t(c) + 1] : int(items.size());
+        for (int i = first; i < end; ++i) {
+            const Json &item = items[size_t(i)];
+            Json itemRow = Json::object();
+            itemRow["kind"] = int(ItemRow);
+            itemRow["chapter"] = c;
+            itemRow["item"] = i;
+            itemRow["name"] = json::str(json::shown(json::member(item, "name")));
+            itemRow["selected"] = json::member(item, "selected") == true;
+            itemRow["shown"] = open && isListed(item);
+            rows.push_back(std::move(itemRow));
+        }
+    }
+    syncRows(rows);
+}
