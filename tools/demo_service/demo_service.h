@@ -26,6 +26,7 @@ private:
     void registerUpdater();
     void registerCourses();
     void registerSignIn();
+    void registerPractice();
     void logRequest(int index);
 
     FakeService _server;
