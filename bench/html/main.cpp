@@ -6,6 +6,7 @@
 //
 //   bench_html [engine] [card] [list] [--rounds N]     (all parts when none is named)
 //              [--case 0..3] (one list case only) [--shot list.png] [--size WxH] (the list's window)
+#include "bench/support/stall_meter.h"
 #include "platform/html/html_layout.h"
 #include "platform/html/tex_engine.h"
 #include "platform/html/tex_renderer.h"
@@ -233,62 +234,6 @@ void cardFigures(int rounds)
     std::printf("card from the formula cache, by the layout threads until shown: median %.2f ms, max %.2f ms\n", threads.median(), threads.max());
     std::printf("card made again (results of the same card reused): median %.2f ms, max %.2f ms\n", shared.median(), shared.max());
 }
-
-// The longest time the UI thread went without turning its event loop while measuring,
-// and the most processor time the UI thread itself used within one such gap: the rest
-// of a gap is time it waited (for the render thread at a frame) or was not scheduled.
-class StallMeter : public QObject
-{
-public:
-    StallMeter()
-    {
-        _timer.setTimerType(Qt::PreciseTimer);
-        connect(&_timer, &QTimer::timeout, this, [this] { tick(); });
-    }
-    void start()
-    {
-        _gaps.clear();
-        _busiest = 0;
-        _clock.start();
-        _last = 0;
-        _lastCpu = threadCpuNs();
-        _timer.start(1);
-    }
-    // Longest gap, in ms; `over16` gets the number of gaps longer than 16 ms.
-    double stop(int *over16 = nullptr)
-    {
-        tick();
-        _timer.stop();
-        if (over16)
-            *over16 = int(std::count_if(_gaps.cbegin(), _gaps.cend(), [](qint64 g) { return g > 16'000'000; }));
-        return _gaps.isEmpty() ? 0 : *std::max_element(_gaps.cbegin(), _gaps.cend()) / 1e6;
-    }
-    // The UI thread's own work in its busiest gap, in ms (after stop()).
-    double busiest() const { return _busiest / 1e6; }
-
-private:
-    static qint64 threadCpuNs()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-    }
-    void tick()
-    {
-        const qint64 now = _clock.nsecsElapsed();
-        const qint64 cpu = threadCpuNs();
-        _gaps << now - _last;
-        _busiest = std::max(_busiest, cpu - _lastCpu);
-        _last = now;
-        _lastCpu = cpu;
-    }
-    QTimer _timer;
-    QElapsedTimer _clock;
-    qint64 _last = 0;
-    qint64 _lastCpu = 0;
-    qint64 _busiest = 0;
-    QList<qint64> _gaps;
-};
 
 // The list as the practice answer page and the review book show it: a lazily built list
 // of cards, each with its number, the stem, the options and the worked answer.

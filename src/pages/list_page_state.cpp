@@ -4,6 +4,7 @@
 #include "base/storage_service.h"
 #include "components/toast.h"
 #include "pages/lesson_card.h"
+#include "pages/print_outcome.h"
 #include "providers/login_provider.h"
 #include "routes/navigator.h"
 
@@ -553,30 +554,25 @@ void ListPageState::printTapped(int row)
         Toast::show(this, QStringLiteral("请选择打印内容。"));
         return;
     }
-    const QString failed = QStringLiteral("提交失败，请稍后再试");
     if (!lessonId) {
         qWarning().noquote() << "Print request not sent: the lesson id"
                              << json::qs(json::dump(json::member(item, "id"))) << "is not a whole number";
-        Toast::show(this, failed);
+        Toast::show(this, QString::fromUtf8(PrintOutcome::failedText));
         return;
     }
     const qint64 id = *lessonId;
     _printing.insert(id);
     _lessons->refresh();
-    _provider->printData(id, selected, this, [this, id, failed](const Json &result) {
+    _provider->printData(id, selected, this, [this, id](const Json &result) {
         _printing.remove(id);
-        if (!json::isErrorMap(result)) {
-            Toast::show(this, QStringLiteral("提交成功，请在管理系统确认打印"));
+        Toast::show(this, PrintOutcome::message(result));
+        if (PrintOutcome::accepted(result)) {
             // The panel of that lesson closes, wherever it stands after a reload.
             const Json lessons = _provider ? _provider->lessons() : Json::array();
             for (size_t i = 0; i < lessons.size(); ++i) {
                 if (json::integer(json::member(lessons[i], "id")) == id)
                     _provider->setPrintHide(int(i), true);
             }
-        } else {
-            const double errorNumber = json::errorNumber(result);
-            const QString message = json::textOrNumber(json::member(result, "errmsg")).value_or(QString());
-            Toast::show(this, errorNumber == -1 || message.isEmpty() ? failed : message);
         }
         _lessons->refresh();
     });

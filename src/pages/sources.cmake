@@ -27,6 +27,7 @@ target_sources(kalvo_core PRIVATE
   pages/list_page_state.h pages/list_page_state.cpp
   pages/lesson_card.h pages/lesson_card.cpp
 )
+target_sources(kalvo_core PRIVATE pages/print_outcome.h pages/print_outcome.cpp)
 qt_target_qml_sources(kalvo_ui QML_FILES pages/LessonCard.qml)
 # The sign-in card's frosted glass: qrc:/kalvo/shaders/pages/login_frosted.frag.qsb
 qt_add_shaders(kalvo_ui "login_shaders" PREFIX "/kalvo/shaders" GLSL "300es,150,330" FILES

@@ -2,6 +2,8 @@
 // each with its textbooks chosen by version, grade, term and class type, and "PrintApply".
 #include "tools/demo_service/demo_service.h"
 
+#include "tools/demo_service/demo_content.h"
+
 #include <array>
 #include <optional>
 #include <vector>
@@ -19,8 +21,8 @@ struct Tile
 {
     int sectionId;
     int subjectId;
-    const char *caption;   // the home tile's caption, the "subject" of the reply
-    const char *shortName; // in the textbook's title
+    const char *caption;   // the home tile's caption
+    const char *shortName; // in the textbook's title, and the "subject" of the reply
     std::vector<Option> versions;
     std::vector<Option> grades;
     std::vector<Option> types;
@@ -277,6 +279,8 @@ Json lessonsOf(const Textbook &t)
         return lessons;
     const bool allClosed = tile.closedGrade && QString::fromUtf8(tile.grades[size_t(t.grade)].name) ==
                                                    QString::fromUtf8(tile.closedGrade);
+    // The first textbook of junior high physics opens with two lessons still closed.
+    const bool startsClosed = tile.sectionId == 20 && tile.subjectId == 4 && t.grade == 0 && t.term == 0;
     const int start = (t.grade * 2 + t.term) * 4 + t.version;
     // The stronger classes are marked harder: scores five points lower per class step.
     const int penalty = t.type > 0 ? 5 * t.type : 0;
@@ -298,9 +302,12 @@ Json lessonsOf(const Textbook &t)
         lesson["score"] = lowered(p.score);
         lesson["exercise_score"] = lowered(p.exerciseScore);
         lesson["error_question"] = p.errors;
-        lesson["status"] = allClosed ? 0 : p.status;
+        const bool closedAtStart = startsClosed && k < 2;
+        lesson["status"] = allClosed || closedAtStart ? 0 : p.status;
         if (allClosed)
             lesson["tip"] = "本学期课程尚未开放";
+        else if (closedAtStart)
+            lesson["tip"] = "本讲将于下周开放";
         else if (p.tip)
             lesson["tip"] = p.tip;
         lesson["is_exercise"] = p.isExercise;
@@ -347,7 +354,8 @@ Json lessonList(const Json &param)
     data["type_id"] = t.type >= 0 ? tile.types[size_t(t.type)].id : 0;
     data["textbook"] = title;
     data["textbook_id"] = t.id();
-    data["subject"] = tile.caption;
+    // The bare subject, as the review book's labels and the routes take it.
+    data["subject"] = tile.shortName;
     // The lesson the student is at: the first open one.
     if (tile.namesLesson) {
         for (const Json &lesson : lessons) {
@@ -391,6 +399,18 @@ std::optional<std::string> printRefusal(const Json &param)
 }
 
 } // namespace
+
+Json demo::textbookLessons(qint64 textbookId)
+{
+    const auto textbook = textbookById(textbookId);
+    return textbook ? lessonsOf(*textbook) : Json();
+}
+
+QString demo::textbookSubject(qint64 textbookId)
+{
+    const auto textbook = textbookById(textbookId);
+    return textbook ? QString::fromUtf8(tiles()[size_t(textbook->tile)].shortName) : QString();
+}
 
 void DemoService::registerCourses()
 {

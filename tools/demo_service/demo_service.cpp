@@ -22,6 +22,7 @@ DemoService::DemoService(QObject *parent) : QObject(parent)
     registerUpdater();
     registerCourses();
     registerSignIn();
+    registerPractice();
 }
 
 bool DemoService::listen(quint16 port) { return _server.listen(port, QHostAddress::LocalHost); }

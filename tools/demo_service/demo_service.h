@@ -41,6 +41,7 @@ private:
     void registerCourses();
     void registerSignIn();
     void registerLessons();
+    void registerPractice();
     void logRequest(int index);
 
     FakeService _server;

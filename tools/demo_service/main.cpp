@@ -1,15 +1,23 @@
 #include "tools/demo_service/demo_service.h"
 
-#include <QCoreApplication>
+#include "tools/demo_service/demo_content.h"
+
+#include <QGuiApplication>
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The practice PDFs are drawn with fonts and a painter: a GUI application, without a window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     quint16 port = 17811;
     if (const qsizetype at = args.indexOf(QStringLiteral("--port")); at >= 0 && at + 1 < args.size())
         port = quint16(args.at(at + 1).toUInt());
+    for (qsizetype at = args.indexOf(QStringLiteral("--fail")); at >= 0 && at + 1 < args.size();
+         at = args.indexOf(QStringLiteral("--fail"), at + 2))
+        demo::failEveryOther(args.at(at + 1));
     DemoService service;
     if (!service.listen(port)) {
         std::fprintf(stderr, "demo service: cannot listen on 127.0.0.1:%u\n", unsigned(port));

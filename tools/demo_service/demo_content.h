@@ -1,0 +1,41 @@
+#pragma once
+
+#include "utils/json.h"
+
+#include <QByteArray>
+#include <QString>
+
+class DemoService;
+
+// Sample content that several areas of the demo service share: the course list's textbooks,
+// the question banks of the practice sets and the review book, and the practice PDFs.
+namespace demo {
+
+// The lessons of a course-list textbook as "lessonList" lists them; null for an unknown id.
+Json textbookLessons(qint64 textbookId);
+// The subject of a course-list textbook as the course list names it ("数学", ...).
+QString textbookSubject(qint64 textbookId);
+// The textbook a course-list lesson belongs to.
+inline qint64 textbookOfLesson(qint64 lessonId)
+{
+    return lessonId / 100;
+}
+
+// The questions of a subject's bank (HTML with <tex> formulas; pictures under
+// "{{pictures}}/"); 科学 and unknown subjects draw on the physics bank.
+const Json &questionBank(const QString &subject);
+// Question HTML with the picture address filled in.
+QString withPictures(const QString &html, const QString &picturesUrl);
+// The folder the demo's pictures are rendered into at build time.
+QString picturesDir();
+
+// A practice set as a PDF: its title and its questions, formulas drawn by the TeX engine.
+// Slow (MathJax): run it off the service's thread.
+QByteArray practicePdf(const QString &title, const Json &questions);
+
+// Every other call of `func` fails, to show a page's error panel and its retry.
+void failEveryOther(const QString &func);
+// Whether this call of `func` fails (counts the call).
+bool failsNow(const QString &func);
+
+} // namespace demo
