@@ -1,6 +1,11 @@
-# Views the lesson player's exercises draw questions with.
+# Views the lesson player's exercises draw questions with, and the quiz with its summary.
 target_sources(kalvo_core PRIVATE
   components/video_components/option_layout.h components/video_components/option_layout.cpp
+  components/video_components/quiz_look.h
+  components/video_components/question_page_state.h components/video_components/question_page_state.cpp
+  components/video_components/answer_result_state.h components/video_components/answer_result_state.cpp
+  components/video_components/question_indicator.h components/video_components/question_indicator.cpp
+  components/video_components/quiz_summary.h components/video_components/quiz_summary.cpp
 )
 qt_target_qml_sources(kalvo_ui QML_FILES
   components/video_components/SolutionHtmlWidget.qml
