@@ -69,6 +69,10 @@ class AnswerResultState : public QObject, public QQmlParserStatus
     // Where the page view stands, in pages: between two pages while it moves.
     Q_PROPERTY(qreal pagePosition READ pagePosition NOTIFY frame)
     Q_PROPERTY(bool moving READ moving NOTIFY changed)
+    // The pages the view keeps made: the one shown, the one moving out, and the next one,
+    // made ahead while the view stands so that no page is made during a move.
+    Q_PROPERTY(int firstMadePage READ firstMadePage NOTIFY changed)
+    Q_PROPERTY(int lastMadePage READ lastMadePage NOTIFY changed)
 public:
     static constexpr int moveMs = 500;
 
@@ -98,6 +102,8 @@ public:
     int reviewIndex() const { return _reviewIndex; }
     qreal pagePosition() const;
     bool moving() const { return _moveTo >= 0; }
+    int firstMadePage() const { return moving() ? _moveFrom : _position; }
+    int lastMadePage() const { return (moving() ? _moveTo : _position) + 1; }
 
     // A tap on a number of the summary: the review opens at that question.
     Q_INVOKABLE void openReview(int index);

@@ -146,6 +146,11 @@ bool AnswerCompletedState::counting() const
     return _countStart >= 0 && nowMs() - _countStart < countMs;
 }
 
+bool AnswerCompletedState::countDone() const
+{
+    return _countStart >= 0 && nowMs() - _countStart >= countMs;
+}
+
 void AnswerCompletedState::setTotalQuestions(int total)
 {
     if (!_kept)

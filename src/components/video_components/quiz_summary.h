@@ -69,6 +69,7 @@ class AnswerCompletedState : public QObject, public QQmlParserStatus
     // The counted value now.
     Q_PROPERTY(int shownAccuracy READ shownAccuracy NOTIFY frame)
     Q_PROPERTY(bool counting READ counting NOTIFY frame)
+    Q_PROPERTY(bool countDone READ countDone NOTIFY frame)
 public:
     static constexpr int countMs = 1000;
 
@@ -94,6 +95,7 @@ public:
     QuestionNumberModel *numbers() const { return _numbers; }
     int shownAccuracy() const;
     bool counting() const;
+    bool countDone() const;
 
     void classBegin() override {}
     void componentComplete() override { keep(); }

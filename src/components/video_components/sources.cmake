@@ -10,4 +10,11 @@ target_sources(kalvo_core PRIVATE
 qt_target_qml_sources(kalvo_ui QML_FILES
   components/video_components/SolutionHtmlWidget.qml
   components/video_components/OptionLayoutWidget.qml
+  components/video_components/QuestionPage.qml
+  components/video_components/QuizPages.qml
+  components/video_components/QuestionIndicator.qml
+  components/video_components/AnswerCompletedWidget.qml
+  components/video_components/AnswerEveryWidget.qml
+  components/video_components/AnswerResultWidget.qml
+  components/video_components/AnswerResultWidgetFirst.qml
 )
