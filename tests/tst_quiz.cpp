@@ -8,8 +8,8 @@
 #include "components/video_components/quiz_summary.h"
 #include "platform/screen_util.h"
 #include "tests/support/manual_scheduler.h"
+#include "tests/tst_quiz_fixture.h"
 
-#include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
@@ -19,16 +19,6 @@ using Mark = QuestionIndicatorModel::Mark;
 using Tone = QuestionNumberModel::Tone;
 
 namespace {
-
-// Four questions with formulas; the right options are B, A, C and D.
-Json fixture()
-{
-    QFile file(QStringLiteral(KALVO_QUIZ_DATA));
-    Json questions;
-    if (!file.open(QIODevice::ReadOnly) || !json::parse(file.readAll(), questions))
-        qFatal("cannot read the quiz fixture");
-    return questions;
-}
 
 Json question(const Json &options, const char *solution)
 {
@@ -142,7 +132,7 @@ private Q_SLOTS:
         AnswerResultState quiz;
         QSignalSpy finishes(&quiz, &AnswerResultState::finish);
         QSignalSpy toasts(&ToastModel::instance(), &QAbstractItemModel::rowsInserted);
-        quiz.setQuestions(fixture());
+        quiz.setQuestions(quizFixture());
         play(clock, quiz, steps);
 
         QTEST(quiz.currentIndex(), "index");
@@ -166,8 +156,8 @@ private Q_SLOTS:
         ManualScheduler clock;
         AnswerResultFirstState quiz;
         QSignalSpy finishes(&quiz, &AnswerResultState::finish);
-        Json questions = fixture();
-        questions.push_back(fixture()[0]);
+        Json questions = quizFixture();
+        questions.push_back(quizFixture()[0]);
         quiz.setQuestions(questions);
         play(clock, quiz,
              {"t1", "+1500", "t0", "+1500", "+14000", "t2", "+3000", "t3", "+1500", "t0", "+1000", "t1",
@@ -197,7 +187,7 @@ private Q_SLOTS:
         ScreenUtil::instance().setScreenSize(1280, 720);
         ManualScheduler clock;
         std::unique_ptr<AnswerResultState> quiz(earlier ? new AnswerResultFirstState : new AnswerResultState);
-        quiz->setQuestions(fixture());
+        quiz->setQuestions(quizFixture());
         clock.advance(15s);
         QCOMPARE(ToastModel::instance().entries().size(), 1);
         const ToastModel::Entry toast = ToastModel::instance().entries().first();
@@ -218,7 +208,7 @@ private Q_SLOTS:
     {
         ManualScheduler clock;
         AnswerResultState quiz;
-        quiz.setQuestions(fixture());
+        quiz.setQuestions(quizFixture());
         QuestionPageState *page = quiz.page(0);
         QList<int> seen{page->remainingTime()};
         connect(page, &QuestionPageState::changed, page, [&] {
@@ -229,7 +219,7 @@ private Q_SLOTS:
         QCOMPARE(seen, (QList<int>{15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 15}));
 
         AnswerResultState late;
-        late.setQuestions(fixture());
+        late.setQuestions(quizFixture());
         clock.advance(13500ms);
         late.page(0)->answer(1); // 1.5 s left: the count reaches 0 while the page moves out
         clock.advance(1000ms);
@@ -260,7 +250,7 @@ private Q_SLOTS:
             return;
         ManualScheduler clock;
         AnswerResultState quiz;
-        quiz.setQuestions(fixture());
+        quiz.setQuestions(quizFixture());
         clock.advance(std::chrono::seconds(15 - remaining));
         QCOMPARE(quiz.page(0)->remainingTime(), remaining);
         QCOMPARE(quiz.page(0)->ringColor(), colour);
@@ -272,7 +262,7 @@ private Q_SLOTS:
     {
         ManualScheduler clock;
         AnswerResultState quiz;
-        quiz.setQuestions(fixture());
+        quiz.setQuestions(quizFixture());
         QuestionPageState *first = quiz.page(0), *second = quiz.page(1);
         QVERIFY(first->shown());
         QVERIFY(!second->shown());
@@ -317,7 +307,7 @@ private Q_SLOTS:
         QFETCH(int, tapAtMs);
         ManualScheduler clock;
         AnswerResultState quiz;
-        quiz.setQuestions(fixture());
+        quiz.setQuestions(quizFixture());
         clock.advance(std::chrono::milliseconds(tapAtMs));
         quiz.page(0)->answer(1);
         int moves = 0;
@@ -343,7 +333,7 @@ private Q_SLOTS:
         AnswerResultState quiz;
         QList<bool> completedAtFinish;
         connect(&quiz, &AnswerResultState::finish, &quiz, [&] { completedAtFinish << quiz.isCompleted(); });
-        quiz.setQuestions(Json::array({fixture()[0]}));
+        quiz.setQuestions(Json::array({quizFixture()[0]}));
         quiz.page(0)->answer(1);
         clock.advance(1000ms);
         QCOMPARE(completedAtFinish, QList<bool>{false});
@@ -359,7 +349,7 @@ private Q_SLOTS:
         auto *quiz = new AnswerResultState;
         connect(quiz, &AnswerResultState::finish, quiz, [quiz] { delete quiz; });
         QPointer<AnswerResultState> watch(quiz);
-        quiz->setQuestions(Json::array({fixture()[0]}));
+        quiz->setQuestions(Json::array({quizFixture()[0]}));
         quiz->page(0)->answer(1);
         clock.advance(15s);
         QVERIFY(!watch);
@@ -397,17 +387,17 @@ private Q_SLOTS:
         AnswerResultState quiz;
         quiz.setQuestions(Json()); // not given yet
         QCOMPARE(quiz.count(), 0);
-        quiz.setQuestions(fixture());
+        quiz.setQuestions(quizFixture());
         quiz.page(0)->answer(1);
         clock.advance(1500ms);
-        quiz.setQuestions(Json::array({fixture()[2]}));
+        quiz.setQuestions(Json::array({quizFixture()[2]}));
         QCOMPARE(quiz.count(), 4);
         QCOMPARE(quiz.currentIndex(), 1);
         QCOMPARE(quiz.correctCount(), 1);
 
         // The next activity item's quiz starts at its first question with nothing counted.
         AnswerResultState next;
-        next.setQuestions(Json::array({fixture()[2]}));
+        next.setQuestions(Json::array({quizFixture()[2]}));
         QCOMPARE(next.currentIndex(), 0);
         QCOMPARE(next.correctCount(), 0);
         QCOMPARE(next.page(0)->remainingTime(), 15);
@@ -420,7 +410,7 @@ private Q_SLOTS:
         QSignalSpy toasts(&ToastModel::instance(), &QAbstractItemModel::rowsInserted);
         {
             AnswerResultState quiz;
-            quiz.setQuestions(fixture());
+            quiz.setQuestions(quizFixture());
             quiz.page(0)->answer(0);
             clock.advance(500ms);
         }
@@ -435,7 +425,7 @@ private Q_SLOTS:
         using namespace std::chrono;
         ManualScheduler clock;
         AnswerResultState quiz;
-        quiz.setQuestions(fixture());
+        quiz.setQuestions(quizFixture());
         QuestionPageState *page = quiz.page(0);
         const QColor neutralFill(255, 255, 255, 26), rightGreen(0x5C, 0xE4, 0x81), wrongRed(0xFF, 0x50, 0x7E);
 
@@ -495,7 +485,7 @@ private Q_SLOTS:
             list.push_back("选项" + std::to_string(i));
         ManualScheduler clock;
         AnswerResultState quiz;
-        quiz.setQuestions(Json::array({question(list, solution.toStdString().c_str()), fixture()[1]}));
+        quiz.setQuestions(Json::array({question(list, solution.toStdString().c_str()), quizFixture()[1]}));
         QCOMPARE(quiz.page(0)->options()->data(quiz.page(0)->options()->index(options - 1),
                                                QuizOptionModel::TextRole),
                  OptionLayoutPlan::label(options - 1) + QStringLiteral(". 选项") +
@@ -513,7 +503,8 @@ private Q_SLOTS:
     {
         ManualScheduler clock;
         AnswerResultState quiz;
-        quiz.setQuestions(Json::array({Json("题"), Json{{"content", {{"solution", "A"}}}}, fixture()[0]}));
+        quiz.setQuestions(
+            Json::array({Json("题"), Json{{"content", {{"solution", "A"}}}}, quizFixture()[0]}));
         QCOMPARE(quiz.count(), 3);
         QCOMPARE(quiz.page(0)->caption(), QString());
         QCOMPARE(quiz.page(1)->options()->rowCount(), 0);
@@ -591,7 +582,7 @@ private Q_SLOTS:
             indicator.setErrorList(quiz.wrongQuestion());
         };
         connect(&quiz, &AnswerResultState::changed, &indicator, sync);
-        quiz.setQuestions(fixture());
+        quiz.setQuestions(quizFixture());
         auto mark = [&](int row) {
             return Mark(indicator.data(indicator.index(row), QuestionIndicatorModel::MarkRole).toInt());
         };
@@ -697,7 +688,7 @@ private Q_SLOTS:
     {
         ManualScheduler clock;
         AnswerResultState quiz;
-        quiz.setQuestions(fixture());
+        quiz.setQuestions(quizFixture());
         play(clock, quiz, {"t1", "+1500", "t3", "+1000", "t0", "+1500", "t2", "+1500", "t3", "+1000"});
         QVERIFY(quiz.isCompleted());
         quiz.openReview(2); // number 3 of the summary
@@ -712,8 +703,8 @@ private Q_SLOTS:
         review.setInitialIndex(quiz.reviewIndex());
         review.keep();
         QCOMPARE(review.currentIndex(), 2);
-        QCOMPARE(review.caption(),
-                 QString::fromStdString(fixture()[2]["content"]["content"]["caption"].get<std::string>()));
+        QCOMPARE(review.caption(), QString::fromStdString(
+                                       quizFixture()[2]["content"]["content"]["caption"].get<std::string>()));
         QCOMPARE(review.answerText(), QStringLiteral("正确答案：C"));
         QCOMPARE(review.scoreText(), QStringLiteral("正确率：75 %"));
         QCOMPARE(review.scorePicture(), QStringLiteral("assets/images/lesson/score_70.png"));

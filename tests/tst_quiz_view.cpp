@@ -5,9 +5,9 @@
 #include "components/video_components/answer_result_state.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/quick_test_main.h"
+#include "tests/tst_quiz_fixture.h"
 #include "tests/view_fixture.h"
 
-#include <QFile>
 #include <QPointer>
 
 using namespace std::chrono_literals;
@@ -63,29 +63,6 @@ Window {
 }
 )";
 
-Json fixture()
-{
-    QFile file(QStringLiteral(KALVO_QUIZ_DATA));
-    Json questions;
-    if (!file.open(QIODevice::ReadOnly) || !json::parse(file.readAll(), questions))
-        qFatal("cannot read the quiz fixture");
-    return questions;
-}
-
-QQuickItem *findIn(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    const QList<QQuickItem *> children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = findIn(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 void flushDeletes()
 {
     for (int i = 0; i < 3; ++i)
@@ -104,6 +81,14 @@ class TstQuizView : public QObject
     {
         QQuickItem *widget = view.find(QStringLiteral("quiz"));
         return widget ? widget->property("quiz").value<AnswerResultState *>() : nullptr;
+    }
+    // A view of `qml` whose quiz has the fixture's questions.
+    static std::unique_ptr<ViewFixture> quizView(const QByteArray &qml)
+    {
+        auto view = std::make_unique<ViewFixture>(qml);
+        if (view->window)
+            view->root()->setProperty("questions", json::toVariant(quizFixture()));
+        return view;
     }
     static QColor colorOf(QQuickItem *item)
     {
@@ -140,16 +125,16 @@ private Q_SLOTS:
     // A tap anywhere on an option's button judges it; the button takes the answer's colours.
     void tapJudgesAnOption()
     {
-        ViewFixture view(lessonQml);
+        const auto fixture = quizView(lessonQml);
+        ViewFixture &view = *fixture;
         QVERIFY(view.window);
-        view.root()->setProperty("questions", json::toVariant(fixture()));
         AnswerResultState *quiz = quizOf(view);
         QVERIFY(quiz);
         QCOMPARE(quiz->count(), 4);
         QQuickItem *first = view.find(QStringLiteral("page0"));
-        QTRY_VERIFY(findIn(first, QStringLiteral("option2")));
-        QQuickItem *wrong = findIn(first, QStringLiteral("option2"));
-        QQuickItem *right = findIn(first, QStringLiteral("option1"));
+        QTRY_VERIFY(ViewFixture::findIn(first, QStringLiteral("option2")));
+        QQuickItem *wrong = ViewFixture::findIn(first, QStringLiteral("option2"));
+        QQuickItem *right = ViewFixture::findIn(first, QStringLiteral("option1"));
         QCOMPARE(colorOf(wrong), QColor(255, 255, 255, 26));
 
         view.tap(wrong, QPointF(4, wrong->height() / 2)); // near the edge, off the text
@@ -161,28 +146,29 @@ private Q_SLOTS:
         QCOMPARE(colorOf(wrong), QColor(255, 255, 255, 26));
         view.tap(right);
         QCOMPARE(colorOf(right), QColor(0x5C, 0xE4, 0x81, 58));
-        QVERIFY(findIn(first, QStringLiteral("rightPicture"))->isVisible());
+        QVERIFY(ViewFixture::findIn(first, QStringLiteral("rightPicture"))->isVisible());
         QCOMPARE(quiz->correctCount(), 0);
 
         // The next page is made ahead but takes no tap before it is shown.
         QQuickItem *next = view.find(QStringLiteral("page1"));
-        QVERIFY(findIn(next, QStringLiteral("option0")));
+        QVERIFY(ViewFixture::findIn(next, QStringLiteral("option0")));
         QVERIFY(!quiz->page(1)->shown());
         _clock->advance(1500ms);
         QTRY_VERIFY(!first->isVisible());
         QVERIFY(next->isVisible());
         QCOMPARE(next->x(), 0.0);
         // Its mark turned red once the next question was on screen.
-        QQuickItem *mark = findIn(view.find(QStringLiteral("indicator")), QStringLiteral("mark1"));
+        QQuickItem *mark =
+            ViewFixture::findIn(view.find(QStringLiteral("indicator")), QStringLiteral("mark1"));
         QCOMPARE(colorOf(mark->childItems().at(1)), QColor(0xFF, 0x47, 0x7F, 51));
     }
 
     // The summary counts up to the accuracy over a second once it is drawn, and not again.
     void summaryCountsUp()
     {
-        ViewFixture view(lessonQml);
+        const auto fixture = quizView(lessonQml);
+        ViewFixture &view = *fixture;
         QVERIFY(view.window);
-        view.root()->setProperty("questions", json::toVariant(fixture()));
         AnswerResultState *quiz = quizOf(view);
         playThrough(quiz);
         QVERIFY(quiz->isCompleted());
@@ -206,9 +192,9 @@ private Q_SLOTS:
     // Number 3 of the summary opens the review at the third question, its chip enlarged.
     void numberOpensTheReview()
     {
-        ViewFixture view(lessonQml);
+        const auto fixture = quizView(lessonQml);
+        ViewFixture &view = *fixture;
         QVERIFY(view.window);
-        view.root()->setProperty("questions", json::toVariant(fixture()));
         playThrough(quizOf(view));
         QTRY_VERIFY(view.find(QStringLiteral("number3")));
         QCOMPARE(view.find(QStringLiteral("number2"))->width(), 80.0); // marked: wider
@@ -219,8 +205,9 @@ private Q_SLOTS:
         QVERIFY(chip);
         QCOMPARE(chip->childItems().first()->width(), 80.0);
         QCOMPARE(view.find(QStringLiteral("chip1"))->childItems().first()->width(), 60.0);
-        QCOMPARE(view.find(QStringLiteral("reviewStem"))->property("html").toString(),
-                 QString::fromStdString(fixture()[2]["content"]["content"]["caption"].get<std::string>()));
+        QCOMPARE(
+            view.find(QStringLiteral("reviewStem"))->property("html").toString(),
+            QString::fromStdString(quizFixture()[2]["content"]["content"]["caption"].get<std::string>()));
         QCOMPARE(view.find(QStringLiteral("answer"))->property("text").toString(),
                  QStringLiteral("正确答案：C"));
 
@@ -234,9 +221,9 @@ private Q_SLOTS:
     // countdown is gone with it.
     void eachItemItsOwnQuiz()
     {
-        ViewFixture view(lessonQml);
+        const auto fixture = quizView(lessonQml);
+        ViewFixture &view = *fixture;
         QVERIFY(view.window);
-        view.root()->setProperty("questions", json::toVariant(fixture()));
         QPointer<AnswerResultState> first = quizOf(view);
         first->page(0)->answer(1);
         _clock->advance(1500ms);
@@ -258,9 +245,9 @@ private Q_SLOTS:
     // The earlier quiz: its counter, and a summary that marks nothing and opens nothing.
     void earlierQuiz()
     {
-        ViewFixture view(earlierQml);
+        const auto fixture = quizView(earlierQml);
+        ViewFixture &view = *fixture;
         QVERIFY(view.window);
-        view.root()->setProperty("questions", json::toVariant(fixture()));
         AnswerResultState *quiz = quizOf(view);
         QCOMPARE(view.find(QStringLiteral("quiz"))->width(), 1568.0);
         QQuickItem *counter = view.find(QStringLiteral("counter"));

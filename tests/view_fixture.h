@@ -57,7 +57,7 @@ public:
     }
     void tapAt(QPoint scenePoint) const { QTest::mouseClick(window, Qt::LeftButton, {}, scenePoint); }
 
-private:
+    // The item with that object name in the visual tree under `item`, `item` included.
     static QQuickItem *findIn(QQuickItem *item, const QString &name)
     {
         if (!item)
@@ -72,6 +72,7 @@ private:
         return nullptr;
     }
 
+private:
     QQmlEngine _engine;
     std::unique_ptr<QObject> _object;
 };

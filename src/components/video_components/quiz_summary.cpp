@@ -110,18 +110,47 @@ QHash<int, QByteArray> QuestionNumberModel::roleNames() const
             {FillRole, "fill"},     {InkRole, "ink"},   {BorderRole, "border"}};
 }
 
-AnswerCompletedState::AnswerCompletedState(QObject *parent)
-    : QObject(parent), _numbers(new QuestionNumberModel(this))
-{}
-
-void AnswerCompletedState::keep()
+void QuizResultState::keep()
 {
     if (_kept)
         return;
     _kept = true;
     _score = QuizScore::of(_correctCount, _totalQuestions);
-    _numbers->fill(_totalQuestions, _errorList, _correctList);
+    onKept();
     Q_EMIT kept();
+}
+
+void QuizResultState::setTotalQuestions(int total)
+{
+    if (!_kept)
+        _totalQuestions = qMax(0, total);
+}
+
+void QuizResultState::setCorrectCount(int count)
+{
+    if (!_kept)
+        _correctCount = count;
+}
+
+void QuizResultState::setErrorList(const QList<int> &list)
+{
+    if (!_kept)
+        _errorList = list;
+}
+
+void QuizResultState::setCorrectList(const QList<int> &list)
+{
+    if (!_kept)
+        _correctList = list;
+}
+
+AnswerCompletedState::AnswerCompletedState(QObject *parent)
+    : QuizResultState(parent), _numbers(new QuestionNumberModel(this))
+{}
+
+void AnswerCompletedState::onKept()
+{
+    _numbers->fill(totalQuestions(), errorList(), correctList());
     Q_EMIT frame();
 }
 
@@ -138,7 +167,7 @@ int AnswerCompletedState::shownAccuracy() const
     if (_countStart < 0)
         return 0;
     const qreal t = motion::interval(qreal(nowMs() - _countStart), 0, countMs);
-    return qRound(_score.accuracy * motion::easeOut(t));
+    return qRound(accuracy() * motion::easeOut(t));
 }
 
 bool AnswerCompletedState::counting() const
@@ -151,51 +180,23 @@ bool AnswerCompletedState::countDone() const
     return _countStart >= 0 && nowMs() - _countStart >= countMs;
 }
 
-void AnswerCompletedState::setTotalQuestions(int total)
-{
-    if (!_kept)
-        _totalQuestions = qMax(0, total);
-}
-
-void AnswerCompletedState::setCorrectCount(int count)
-{
-    if (!_kept)
-        _correctCount = count;
-}
-
-void AnswerCompletedState::setErrorList(const QList<int> &list)
-{
-    if (!_kept)
-        _errorList = list;
-}
-
-void AnswerCompletedState::setCorrectList(const QList<int> &list)
-{
-    if (!_kept)
-        _correctList = list;
-}
-
 AnswerEveryState::AnswerEveryState(QObject *parent)
-    : QObject(parent), _chips(new QuestionNumberModel(this)), _options(new QuizOptionModel(nullptr, this))
+    : QuizResultState(parent), _chips(new QuestionNumberModel(this)),
+      _options(new QuizOptionModel(nullptr, this))
 {}
 
-void AnswerEveryState::keep()
+void AnswerEveryState::onKept()
 {
-    if (_kept)
-        return;
-    _kept = true;
-    _score = QuizScore::of(_correctCount, _totalQuestions);
-    _chips->fill(_totalQuestions, _errorList, _correctList);
+    _chips->fill(totalQuestions(), errorList(), correctList());
     _currentIndex = _initialIndex;
     _chips->setCurrent(_currentIndex);
     showQuestion();
-    Q_EMIT kept();
     Q_EMIT currentChanged();
 }
 
 void AnswerEveryState::select(int index)
 {
-    if (!_kept || index < 0 || index >= _totalQuestions || index == _currentIndex)
+    if (!isKept() || index < 0 || index >= totalQuestions() || index == _currentIndex)
         return;
     _currentIndex = index;
     _chips->setCurrent(index);
@@ -212,34 +213,22 @@ void AnswerEveryState::showQuestion()
 
 QString AnswerEveryState::scoreText() const
 {
-    return QStringLiteral("正确率：") + QString::number(_score.accuracy) + QStringLiteral(" %");
+    return QStringLiteral("正确率：") + QString::number(accuracy()) + QStringLiteral(" %");
 }
 
 QString AnswerEveryState::rightText() const
 {
-    return QStringLiteral("正确：") + QString::number(_correctCount);
+    return QStringLiteral("正确：") + QString::number(correctCount());
 }
 
 QString AnswerEveryState::wrongText() const
 {
-    return QStringLiteral("错误：") + QString::number(_totalQuestions - _correctCount);
+    return QStringLiteral("错误：") + QString::number(wrongCount());
 }
 
 QString AnswerEveryState::answerText() const
 {
     return QStringLiteral("正确答案：") + _current.solution;
-}
-
-void AnswerEveryState::setTotalQuestions(int total)
-{
-    if (!_kept)
-        _totalQuestions = qMax(0, total);
-}
-
-void AnswerEveryState::setCorrectCount(int count)
-{
-    if (!_kept)
-        _correctCount = count;
 }
 
 void AnswerEveryState::setQuestionsVariant(const QVariant &questions)
@@ -249,24 +238,12 @@ void AnswerEveryState::setQuestionsVariant(const QVariant &questions)
 
 void AnswerEveryState::setQuestions(const Json &questions)
 {
-    if (!_kept)
+    if (!isKept())
         _questions = questions.is_array() ? questions : Json::array();
-}
-
-void AnswerEveryState::setErrorList(const QList<int> &list)
-{
-    if (!_kept)
-        _errorList = list;
-}
-
-void AnswerEveryState::setCorrectList(const QList<int> &list)
-{
-    if (!_kept)
-        _correctList = list;
 }
 
 void AnswerEveryState::setInitialIndex(int index)
 {
-    if (!_kept)
+    if (!isKept())
         _initialIndex = index;
 }

@@ -50,36 +50,27 @@ private:
     int _current = -1;
 };
 
-// The summary after the last question: the accuracy counted up from 0 over one second once
-// it is first drawn, the right and wrong counts and a number per question. It keeps what it
-// was made with: a later change of its inputs changes nothing.
-class AnswerCompletedState : public QObject, public QQmlParserStatus
+// What the summary and the review of a quiz are made with: the number of questions, how many
+// were right at the first try and which were wrong and which right. They are taken for good
+// when the object is complete (keep); a later change of them changes nothing.
+class QuizResultState : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
-    QML_ELEMENT
+    QML_ANONYMOUS
     Q_PROPERTY(int totalQuestions READ totalQuestions WRITE setTotalQuestions NOTIFY kept)
     Q_PROPERTY(int correctCount READ correctCount WRITE setCorrectCount NOTIFY kept)
+    // 0-based indexes.
     Q_PROPERTY(QList<int> errorList READ errorList WRITE setErrorList NOTIFY kept)
     Q_PROPERTY(QList<int> correctList READ correctList WRITE setCorrectList NOTIFY kept)
     Q_PROPERTY(int wrongCount READ wrongCount NOTIFY kept)
     Q_PROPERTY(int accuracy READ accuracy NOTIFY kept)
-    Q_PROPERTY(QColor accuracyColor READ accuracyColor NOTIFY kept)
-    Q_PROPERTY(QuestionNumberModel *numbers READ numbers CONSTANT)
-    // The counted value now.
-    Q_PROPERTY(int shownAccuracy READ shownAccuracy NOTIFY frame)
-    Q_PROPERTY(bool counting READ counting NOTIFY frame)
-    Q_PROPERTY(bool countDone READ countDone NOTIFY frame)
 public:
-    static constexpr int countMs = 1000;
+    using QObject::QObject;
 
-    explicit AnswerCompletedState(QObject *parent = nullptr);
-
-    // Takes the inputs set so far for good (QML: when the object is complete).
+    // Takes the inputs set so far for good; only the first call counts.
     void keep();
-    // Starts the count-up; only the first call counts.
-    Q_INVOKABLE void startCount();
-    Q_INVOKABLE void tick() { Q_EMIT frame(); }
+    bool isKept() const { return _kept; }
 
     int totalQuestions() const { return _totalQuestions; }
     void setTotalQuestions(int total);
@@ -91,18 +82,17 @@ public:
     void setCorrectList(const QList<int> &list);
     int wrongCount() const { return _totalQuestions - _correctCount; }
     int accuracy() const { return _score.accuracy; }
-    QColor accuracyColor() const { return _score.summaryColor; }
-    QuestionNumberModel *numbers() const { return _numbers; }
-    int shownAccuracy() const;
-    bool counting() const;
-    bool countDone() const;
+    const QuizScore &score() const { return _score; }
 
     void classBegin() override {}
     void componentComplete() override { keep(); }
 
 Q_SIGNALS:
     void kept();
-    void frame();
+
+protected:
+    // The inputs were just kept.
+    virtual void onKept() = 0;
 
 private:
     bool _kept = false;
@@ -111,25 +101,55 @@ private:
     QList<int> _errorList;
     QList<int> _correctList;
     QuizScore _score;
+};
+
+// The summary after the last question: the accuracy counted up from 0 over one second once
+// it is first drawn, the right and wrong counts and a number per question.
+class AnswerCompletedState : public QuizResultState
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QColor accuracyColor READ accuracyColor NOTIFY kept)
+    Q_PROPERTY(QuestionNumberModel *numbers READ numbers CONSTANT)
+    // The counted value now.
+    Q_PROPERTY(int shownAccuracy READ shownAccuracy NOTIFY frame)
+    Q_PROPERTY(bool counting READ counting NOTIFY frame)
+    Q_PROPERTY(bool countDone READ countDone NOTIFY frame)
+public:
+    static constexpr int countMs = 1000;
+
+    explicit AnswerCompletedState(QObject *parent = nullptr);
+
+    // Starts the count-up; only the first call counts.
+    Q_INVOKABLE void startCount();
+    Q_INVOKABLE void tick() { Q_EMIT frame(); }
+
+    QColor accuracyColor() const { return score().summaryColor; }
+    QuestionNumberModel *numbers() const { return _numbers; }
+    int shownAccuracy() const;
+    bool counting() const;
+    bool countDone() const;
+
+Q_SIGNALS:
+    void frame();
+
+protected:
+    void onKept() override;
+
+private:
     QuestionNumberModel *_numbers;
     qint64 _countStart = -1;
 };
 
 // The review of every question, opened from a number of the summary: the score band, the
 // counts, a chip per question and the chosen question with its options and right answer.
-// It keeps what it was made with; only a tapped chip changes the question shown.
-class AnswerEveryState : public QObject, public QQmlParserStatus
+// Only a tapped chip changes the question shown.
+class AnswerEveryState : public QuizResultState
 {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(int totalQuestions READ totalQuestions WRITE setTotalQuestions NOTIFY kept)
-    Q_PROPERTY(int correctCount READ correctCount WRITE setCorrectCount NOTIFY kept)
     Q_PROPERTY(QVariant questions READ questionsVariant WRITE setQuestionsVariant NOTIFY kept)
-    Q_PROPERTY(QList<int> errorList READ errorList WRITE setErrorList NOTIFY kept)
-    Q_PROPERTY(QList<int> correctList READ correctList WRITE setCorrectList NOTIFY kept)
     Q_PROPERTY(int initialIndex READ initialIndex WRITE setInitialIndex NOTIFY kept)
-    Q_PROPERTY(int accuracy READ accuracy NOTIFY kept)
     Q_PROPERTY(QString scorePicture READ scorePicture NOTIFY kept)
     Q_PROPERTY(QColor scoreColor READ scoreColor NOTIFY kept)
     Q_PROPERTY(QString scoreText READ scoreText NOTIFY kept)
@@ -143,27 +163,17 @@ class AnswerEveryState : public QObject, public QQmlParserStatus
 public:
     explicit AnswerEveryState(QObject *parent = nullptr);
 
-    void keep();
     // A tap on chip `index`.
     Q_INVOKABLE void select(int index);
 
-    int totalQuestions() const { return _totalQuestions; }
-    void setTotalQuestions(int total);
-    int correctCount() const { return _correctCount; }
-    void setCorrectCount(int count);
     QVariant questionsVariant() const { return json::toVariant(_questions); }
     void setQuestionsVariant(const QVariant &questions);
     void setQuestions(const Json &questions);
-    QList<int> errorList() const { return _errorList; }
-    void setErrorList(const QList<int> &list);
-    QList<int> correctList() const { return _correctList; }
-    void setCorrectList(const QList<int> &list);
     int initialIndex() const { return _initialIndex; }
     void setInitialIndex(int index);
 
-    int accuracy() const { return _score.accuracy; }
-    QString scorePicture() const { return _score.picture; }
-    QColor scoreColor() const { return _score.color; }
+    QString scorePicture() const { return score().picture; }
+    QColor scoreColor() const { return score().color; }
     QString scoreText() const;
     QString rightText() const;
     QString wrongText() const;
@@ -173,24 +183,17 @@ public:
     QuizOptionModel *options() const { return _options; }
     QString answerText() const;
 
-    void classBegin() override {}
-    void componentComplete() override { keep(); }
-
 Q_SIGNALS:
-    void kept();
     void currentChanged();
+
+protected:
+    void onKept() override;
 
 private:
     void showQuestion();
 
-    bool _kept = false;
-    int _totalQuestions = 0;
-    int _correctCount = 0;
     Json _questions = Json::array();
-    QList<int> _errorList;
-    QList<int> _correctList;
     int _initialIndex = 0;
-    QuizScore _score;
     QuestionNumberModel *_chips;
     int _currentIndex = 0;
     QuizQuestion _current;
