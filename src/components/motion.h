@@ -13,5 +13,9 @@ qreal interval(qreal t, qreal begin, qreal end);
 qreal elasticOut(qreal t, qreal period = 0.4);
 // Starts fast and slows down to the end.
 qreal easeOut(qreal t);
+// Starts slowly, speeds up and slows down to the end again.
+qreal easeInOut(qreal t);
+// Slows down past 1 and comes back to it.
+qreal easeOutBack(qreal t);
 
 } // namespace motion

@@ -157,6 +157,48 @@ Window {
         }
     }
 
+    // The quizzes: the lesson page's in a content area beside where the side panel stands,
+    // and the earlier pages' box. The scene hands them their questions.
+    Loader {
+        anchors.fill: parent
+        sourceComponent: win.scene === "quiz" ? lessonQuiz : win.scene === "quizFirst" ? earlierQuiz : null
+    }
+
+    // The lesson page's backdrop under the quiz's see-through panel.
+    component QuizBackdrop: Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0; color: "#0b1f4f" }
+            GradientStop { position: 1; color: "#050d24" }
+        }
+    }
+
+    Component {
+        id: lessonQuiz
+        QuizBackdrop {
+            AnswerResultWidget {
+                objectName: "quiz"
+                x: ScreenUtil.w(40)
+                y: ScreenUtil.h(130)
+                width: ScreenUtil.w(1380)
+                height: ScreenUtil.h(910)
+            }
+        }
+    }
+
+    Component {
+        id: earlierQuiz
+        QuizBackdrop {
+            AnswerResultWidgetFirst {
+                objectName: "quiz"
+                x: ScreenUtil.w(40)
+                y: ScreenUtil.h(150)
+                width: implicitWidth
+                height: implicitHeight
+            }
+        }
+    }
+
     RouteHost {
         anchors.fill: parent
         transitionDuration: 0

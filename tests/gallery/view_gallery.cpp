@@ -2,6 +2,7 @@
 // clock:  view_gallery <out-dir> [width height]
 #include "components/lesson/image_dialog_state.h"
 #include "components/toast.h"
+#include "components/video_components/answer_result_state.h"
 #include "dilog/custom_dialog.h"
 #include "routes/navigator.h"
 #include "tests/support/fake_service.h"
@@ -10,9 +11,11 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <cstdio>
@@ -192,6 +195,73 @@ int main(int argc, char *argv[])
     showImageDialog(missing.toString());
     settle(500);
     shot(QStringLiteral("viewer-broken"));
+
+    // The quizzes, played on the manual clock: a question open, a wrong tap shaking, a right
+    // one spinning in, the move to the next page, a time-out, the summary and the review.
+    Json questions;
+    {
+        QFile file(QStringLiteral(KALVO_QUIZ_DATA));
+        if (!file.open(QIODevice::ReadOnly) || !json::parse(file.readAll(), questions))
+            return 1;
+    }
+    auto startQuiz = [&](const char *name) -> AnswerResultState * {
+        scene(name);
+        auto *widget = window->findChild<QQuickItem *>(QStringLiteral("quiz"));
+        if (!widget)
+            return nullptr;
+        widget->setProperty("questions", json::toVariant(questions));
+        return widget->property("quiz").value<AnswerResultState *>();
+    };
+    if (AnswerResultState *quiz = startQuiz("quiz")) {
+        settle(1500); // the formulas of the first questions
+        clock.advance(3s);
+        shot(QStringLiteral("quiz-open"));
+        quiz->page(0)->answer(0);
+        clock.advance(50ms);
+        shot(QStringLiteral("quiz-wrong"));
+        clock.advance(950ms);
+        quiz->page(0)->answer(1);
+        clock.advance(200ms);
+        shot(QStringLiteral("quiz-right-turning"));
+        clock.advance(500ms);
+        shot(QStringLiteral("quiz-right"));
+        clock.advance(550ms);
+        shot(QStringLiteral("quiz-moving"));
+        clock.advance(250ms);
+        clock.advance(15s);
+        shot(QStringLiteral("quiz-timeout"));
+        clock.advance(1s);
+        quiz->page(1)->answer(0);
+        clock.advance(1500ms);
+        quiz->page(2)->answer(2);
+        clock.advance(1500ms);
+        settle(1000);
+        shot(QStringLiteral("quiz-marks"));
+        quiz->page(3)->answer(3);
+        clock.advance(1000ms);
+        clock.advance(400ms);
+        shot(QStringLiteral("quiz-summary-counting"));
+        clock.advance(1s);
+        shot(QStringLiteral("quiz-summary"));
+        quiz->openReview(0);
+        shot(QStringLiteral("quiz-review"));
+    }
+    if (AnswerResultState *quiz = startQuiz("quizFirst")) {
+        settle(800);
+        clock.advance(12s);
+        shot(QStringLiteral("quiz-earlier"));
+        quiz->page(0)->answer(2);
+        clock.advance(50ms);
+        shot(QStringLiteral("quiz-earlier-wrong"));
+        const int right[] = {1, 0, 2, 3};
+        for (int i = 0; i < quiz->count(); ++i) {
+            clock.advance(1s);
+            quiz->page(i)->answer(right[i]);
+            clock.advance(600ms);
+        }
+        clock.advance(2s);
+        shot(QStringLiteral("quiz-earlier-summary"));
+    }
 
     return failures ? 1 : 0;
 }
