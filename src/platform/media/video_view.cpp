@@ -613,6 +613,9 @@ void VideoView::setPlayer(MediaPlayer *player)
     _player = player;
     if (player) {
         connect(player, &MediaPlayer::videoSizeChanged, this, &VideoView::layoutPicture);
+        // A player made a moment ago has no instance yet: the view draws once it has.
+        connect(player, &MediaPlayer::readyChanged, this,
+                [this] { setCore(_player ? _player->core() : nullptr); });
         connect(player, &MediaPlayer::releasedChanged, this, &VideoView::playerGone);
         connect(player, &QObject::destroyed, this, &VideoView::playerGone);
         setCore(player->core());

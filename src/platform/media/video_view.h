@@ -18,7 +18,8 @@ class MpvCore;
 // full-frame pass. Under an opacity below 1, or turned out of the upright, the picture goes
 // through a texture of its own instead. A clip that is itself turned cuts the picture to the
 // clip's bounds. The view never owns its player: a player released or destroyed while shown
-// leaves an empty view.
+// leaves an empty view, and one whose libmpv instance is still being made shows nothing until
+// it is ready.
 class VideoView : public QQuickItem
 {
     Q_OBJECT
