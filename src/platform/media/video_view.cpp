@@ -516,6 +516,11 @@ private:
         if (_context) {
             QObject::disconnect(_swapped);
             RedirectScope scope(&_redirect);
+            // Freeing waits for mpv's video output to end, and that output may be waiting for us:
+            // to have its frame taken and then the swap after it reported (up to 200 ms each,
+            // with the window's next frame held up meanwhile). Give it both first.
+            skip();
+            mpv_render_context_report_swap(_context);
             // Once this returns libmpv calls nothing of ours any more.
             mpv_render_context_free(_context);
             _context = nullptr;
