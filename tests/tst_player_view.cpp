@@ -313,6 +313,32 @@ private Q_SLOTS:
         QCOMPARE(image.copy(300, 200, 640, 360), still.copy(300, 200, 640, 360));
     }
 
+    void pausedInTheBackground_data()
+    {
+        QTest::addColumn<bool>("pauseInBackground");
+        QTest::newRow("paused, not resumed when back") << true;
+        QTest::newRow("left playing") << false;
+    }
+    void pausedInTheBackground()
+    {
+        QFETCH(bool, pauseInBackground);
+        VideoView *view = playingView(_window->contentItem(), QRectF(0, 0, 640, 360));
+        view->setPauseInBackground(pauseInBackground);
+        MediaPlayer *player = view->player();
+        player->setPlaylistMode(MediaPlayer::PlaylistMode::Single);
+        QTRY_VERIFY(player->isPlaying());
+        _window->hide();
+        if (pauseInBackground)
+            QTRY_VERIFY(!player->isPlaying());
+        else
+            QTest::qWait(300);
+        QCOMPARE(player->isPlaying(), !pauseInBackground);
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+        QTest::qWait(300);
+        QCOMPARE(player->isPlaying(), !pauseInBackground);
+    }
+
     void viewAddedAfterTheOpen()
     {
         // The page opens the playlist before its view is built.

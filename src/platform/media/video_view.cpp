@@ -576,6 +576,8 @@ VideoView::VideoView(QQuickItem *parent) : QQuickItem(parent), _relay(std::make_
     _relay->view = this;
     setFlag(ItemHasContents);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &VideoView::backgroundCheck);
+    // Made inside a window already, it is told of no scene change.
+    watchWindow(window());
 }
 
 VideoView::~VideoView()
@@ -656,11 +658,16 @@ void VideoView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeome
 void VideoView::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
-    if (change == ItemSceneChange) {
-        disconnect(_visibilityConnection);
-        if (value.window)
-            _visibilityConnection = connect(value.window, &QWindow::visibilityChanged, this, &VideoView::backgroundCheck);
-    }
+    if (change == ItemSceneChange)
+        watchWindow(value.window);
+}
+
+void VideoView::watchWindow(QQuickWindow *window)
+{
+    disconnect(_visibilityConnection);
+    if (window)
+        _visibilityConnection =
+            connect(window, &QWindow::visibilityChanged, this, &VideoView::backgroundCheck);
 }
 
 void VideoView::layoutPicture()
