@@ -132,10 +132,13 @@ int playInView(const QString &url, int seconds)
         std::fflush(stdout);
         QCoreApplication::quit();
     });
-    // Open once the window is up, as a page does.
-    QTimer::singleShot(300, [&] {
-        sinceOpen.start();
-        player.open(url);
+    // Open once the window is up, as a page does, and the player's libmpv instance is made (the
+    // first one loads libmpv itself), so that the first frame is timed from the open alone.
+    QObject::connect(&player, &MediaPlayer::readyChanged, [&] {
+        QTimer::singleShot(300, [&] {
+            sinceOpen.start();
+            player.open(url);
+        });
     });
     const int code = QCoreApplication::exec();
     player.release();
