@@ -14,12 +14,12 @@
 //
 // Without a display it runs itself again under xvfb-run (1920 x 1080 x 24).
 
+#include "bench/playback/media_bench.h"
 #include "platform/media/media_player.h"
 #include "platform/media/mpv_core.h"
 #include "platform/media/video_view.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQuickWindow>
@@ -29,8 +29,9 @@
 #include <cstdio>
 #include <functional>
 #include <mpv/client.h>
-#include <unistd.h>
 #include <vector>
+
+using namespace media_bench;
 
 namespace {
 
@@ -179,20 +180,6 @@ double maxOf(const std::vector<double> &v)
     return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-double loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : -1;
-}
-
 void print(const char *name, const Figures &f)
 {
     std::printf(
@@ -206,42 +193,17 @@ void print(const char *name, const Figures &f)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::vector<char *> again{const_cast<char *>("xvfb-run"), const_cast<char *>("-a"),
-                                  const_cast<char *>("-s"),
-                                  const_cast<char *>("-screen 0 1920x1080x24 -nolisten tcp")};
-        for (int i = 0; i < argc; ++i)
-            again.push_back(argv[i]);
-        again.push_back(nullptr);
-        execvp("xvfb-run", again.data());
-        std::perror("xvfb-run");
-        return 1;
-    }
+    needDisplay(argc, argv);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     const QStringList args = app.arguments();
-    auto option = [&](const char *name, int fallback) {
-        const qsizetype at = args.indexOf(QLatin1String(name));
-        return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
-    };
-    const int players = option("--players", 20);
-    const int rounds = option("--rounds", 3);
-
-    if (!QFileInfo::exists(QStringLiteral(KALVO_SOURCE_DIR "/media/") + QLatin1String(sample))) {
-        std::fprintf(stderr, "the sample videos are missing: run scripts/make-sample-media\n");
-        return 1;
-    }
+    const int players = option(args, "--players", 20);
+    const int rounds = option(args, "--rounds", 3);
     QProcess service;
-    const QString demo = QCoreApplication::applicationDirPath() +
-                         QStringLiteral("/../../tools/demo_service/kalvo_demo_service");
-    const int port = 17980 + int(getpid() % 15);
-    service.start(demo, {QStringLiteral("--port"), QString::number(port)});
-    if (!service.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "the demo service did not start (%s)\n", qPrintable(demo));
+    const QString url = serveSample(service, sample, 17980);
+    if (url.isEmpty())
         return 1;
-    }
-    const QString url = QStringLiteral("http://127.0.0.1:%1/media/%2").arg(port).arg(QLatin1String(sample));
 
     QQuickWindow window;
     window.setColor(Qt::black);
