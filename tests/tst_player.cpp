@@ -2,6 +2,7 @@
 // videos served over http.
 
 #include "platform/media/media_player.h"
+#include "platform/media/mpv_core.h"
 #include "platform/wake_lock.h"
 #include "tests/support/manual_scheduler.h"
 #include "tst_player_media.h"
@@ -29,6 +30,38 @@ private:
         return _player.get();
     }
     QString url(const QString &name) const { return _media->url(name); }
+    QStringList urls(const QStringList &names) const
+    {
+        QStringList list;
+        for (const QString &name : names)
+            list.append(url(name));
+        return list;
+    }
+
+    // One command of a page, written as "open lesson1.mp4 [paused]", "playlist a.mp4 b.mp4",
+    // "jump 2", "seek 1500", "rate 2", "play" or "pause".
+    void perform(MediaPlayer *p, const QString &step)
+    {
+        QStringList words = step.split(u' ');
+        const QString verb = words.takeFirst();
+        const bool paused = words.removeAll(QStringLiteral("paused")) > 0;
+        if (verb == QLatin1String("open"))
+            p->open(url(words.value(0)), !paused);
+        else if (verb == QLatin1String("playlist"))
+            p->openPlaylist(urls(words), 0, !paused);
+        else if (verb == QLatin1String("jump"))
+            QVERIFY(p->jump(words.value(0).toInt(), !paused));
+        else if (verb == QLatin1String("seek"))
+            p->seek(words.value(0).toLongLong());
+        else if (verb == QLatin1String("rate"))
+            p->setRate(words.value(0).toDouble());
+        else if (verb == QLatin1String("play"))
+            p->play();
+        else if (verb == QLatin1String("pause"))
+            p->pause();
+        else
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -47,6 +80,8 @@ private Q_SLOTS:
         _player.reset();
         _media.reset();
         QCOMPARE(WakeLock::instance().holders(), 0);
+        // Every libmpv instance a test made has ended (on its worker) by now.
+        QTRY_COMPARE(MpvCore::instances(), 0);
     }
 
     void openPlaysAndReportsDuration()
@@ -96,27 +131,46 @@ private Q_SLOTS:
 
     void seekLandsNearTarget_data()
     {
+        QTest::addColumn<QString>("when");
         QTest::addColumn<qint64>("target");
-        QTest::addColumn<bool>("beforeLoaded");
-        QTest::newRow("1.0 s, once loaded") << qint64(1000) << false;
-        QTest::newRow("2.6 s, once loaded") << qint64(2600) << false;
-        QTest::newRow("3.2 s, given with the open") << qint64(3200) << true;
-        QTest::newRow("1.5 s, given with the open") << qint64(1500) << true;
+        QTest::addColumn<QString>("file");
+        QTest::newRow("once loaded") << "loaded" << qint64(1000) << "lesson1.mp4";
+        QTest::newRow("once loaded, near the end") << "loaded" << qint64(2600) << "lesson1.mp4";
+        QTest::newRow("with the open") << "open" << qint64(3200) << "lesson1.mp4";
+        QTest::newRow("with the open, before the player is ready")
+            << "unready" << qint64(1500) << "lesson1.mp4";
+        QTest::newRow("right after openPlaylist") << "playlist" << qint64(2200) << "lesson2.mp4";
+        QTest::newRow("after a jump to another entry") << "jump" << qint64(1800) << "lesson3.mp4";
     }
     void seekLandsNearTarget()
     {
+        QFETCH(QString, when);
         QFETCH(qint64, target);
-        QFETCH(bool, beforeLoaded);
+        QFETCH(QString, file);
         MediaPlayer *p = makePlayer();
         QSignalSpy loaded(p, &MediaPlayer::mediaLoaded);
-        p->open(url("lesson1.mp4"), false);
-        if (!beforeLoaded)
+        if (when != QLatin1String("unready"))
+            QTRY_VERIFY(p->isReady());
+        const QStringList list = urls({"lesson1.mp4", "lesson2.mp4", "lesson3.mp4"});
+        if (when == QLatin1String("playlist")) {
+            p->openPlaylist(list, 1, false);
+        } else if (when == QLatin1String("jump")) {
+            p->openPlaylist(list, 0, false);
             QTRY_COMPARE(loaded.count(), 1);
+            QVERIFY(p->jump(2, false));
+        } else {
+            p->open(url(file), false);
+            if (when == QLatin1String("loaded"))
+                QTRY_COMPARE(loaded.count(), 1);
+            else if (when == QLatin1String("unready"))
+                QVERIFY(!p->isReady());
+        }
         p->seek(target);
         QTRY_VERIFY(qAbs(p->position() - target) <= 60);
         QTRY_VERIFY(!p->isBuffering());
         QVERIFY(qAbs(p->position() - target) <= 60);
         QVERIFY(!p->isPlaying());
+        QCOMPARE(p->mpvProperty("path").toString(), url(file));
     }
 
     void rateChangesSpeed_data()
@@ -242,6 +296,54 @@ private Q_SLOTS:
         QTRY_VERIFY(p->isPlaying());
     }
 
+    void ownerMovesWhenToldOfTheEnd_data()
+    {
+        QTest::addColumn<QString>("step"); // what the owner does on completedChanged(true)
+        QTest::addColumn<int>("indexAfter");
+        QTest::addColumn<QList<int>>("loads");
+        QTest::newRow("nothing: the playlist moves on") << QString() << 1 << QList<int>{0, 1};
+        QTest::newRow("jump to the next entry") << "jump 1" << 1 << QList<int>{0, 1};
+        QTest::newRow("jump two on") << "jump 2" << 2 << QList<int>{0, 2};
+        QTest::newRow("the same entry again") << "jump 0" << 0 << QList<int>{0, 0};
+        QTest::newRow("seek back in it") << "seek 500" << 0 << QList<int>{0};
+        QTest::newRow("play it again") << "play" << 0 << QList<int>{0};
+        QTest::newRow("release") << "release" << 0 << QList<int>{0};
+    }
+    void ownerMovesWhenToldOfTheEnd()
+    {
+        QFETCH(QString, step);
+        QFETCH(int, indexAfter);
+        QFETCH(QList<int>, loads);
+        MediaPlayer *p = makePlayer();
+        QSignalSpy loaded(p, &MediaPlayer::mediaLoaded);
+        int ends = 0;
+        connect(p, &MediaPlayer::completedChanged, p, [&](bool completed) {
+            if (!completed || ends++ > 0 || step.isEmpty())
+                return;
+            if (step == QLatin1String("release"))
+                p->release();
+            else
+                perform(p, step);
+        });
+        p->openPlaylist(urls({"lesson1.mp4", "lesson2.mp4", "lesson3.mp4"}), 0, true);
+        p->setRate(4.0);
+        QTRY_COMPARE(ends, 1);
+        QTRY_COMPARE(loaded.count(), loads.size());
+        QTest::qWait(300); // no move of the layer's own follows
+        QList<int> seen;
+        for (const auto &args : loaded)
+            seen.append(args.first().toInt());
+        QCOMPARE(seen, loads);
+        QCOMPARE(p->currentIndex(), indexAfter);
+        if (step == QLatin1String("release"))
+            return;
+        QCOMPARE(p->mpvProperty("path").toString(), p->playlist().at(indexAfter));
+        if (step.startsWith(QLatin1String("seek")))
+            QTRY_VERIFY(qAbs(p->position() - 500) <= 60);
+        if (step == QLatin1String("play"))
+            QTRY_VERIFY(p->isPlaying() && p->position() < 1500);
+    }
+
     void bufferedPositionGrows()
     {
         const QByteArray file = _media->file(QStringLiteral("lesson1_hd.mp4"));
@@ -322,6 +424,135 @@ private Q_SLOTS:
         QCOMPARE(p->mpvProperty("path").toString(), url("lesson2_hd.mp4"));
         QCOMPARE(p->playlist().at(1), url("lesson2_hd.mp4"));
         QCOMPARE(loaded.last().first().toInt(), 1);
+    }
+
+    void commandsBeforeReadyRunInOrder_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("playing");
+        QTest::addColumn<qint64>("position"); // -1: anywhere
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QStringList>("fetched"); // the only files asked for
+        QTest::newRow("open, rate, pause")
+            << QStringList{"open lesson1.mp4", "rate 2", "pause"} << 0 << "lesson1.mp4" << false << qint64(-1)
+            << 2.0 << QStringList{"lesson1.mp4"};
+        QTest::newRow("paused open, play")
+            << QStringList{"open lesson2.mp4 paused", "play"} << 0 << "lesson2.mp4" << true << qint64(-1)
+            << 1.0 << QStringList{"lesson2.mp4"};
+        QTest::newRow("playlist, jump, seek")
+            << QStringList{"playlist lesson1.mp4 lesson2.mp4 lesson3.mp4 paused", "jump 2 paused",
+                           "seek 2500"}
+            << 2 << "lesson3.mp4" << false << qint64(2500) << 1.0 << QStringList{"lesson3.mp4"};
+        QTest::newRow("a seek before a jump is dropped with its entry")
+            << QStringList{"playlist lesson1.mp4 lesson2.mp4 paused", "seek 2500", "jump 1 paused"} << 1
+            << "lesson2.mp4" << false << qint64(0) << 1.0 << QStringList{"lesson2.mp4"};
+        QTest::newRow("a later open wins")
+            << QStringList{"open lesson1.mp4 paused", "rate 0.5", "open lesson2.mp4"} << 0 << "lesson2.mp4"
+            << true << qint64(-1) << 0.5 << QStringList{"lesson2.mp4"};
+    }
+    void commandsBeforeReadyRunInOrder()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, index);
+        QFETCH(QString, file);
+        QFETCH(bool, playing);
+        QFETCH(qint64, position);
+        QFETCH(double, rate);
+        QFETCH(QStringList, fetched);
+        MediaPlayer *p = makePlayer();
+        QSignalSpy ready(p, &MediaPlayer::readyChanged);
+        for (const QString &step : steps)
+            perform(p, step);
+        // All of it before libmpv's instance exists; the player's own state is there at once.
+        QVERIFY(!p->isReady());
+        QCOMPARE(p->currentIndex(), index);
+        QVERIFY(!p->isPlaying());
+
+        QTRY_COMPARE(ready.count(), 1);
+        QVERIFY(p->isReady());
+        QTRY_COMPARE(p->mpvProperty("path").toString(), url(file));
+        QTRY_VERIFY(p->duration() > 0);
+        QTRY_VERIFY(!p->isBuffering());
+        QTRY_COMPARE(p->isPlaying(), playing);
+        QTRY_COMPARE(p->rate(), rate);
+        if (position >= 0)
+            QVERIFY2(qAbs(p->position() - position) <= 60, qPrintable(QString::number(p->position())));
+        QCOMPARE(p->currentIndex(), index);
+        const QStringList asked = _media->requestedFiles();
+        QCOMPARE(QSet<QString>(asked.begin(), asked.end()), QSet<QString>(fetched.begin(), fetched.end()));
+    }
+
+    void releasedBeforeReady_data()
+    {
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("released") << false;
+        QTest::newRow("destroyed") << true;
+    }
+    void releasedBeforeReady()
+    {
+        QFETCH(bool, destroy);
+        MediaPlayer *p = makePlayer();
+        QSignalSpy released(p, &MediaPlayer::releasedChanged);
+        QSignalSpy ready(p, &MediaPlayer::readyChanged);
+        QSignalSpy playing(p, &MediaPlayer::playingChanged);
+        p->open(url("lesson1.mp4"));
+        p->seek(1000);
+        p->setRate(2.0);
+        QVERIFY(!p->isReady());
+        if (destroy) {
+            _player.reset();
+        } else {
+            p->release();
+            QCOMPARE(released.count(), 1);
+            QVERIFY(p->isReleased());
+            QVERIFY(!p->isReady());
+        }
+        // The instance made meanwhile ends without having played anything.
+        QTRY_COMPARE(MpvCore::instances(), 0);
+        QTest::qWait(100);
+        QCOMPARE(_media->service().requests().size(), 0);
+        QCOMPARE(WakeLock::instance().holders(), 0);
+        if (!destroy) {
+            QCOMPARE(ready.count(), 0);
+            QCOMPARE(playing.count(), 0);
+            p->open(url("lesson2.mp4"));
+            QVERIFY(!p->jump(0));
+            QTest::qWait(100);
+            QCOMPARE(_media->service().requests().size(), 0);
+        }
+    }
+
+    void manyPlayersMadeAndEndedQuickly()
+    {
+        // As pages that make a player per item do when moved through fast: some are let go of
+        // before their instance exists, some once they play, some with their owner.
+        auto owner = std::make_unique<QObject>();
+        for (int i = 0; i < 24; ++i) {
+            auto *p = new MediaPlayer(MediaPlayer::Settings{false, false, false}, owner.get());
+            p->open(url(i % 2 ? "lesson1.mp4" : "placeholder.mp4"), i % 3 != 0);
+            p->seek(200);
+            switch (i % 4) {
+            case 0:
+                p->release();
+                break;
+            case 1:
+                delete p;
+                break;
+            case 2:
+                QTRY_VERIFY(p->isReady());
+                QTRY_VERIFY(p->position() >= 200);
+                delete p;
+                break;
+            default:
+                break; // left to the owner
+            }
+        }
+        QTRY_VERIFY(MpvCore::instances() > 0);
+        owner.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(MpvCore::instances(), 0, 10000);
+        QCOMPARE(WakeLock::instance().holders(), 0);
     }
 
     void releaseIsHarmless_data()

@@ -2,11 +2,11 @@
 // transparent background, and releasing or destroying either side while shown is harmless.
 
 #include "platform/media/media_player.h"
+#include "platform/media/mpv_core.h"
 #include "platform/media/video_view.h"
 #include "platform/wake_lock.h"
 #include "tst_player_media.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQmlComponent>
@@ -121,20 +121,24 @@ private Q_SLOTS:
         _media.reset();
         qDeleteAll(findChildren<MediaPlayer *>(Qt::FindDirectChildrenOnly));
         QCOMPARE(WakeLock::instance().holders(), 0);
+        // Render contexts were freed and every instance has ended on its worker.
+        QTRY_COMPARE(MpvCore::instances(), 0);
     }
 
-    void showsTheVideoWithinASecond()
+    void showsTheVideo()
     {
+        // A page makes its player and view together and opens at once: the view shows nothing
+        // until libmpv's instance exists, then the picture. (The time to the first frame is
+        // the playback benchmark's.)
         VideoView *view = makeView(QSizeF(1280, 720));
         MediaPlayer *player = makePlayer();
         view->setPlayer(player);
-        QTest::qWait(100); // the render context is made with the first frame of the window
-        QElapsedTimer sinceOpen;
-        sinceOpen.start();
         player->open(_media->url("lesson1_hd.mp4"));
-        QTRY_VERIFY_WITH_TIMEOUT(view->framesDrawn() > 0, 1000);
-        const qint64 firstFrame = sinceOpen.elapsed();
-        QVERIFY2(firstFrame <= 1000, qPrintable(QString::number(firstFrame)));
+        QVERIFY(!player->isReady());
+        QCOMPARE(grab().pixelColor(640, 360), windowColor);
+        QCOMPARE(view->framesDrawn(), 0);
+        QTRY_VERIFY(player->isReady());
+        QTRY_VERIFY(view->framesDrawn() > 0);
         QCOMPARE(view->pictureRect(), QRectF(0, 0, 1280, 720));
 
         QTRY_VERIFY(view->framesDrawn() > 10); // it goes on drawing
@@ -307,6 +311,32 @@ private Q_SLOTS:
         QVERIFY(near(image.pixelColor(308, 380), lesson1Color));
         QCOMPARE(image.pixelColor(290, 380), windowColor);
         QCOMPARE(image.copy(300, 200, 640, 360), still.copy(300, 200, 640, 360));
+    }
+
+    void pausedInTheBackground_data()
+    {
+        QTest::addColumn<bool>("pauseInBackground");
+        QTest::newRow("paused, not resumed when back") << true;
+        QTest::newRow("left playing") << false;
+    }
+    void pausedInTheBackground()
+    {
+        QFETCH(bool, pauseInBackground);
+        VideoView *view = playingView(_window->contentItem(), QRectF(0, 0, 640, 360));
+        view->setPauseInBackground(pauseInBackground);
+        MediaPlayer *player = view->player();
+        player->setPlaylistMode(MediaPlayer::PlaylistMode::Single);
+        QTRY_VERIFY(player->isPlaying());
+        _window->hide();
+        if (pauseInBackground)
+            QTRY_VERIFY(!player->isPlaying());
+        else
+            QTest::qWait(300);
+        QCOMPARE(player->isPlaying(), !pauseInBackground);
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+        QTest::qWait(300);
+        QCOMPARE(player->isPlaying(), !pauseInBackground);
     }
 
     void viewAddedAfterTheOpen()

@@ -13,6 +13,7 @@
 //
 // Without a display it runs itself again under xvfb-run (1920 x 1080 x 24).
 
+#include "bench/playback/media_bench.h"
 #include "platform/media/media_player.h"
 #include "platform/media/video_view.h"
 
@@ -36,6 +37,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace media_bench;
 
 namespace {
 
@@ -132,10 +135,13 @@ int playInView(const QString &url, int seconds)
         std::fflush(stdout);
         QCoreApplication::quit();
     });
-    // Open once the window is up, as a page does.
-    QTimer::singleShot(300, [&] {
-        sinceOpen.start();
-        player.open(url);
+    // Open once the window is up, as a page does, and the player's libmpv instance is made (the
+    // first one loads libmpv itself), so that the first frame is timed from the open alone.
+    QObject::connect(&player, &MediaPlayer::readyChanged, [&] {
+        QTimer::singleShot(300, [&] {
+            sinceOpen.start();
+            player.open(url);
+        });
     });
     const int code = QCoreApplication::exec();
     player.release();
@@ -224,27 +230,12 @@ Figures runMpv(const QString &url, int seconds, bool dropFrames)
     return f;
 }
 
-// The machine's one-minute load average: other work running beside the benchmark skews it.
-double loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : -1;
-}
-
 std::pair<double, double> spread(const std::vector<double> &v)
 {
     if (v.empty())
         return {0, 0};
     const auto [low, high] = std::minmax_element(v.begin(), v.end());
     return {*low, *high};
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 } // namespace
@@ -257,11 +248,7 @@ int main(int argc, char *argv[])
             list.append(QString::fromLocal8Bit(argv[i]));
         return list;
     }();
-    auto option = [&](const char *name, int fallback) {
-        const qsizetype at = args.indexOf(QLatin1String(name));
-        return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
-    };
-    const int seconds = option("--seconds", 10);
+    const int seconds = option(args, "--seconds", 10);
 
     if (const qsizetype at = args.indexOf(QStringLiteral("--play")); at >= 0 && at + 1 < args.size()) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
@@ -270,35 +257,15 @@ int main(int argc, char *argv[])
         return playInView(args.at(at + 1), seconds);
     }
 
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::vector<char *> again{const_cast<char *>("xvfb-run"), const_cast<char *>("-a"), const_cast<char *>("-s"),
-                                  const_cast<char *>("-screen 0 1920x1080x24 -nolisten tcp")};
-        for (int i = 0; i < argc; ++i)
-            again.push_back(argv[i]);
-        again.push_back(nullptr);
-        execvp("xvfb-run", again.data());
-        std::perror("xvfb-run");
-        return 1;
-    }
-
+    needDisplay(argc, argv);
     QCoreApplication app(argc, argv);
-    const int runs = option("--runs", 3);
+    const int runs = option(args, "--runs", 3);
     const QString self = QCoreApplication::applicationFilePath();
-    const QString demo = QFileInfo(self).absolutePath() + QStringLiteral("/../../tools/demo_service/kalvo_demo_service");
-    if (!QFileInfo::exists(QStringLiteral(KALVO_SOURCE_DIR "/media/") + QLatin1String(sample))) {
-        std::fprintf(stderr, "the sample videos are missing: run scripts/make-sample-media\n");
-        return 1;
-    }
-
     // The demo service in a process of its own, so neither side pays for serving the file.
     QProcess service;
-    const int port = 17900 + int(getpid() % 80);
-    service.start(demo, {QStringLiteral("--port"), QString::number(port)});
-    if (!service.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "the demo service did not start (%s)\n", qPrintable(demo));
+    const QString url = serveSample(service, sample, 17900);
+    if (url.isEmpty())
         return 1;
-    }
-    const QString url = QStringLiteral("http://127.0.0.1:%1/media/%2").arg(port).arg(QLatin1String(sample));
 
     std::printf("Playback of %s (1280x720, 25 fps H.264) for %d s on display %s, %d run(s) each, alternating\n",
                 sample, seconds, qPrintable(qEnvironmentVariable("DISPLAY")), runs);

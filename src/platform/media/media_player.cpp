@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <cmath>
 #include <mpv/client.h>
+#include <mutex>
 
 namespace {
 
@@ -63,21 +64,51 @@ void MediaPlayer::setDefaultSettings(const Settings &settings) { defaults() = se
 
 MediaPlayer::Settings MediaPlayer::defaultSettings() { return defaults(); }
 
-MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent) { init(defaults()); }
+// Shared with the worker making the instance: it hands the instance over only while the player
+// still wants it, and never to a player that is going away.
+struct MediaPlayer::Link
+{
+    std::mutex lock;
+    MediaPlayer *player = nullptr;
 
-MediaPlayer::MediaPlayer(const Settings &settings, QObject *parent) : QObject(parent) { init(settings); }
+    void deliver(std::shared_ptr<MpvCore> core, const char *error)
+    {
+        std::lock_guard guard(lock);
+        if (!player)
+            return; // released or gone: `core` ends on the worker
+        const QString reason = core ? QString() : QString::fromUtf8(error ? error : "unknown reason");
+        QMetaObject::invokeMethod(
+            player, [p = player, core = std::move(core), reason] { p->attach(core, reason); },
+            Qt::QueuedConnection);
+    }
+};
+
+MediaPlayer::MediaPlayer(QObject *parent) : MediaPlayer(defaults(), parent) {}
+
+MediaPlayer::MediaPlayer(const Settings &settings, QObject *parent)
+    : QObject(parent), _link(std::make_shared<Link>())
+{
+    _link->player = this;
+    MpvCore::createAsync(settings, [link = _link](std::shared_ptr<MpvCore> core, const char *error) {
+        link->deliver(std::move(core), error);
+    });
+}
 
 MediaPlayer::~MediaPlayer() { release(); }
 
-void MediaPlayer::init(const Settings &settings)
+void MediaPlayer::attach(std::shared_ptr<MpvCore> core, const QString &error)
 {
-    const char *error = nullptr;
-    _core = MpvCore::create(settings, &error);
-    if (!_core) {
-        _errorString = QString::fromUtf8(error);
-        qWarning().noquote() << "media player:" << _errorString;
+    if (_state != State::Starting)
+        return;
+    if (!core) {
+        _state = State::Failed;
+        _deferred.clear();
+        qWarning().noquote() << "media player:" << error;
+        reportError(error);
         return;
     }
+    _core = std::move(core);
+    _state = State::Ready;
     mpv_handle *h = _core->handle();
     mpv_observe_property(h, PropPause, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(h, PropTimePos, "time-pos", MPV_FORMAT_DOUBLE);
@@ -89,6 +120,24 @@ void MediaPlayer::init(const Settings &settings)
     mpv_observe_property(h, PropWidth, "dwidth", MPV_FORMAT_INT64);
     mpv_observe_property(h, PropHeight, "dheight", MPV_FORMAT_INT64);
     mpv_set_wakeup_callback(h, &MediaPlayer::wakeup, this);
+    const std::vector<Deferred> deferred = std::exchange(_deferred, {});
+    for (const Deferred &d : deferred)
+        d.run(h);
+    emit readyChanged();
+}
+
+void MediaPlayer::toMpv(std::function<void(mpv_handle *)> run, bool replacesFile)
+{
+    if (_state == State::Ready) {
+        run(_core->handle());
+        return;
+    }
+    if (_state != State::Starting)
+        return;
+    // Only the last of several loads given before the instance is ready is worth fetching.
+    if (replacesFile)
+        std::erase_if(_deferred, [](const Deferred &d) { return d.replacesFile; });
+    _deferred.push_back({replacesFile, std::move(run)});
 }
 
 void MediaPlayer::wakeup(void *self)
@@ -113,7 +162,7 @@ void MediaPlayer::open(const QString &url, bool play) { openPlaylist({url}, 0, p
 
 void MediaPlayer::openPlaylist(const QStringList &urls, int startIndex, bool play)
 {
-    if (!_core)
+    if (!accepting())
         return;
     if (_playlist != urls) {
         _playlist = urls;
@@ -123,8 +172,11 @@ void MediaPlayer::openPlaylist(const QStringList &urls, int startIndex, bool pla
         _index = -1;
         emit currentIndexChanged(_index);
         ++_loadSeq;
+        ++_moves;
         _current = false;
-        command({"stop"});
+        _fileLoaded = false;
+        _pendingSeek = -1;
+        command({"stop"}, 0, true);
         return;
     }
     load(qBound(0, startIndex, int(urls.size()) - 1), play);
@@ -132,7 +184,7 @@ void MediaPlayer::openPlaylist(const QStringList &urls, int startIndex, bool pla
 
 bool MediaPlayer::jump(int index, bool play)
 {
-    if (!_core || index < 0 || index >= _playlist.size())
+    if (!accepting() || index < 0 || index >= _playlist.size())
         return false;
     load(index, play);
     return true;
@@ -166,22 +218,24 @@ void MediaPlayer::load(int index, bool play)
     _latestAccepted = false;
     _latestEntry = -1;
     ++_loadSeq;
+    ++_moves;
     setCompleted(false);
 
     const QString url = _playlist.at(index);
     if (!isAllowedUrl(url)) {
-        command({"stop"});
-        reportError(QStringLiteral("refused to open an address that is not http or https (entry %1)").arg(index));
+        command({"stop"}, 0, true);
+        reportError(
+            QStringLiteral("refused to open an address that is not http or https (entry %1)").arg(index));
         return;
     }
-    const QByteArray encoded = QUrl(url).toString(QUrl::FullyEncoded).toUtf8();
     setPause(!play);
-    command({"loadfile", encoded.constData(), "replace"}, loadTag | _loadSeq);
+    command({"loadfile", QUrl(url).toString(QUrl::FullyEncoded).toUtf8(), "replace"}, loadTag | _loadSeq,
+            true);
 }
 
 void MediaPlayer::play()
 {
-    if (!_core)
+    if (!accepting())
         return;
     // Played to the end: play means from the start again.
     if (_completed && _current)
@@ -192,7 +246,7 @@ void MediaPlayer::play()
 
 void MediaPlayer::pause()
 {
-    if (!_core)
+    if (!accepting())
         return;
     _wantPlay = false;
     setPause(true);
@@ -208,8 +262,9 @@ void MediaPlayer::playOrPause()
 
 void MediaPlayer::seek(qint64 positionMs)
 {
-    if (!_core)
+    if (!accepting())
         return;
+    ++_moves;
     positionMs = qMax<qint64>(0, positionMs);
     if (!_fileLoaded) {
         // The file is still on its way: seek once it is loaded.
@@ -217,38 +272,49 @@ void MediaPlayer::seek(qint64 positionMs)
         return;
     }
     _atEnd = false;
-    const QByteArray seconds = QByteArray::number(double(positionMs) / 1000.0, 'f', 3);
-    command({"seek", seconds.constData(), "absolute+exact"});
+    command({"seek", QByteArray::number(double(positionMs) / 1000.0, 'f', 3), "absolute+exact"});
 }
 
 void MediaPlayer::setRate(double rate)
 {
-    if (!_core || !std::isfinite(rate) || rate <= 0)
+    if (!accepting() || !std::isfinite(rate) || rate <= 0)
         return;
-    rate = qBound(0.01, rate, 100.0);
-    mpv_set_property_async(_core->handle(), 0, "speed", MPV_FORMAT_DOUBLE, &rate);
+    toMpv([rate = qBound(0.01, rate, 100.0)](mpv_handle *h) mutable {
+        mpv_set_property_async(h, 0, "speed", MPV_FORMAT_DOUBLE, &rate);
+    });
 }
 
 void MediaPlayer::setPlaylistMode(PlaylistMode mode)
 {
-    if (!_core || mode == _mode)
+    if (!accepting() || mode == _mode)
         return;
     _mode = mode;
-    const char *loop = mode == PlaylistMode::Single ? "inf" : "no";
-    mpv_set_property_async(_core->handle(), 0, "loop-file", MPV_FORMAT_STRING, &loop);
+    toMpv([loop = mode == PlaylistMode::Single ? "inf" : "no"](mpv_handle *h) mutable {
+        mpv_set_property_async(h, 0, "loop-file", MPV_FORMAT_STRING, &loop);
+    });
     emit playlistModeChanged();
 }
 
 void MediaPlayer::release()
 {
-    if (!_core)
+    if (_state == State::Released)
         return;
-    mpv_handle *h = _core->handle();
-    mpv_set_wakeup_callback(h, nullptr, nullptr);
-    // Silence at once, even while a view still holds the instance for its render context.
-    const char *stop[] = {"stop", nullptr};
-    mpv_command_async(h, 0, stop);
-    _core.reset();
+    {
+        // An instance still being made is dropped on its worker when it is ready.
+        std::lock_guard guard(_link->lock);
+        _link->player = nullptr;
+    }
+    _state = State::Released;
+    _deferred.clear();
+    if (_core) {
+        mpv_handle *h = _core->handle();
+        mpv_set_wakeup_callback(h, nullptr, nullptr);
+        // Silence at once, even while a view still holds the instance for its render context.
+        const char *stop[] = {"stop", nullptr};
+        mpv_command_async(h, 0, stop);
+        // Ends it on a worker, unless a view still draws from it.
+        _core.reset();
+    }
     _current = false;
     _inFile = false;
     _fileLoaded = false;
@@ -274,23 +340,23 @@ QVariant MediaPlayer::mpvProperty(const QString &name) const
     return value;
 }
 
-void MediaPlayer::command(std::initializer_list<const char *> args, quint64 tag)
+void MediaPlayer::command(QByteArrayList args, quint64 tag, bool replacesFile)
 {
-    if (!_core)
-        return;
-    const char *argv[8] = {};
-    int i = 0;
-    for (const char *arg : args) {
-        if (i < 7)
-            argv[i++] = arg;
-    }
-    mpv_command_async(_core->handle(), tag, argv);
+    toMpv(
+        [args = std::move(args), tag](mpv_handle *h) {
+            const char *argv[8] = {};
+            for (qsizetype i = 0; i < args.size() && i < 7; ++i)
+                argv[i] = args.at(i).constData();
+            mpv_command_async(h, tag, argv);
+        },
+        replacesFile);
 }
 
 void MediaPlayer::setPause(bool paused)
 {
-    int flag = paused ? 1 : 0;
-    mpv_set_property_async(_core->handle(), pauseTag | quint64(flag), "pause", MPV_FORMAT_FLAG, &flag);
+    toMpv([flag = paused ? 1 : 0](mpv_handle *h) mutable {
+        mpv_set_property_async(h, pauseTag | quint64(flag), "pause", MPV_FORMAT_FLAG, &flag);
+    });
 }
 
 void MediaPlayer::drainEvents()
@@ -448,12 +514,14 @@ void MediaPlayer::reachedEnd()
 {
     if (_completed)
         return;
+    const quint64 moves = _moves;
     // mpv's last position is the start of the last frame; the end of the file is its duration.
     _atEnd = true;
     if (_duration > 0)
         setPosition(_duration);
     setCompleted(true);
-    if (!_core || _mode == PlaylistMode::Single)
+    // The owner, told of the end, may have chosen what plays next itself.
+    if (_state != State::Ready || moves != _moves || _mode == PlaylistMode::Single)
         return;
     if (_index + 1 < _playlist.size())
         load(_index + 1, _wantPlay);

@@ -2,13 +2,16 @@
 
 #include "platform/media/mpv_core.h"
 
+#include <QByteArrayList>
 #include <QObject>
 #include <QQmlEngine>
 #include <QSize>
 #include <QStringList>
 #include <QVariant>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <vector>
 
 struct mpv_event;
 
@@ -23,6 +26,12 @@ struct mpv_event;
 // Times are in milliseconds. A player plays headless (for tests) when made with video output
 // off; a VideoView bound to it draws its picture. release() stops it for good and may be
 // called any number of times, also while a view still shows it.
+//
+// Making and ending the libmpv instance happen on worker threads (see MpvCore): the player is
+// usable at once. Until its instance is ready, commands are kept in order and run as soon as
+// it is (of several opens only the last is carried out); the properties show the player's own
+// view of things (playlist, entry) and mpv's defaults for the rest (not playing, position 0).
+// release() returns at once, also before the instance is ready.
 class MediaPlayer : public QObject
 {
     Q_OBJECT
@@ -40,6 +49,8 @@ class MediaPlayer : public QObject
     Q_PROPERTY(QSize videoSize READ videoSize NOTIFY videoSizeChanged)
     Q_PROPERTY(QString errorString READ errorString NOTIFY errorOccurred)
     Q_PROPERTY(bool released READ isReleased NOTIFY releasedChanged)
+    // The libmpv instance is made and takes the commands straight away.
+    Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged)
 
 public:
     // What happens at the end of an entry.
@@ -67,6 +78,7 @@ public:
     Q_INVOKABLE void open(const QString &url, bool play = true);
     Q_INVOKABLE void openPlaylist(const QStringList &urls, int startIndex = 0, bool play = true);
     // Moves to an entry of the playlist and plays it from its start. False when out of range.
+    // A seek given after a jump (or an open) lands in the new entry once it has loaded.
     Q_INVOKABLE bool jump(int index, bool play = true);
     Q_INVOKABLE bool next();
     Q_INVOKABLE bool previous();
@@ -94,12 +106,13 @@ public:
     PlaylistMode playlistMode() const { return _mode; }
     QSize videoSize() const { return _videoSize; }
     QString errorString() const { return _errorString; }
-    bool isReleased() const { return !_core; }
+    bool isReleased() const { return _state == State::Released; }
+    bool isReady() const { return _state == State::Ready; }
 
     // Reads any mpv property as mpv reports it now (diagnostics, benchmarks); invalid when unset.
     Q_INVOKABLE QVariant mpvProperty(const QString &name) const;
 
-    // For the video view: the instance it draws from.
+    // For the video view: the instance it draws from; null until ready and after the release.
     std::shared_ptr<MpvCore> core() const { return _core; }
 
 Q_SIGNALS:
@@ -108,6 +121,8 @@ Q_SIGNALS:
     void durationChanged(qint64 duration);
     void bufferedChanged(qint64 buffered);
     void bufferingChanged(bool buffering);
+    // At the end of an entry the playlist moves on right after this signal; a jump, open, seek
+    // or release made while it is delivered replaces that move.
     void completedChanged(bool completed);
     void rateChanged(double rate);
     void playlistChanged();
@@ -118,11 +133,28 @@ Q_SIGNALS:
     void mediaLoaded(int index);
     void errorOccurred(const QString &message);
     void releasedChanged();
+    void readyChanged();
 
 private:
-    void init(const Settings &settings);
+    enum class State {
+        Starting, // the instance is being made: commands wait
+        Ready,
+        Failed, // libmpv could not make one: commands are ignored
+        Released,
+    };
+    struct Link;
+    // A request for the instance, run now or once it is ready.
+    struct Deferred
+    {
+        bool replacesFile; // a later load makes it pointless
+        std::function<void(mpv_handle *)> run;
+    };
+
+    void attach(std::shared_ptr<MpvCore> core, const QString &error);
+    bool accepting() const { return _state == State::Starting || _state == State::Ready; }
+    void toMpv(std::function<void(mpv_handle *)> run, bool replacesFile = false);
     void load(int index, bool play);
-    void command(std::initializer_list<const char *> args, quint64 tag = 0);
+    void command(QByteArrayList args, quint64 tag = 0, bool replacesFile = false);
     void setPause(bool paused);
     void drainEvents();
     void handleEvent(const mpv_event &event);
@@ -139,7 +171,10 @@ private:
 
     static void wakeup(void *self);
 
+    State _state = State::Starting;
+    std::shared_ptr<Link> _link; // lets the worker hand the instance over, or drop it
     std::shared_ptr<MpvCore> _core;
+    std::vector<Deferred> _deferred;
     std::atomic<bool> _drainQueued{false};
 
     QStringList _playlist;
@@ -147,6 +182,9 @@ private:
     PlaylistMode _mode = PlaylistMode::None;
     bool _wantPlay = false; // what the last command asked for; kept across the playlist's moves
     qint64 _pendingSeek = -1;
+    // Counts the commands that choose what plays (loads, seeks): a count changed while the end
+    // of an entry is reported means the owner has chosen.
+    quint64 _moves = 0;
 
     // Which of mpv's files is the one last asked for (files replaced before they start still
     // send their events).

@@ -1,12 +1,62 @@
 #include "platform/media/mpv_core.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
 #include <clocale>
+#include <cstring>
 #include <mpv/client.h>
+
+namespace {
+
+std::atomic<int> liveInstances{0};
+
+// Making goes ahead of ending: a page waits for the player it has just made, nobody waits
+// for one it has let go of.
+constexpr int makePriority = 1;
+constexpr int endPriority = 0;
+
+QThreadPool &workers()
+{
+    static QThreadPool pool;
+    static const bool configured = [] {
+        // Several at once: ending one takes tens of milliseconds, mostly waiting for its threads.
+        pool.setMaxThreadCount(4);
+        pool.setObjectName(QStringLiteral("mpv workers"));
+        // Instances still ending when the application ends are waited for while it still exists.
+        if (QCoreApplication::instance())
+            qAddPostRoutine([] { pool.waitForDone(); });
+        return true;
+    }();
+    Q_UNUSED(configured);
+    return pool;
+}
+
+// libmpv refuses to start unless numbers are read the C way. Set on the caller's thread, and
+// only when it is not so already: the locale is the whole process's.
+void useCNumbers()
+{
+    const char *now = std::setlocale(LC_NUMERIC, nullptr);
+    if (!now || std::strcmp(now, "C") != 0)
+        std::setlocale(LC_NUMERIC, "C");
+}
+
+} // namespace
+
+void MpvCore::createAsync(const Settings &settings, Ready ready)
+{
+    useCNumbers();
+    workers().start(
+        [settings, ready = std::move(ready)] {
+            const char *error = nullptr;
+            std::shared_ptr<MpvCore> core = create(settings, &error);
+            ready(std::move(core), error);
+        },
+        makePriority);
+}
 
 std::shared_ptr<MpvCore> MpvCore::create(const Settings &settings, const char **error)
 {
-    // libmpv refuses to start unless numbers are read the C way.
-    std::setlocale(LC_NUMERIC, "C");
+    useCNumbers();
     mpv_handle *h = mpv_create();
     if (!h) {
         if (error)
@@ -57,7 +107,26 @@ std::shared_ptr<MpvCore> MpvCore::create(const Settings &settings, const char **
         mpv_terminate_destroy(h);
         return nullptr;
     }
-    return std::shared_ptr<MpvCore>(new MpvCore(h, settings));
+    ++liveInstances;
+    // The last reference may go on any thread (the render thread, for a view): it only queues
+    // the ending.
+    return std::shared_ptr<MpvCore>(new MpvCore(h, settings), [](MpvCore *core) {
+        workers().start([core] { delete core; }, endPriority);
+    });
 }
 
-MpvCore::~MpvCore() { mpv_terminate_destroy(_handle); }
+int MpvCore::instances()
+{
+    return liveInstances;
+}
+
+void MpvCore::waitForWorkers()
+{
+    workers().waitForDone();
+}
+
+MpvCore::~MpvCore()
+{
+    mpv_terminate_destroy(_handle);
+    --liveInstances;
+}

@@ -1,13 +1,18 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 struct mpv_handle;
 
 // One libmpv player instance. The media player and the video view drawing it each hold a
-// reference; the instance is destroyed with the last one, so a view always frees its render
+// reference; the instance is ended with the last one, so a view always frees its render
 // context while the handle is still alive, whichever of the two goes first.
+//
+// Making an instance (5-50 ms) and ending one (40-57 ms) both block, so both run on worker
+// threads of their own: createAsync() hands the new instance over from there, and dropping the
+// last reference only queues the ending. The caller's thread never waits for libmpv.
 class MpvCore
 {
 public:
@@ -18,8 +23,19 @@ public:
         bool hardwareDecoding = true;
     };
 
-    // Returns nullptr (and the reason) when libmpv cannot start a player.
+    // Makes an instance on a worker thread and calls `ready` there with it, or with nullptr and
+    // the reason when libmpv cannot start a player.
+    using Ready = std::function<void(std::shared_ptr<MpvCore> core, const char *error)>;
+    static void createAsync(const Settings &settings, Ready ready);
+    // The same, blocking the calling thread (benchmarks measure it so).
     static std::shared_ptr<MpvCore> create(const Settings &settings, const char **error);
+
+    // Instances made and not ended yet, those waiting to end included.
+    static int instances();
+    // Blocks until every instance let go of has ended and every pending creation has been
+    // handed over (the application's end does this by itself; benchmarks and tests call it).
+    static void waitForWorkers();
+
     ~MpvCore();
     MpvCore(const MpvCore &) = delete;
     MpvCore &operator=(const MpvCore &) = delete;

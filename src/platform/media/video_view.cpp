@@ -516,6 +516,11 @@ private:
         if (_context) {
             QObject::disconnect(_swapped);
             RedirectScope scope(&_redirect);
+            // Freeing waits for mpv's video output to end, and that output may be waiting for us:
+            // to have its frame taken and then the swap after it reported (up to 200 ms each,
+            // with the window's next frame held up meanwhile). Give it both first.
+            skip();
+            mpv_render_context_report_swap(_context);
             // Once this returns libmpv calls nothing of ours any more.
             mpv_render_context_free(_context);
             _context = nullptr;
@@ -571,6 +576,8 @@ VideoView::VideoView(QQuickItem *parent) : QQuickItem(parent), _relay(std::make_
     _relay->view = this;
     setFlag(ItemHasContents);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &VideoView::backgroundCheck);
+    // Made inside a window already, it is told of no scene change.
+    watchWindow(window());
 }
 
 VideoView::~VideoView()
@@ -613,6 +620,9 @@ void VideoView::setPlayer(MediaPlayer *player)
     _player = player;
     if (player) {
         connect(player, &MediaPlayer::videoSizeChanged, this, &VideoView::layoutPicture);
+        // A player made a moment ago has no instance yet: the view draws once it has.
+        connect(player, &MediaPlayer::readyChanged, this,
+                [this] { setCore(_player ? _player->core() : nullptr); });
         connect(player, &MediaPlayer::releasedChanged, this, &VideoView::playerGone);
         connect(player, &QObject::destroyed, this, &VideoView::playerGone);
         setCore(player->core());
@@ -648,11 +658,16 @@ void VideoView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeome
 void VideoView::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
-    if (change == ItemSceneChange) {
-        disconnect(_visibilityConnection);
-        if (value.window)
-            _visibilityConnection = connect(value.window, &QWindow::visibilityChanged, this, &VideoView::backgroundCheck);
-    }
+    if (change == ItemSceneChange)
+        watchWindow(value.window);
+}
+
+void VideoView::watchWindow(QQuickWindow *window)
+{
+    disconnect(_visibilityConnection);
+    if (window)
+        _visibilityConnection =
+            connect(window, &QWindow::visibilityChanged, this, &VideoView::backgroundCheck);
 }
 
 void VideoView::layoutPicture()

@@ -18,7 +18,11 @@ class MpvCore;
 // full-frame pass. Under an opacity below 1, or turned out of the upright, the picture goes
 // through a texture of its own instead. A clip that is itself turned cuts the picture to the
 // clip's bounds. The view never owns its player: a player released or destroyed while shown
-// leaves an empty view.
+// leaves an empty view, and one whose libmpv instance is still being made shows nothing until
+// it is ready.
+//
+// It has no controls of its own (VideoControls lays them over it), mpv scales the picture with
+// its cheapest filter, and a player keeps the screen awake by itself while it plays.
 class VideoView : public QQuickItem
 {
     Q_OBJECT
@@ -70,6 +74,7 @@ private:
     void playerGone();
     void frameDrawn();
     void backgroundCheck();
+    void watchWindow(QQuickWindow *window);
 
     QPointer<MediaPlayer> _player;
     // What the scene graph's node draws from; handed over when the scene is synchronised.
