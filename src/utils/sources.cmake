@@ -8,4 +8,5 @@ target_sources(kalvo_core PRIVATE
   utils/event_bus.h utils/event_bus.cpp
   utils/app_updater.h utils/app_updater.cpp
   utils/serial_calls.h utils/serial_calls.cpp
+  utils/question_stem.h utils/question_stem.cpp
 )
