@@ -1,5 +1,587 @@
 #include "providers/lesson_provider.h"
 
 #include "base/provider_create.h"
+#include "components/toast.h"
+#include "components/video_components/option_layout.h"
+#include "providers/earlier_chat_model.h"
+#include "providers/lesson_catalog_model.h"
+#include "utils/scheduler.h"
+#include "utils/serial_calls.h"
 
-LessonProvider *LessonProvider::create(QQmlEngine *, QJSEngine *) { return exposeToQml(ProviderCreate::get<LessonProvider>()); }
+#include <QDebug>
+#include <QRandomGenerator>
+#include <utility>
+
+namespace {
+
+struct Unreadable
+{
+    QString what;
+};
+
+bool isType(const Json &item, const char *type)
+{
+    return json::text(json::member(item, "type")) == QLatin1String(type);
+}
+
+// An exercise's questions with our flags, each explanation video marked unplayed. A question
+// without videos gets an empty list of them.
+Json readQuestions(const Json &data, size_t chapter, size_t item)
+{
+    Json questions = Json::array();
+    for (size_t q = 0; q < data.size(); ++q) {
+        if (!data[q].is_object())
+            throw Unreadable{QStringLiteral("question %1 of item %2 of chapter %3 is not a map")
+                                 .arg(q)
+                                 .arg(item)
+                                 .arg(chapter)};
+        Json question = data[q];
+        question["selectedCorrect"] = false;
+        question["selectedError"] = false;
+        question["selectedSolution"] = false;
+        Json videos = Json::array();
+        const Json &given = json::member(question, "question_video");
+        if (!given.is_null() && !given.is_array())
+            throw Unreadable{
+                QStringLiteral("question %1 of item %2 has no \"question_video\" list").arg(q).arg(item)};
+        if (given.is_array()) {
+            for (const Json &video : given) {
+                if (!video.is_object())
+                    throw Unreadable{
+                        QStringLiteral("a video of question %1 of item %2 is not a map").arg(q).arg(item)};
+                Json copy = video;
+                copy["sVideoE"] = false;
+                videos.push_back(std::move(copy));
+            }
+        }
+        question["question_video"] = std::move(videos);
+        questions.push_back(std::move(question));
+    }
+    return questions;
+}
+
+struct Lesson
+{
+    Json data;
+    Json catalog = Json::array();
+    Json items = Json::array();
+    std::vector<int> chapterFirst;
+};
+
+// The reply rebuilt into new lists. Throws Unreadable for a reply that is not a lesson.
+Lesson readLesson(const Json &reply)
+{
+    const Json &list = json::member(reply, "list");
+    if (!list.is_array())
+        throw Unreadable{QStringLiteral("the reply has no \"list\" list")};
+    Lesson lesson;
+    lesson.data = reply;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!list[i].is_object())
+            throw Unreadable{QStringLiteral("chapter %1 is not a map").arg(i)};
+        Json chapter = list[i];
+        chapter["selected"] = i == 0;
+        const Json &given = json::member(list[i], "knowledges");
+        if (!given.is_null() && !given.is_array())
+            throw Unreadable{QStringLiteral("chapter %1 has no \"knowledges\" list").arg(i)};
+        lesson.chapterFirst.push_back(int(lesson.items.size()));
+        Json knowledges = Json::array();
+        for (size_t j = 0; given.is_array() && j < given.size(); ++j) {
+            if (!given[j].is_object())
+                throw Unreadable{QStringLiteral("item %1 of chapter %2 is not a map").arg(j).arg(i)};
+            Json item = given[j];
+            item["selected"] = i == 0 && j == 0;
+            if (isType(item, "exercise")) {
+                item["selectedRegardAnswer"] = false;
+                if (const Json &data = json::member(item, "data"); data.is_array())
+                    item["data"] = readQuestions(data, i, j);
+            }
+            lesson.items.push_back(item);
+            // The questions live in the flat copy only.
+            item.erase("data");
+            knowledges.push_back(std::move(item));
+        }
+        chapter["knowledges"] = std::move(knowledges);
+        lesson.catalog.push_back(std::move(chapter));
+    }
+    lesson.data["list"] = lesson.catalog;
+    return lesson;
+}
+
+} // namespace
+
+LessonProvider *LessonProvider::create(QQmlEngine *, QJSEngine *)
+{
+    return exposeToQml(ProviderCreate::get<LessonProvider>());
+}
+
+LessonProvider::LessonProvider() : _catalog(new LessonCatalogModel(this)), _chats(new EarlierChatModel(this))
+{
+    // Connected first: the models are in line before any view hears of the change.
+    connect(this, &Provider::changed, this, &LessonProvider::flush);
+}
+
+void LessonProvider::flush()
+{
+    Json items = Json::array();
+    for (const Json &chapter : _catalogList) {
+        for (const Json &item : chapter["knowledges"])
+            items.push_back(item);
+    }
+    _catalog->refresh(_catalogList, _chapterFirst, items);
+    _chats->refresh(_chatQuestions, _chatAnswers);
+}
+
+void LessonProvider::setWaitingAnswer(int waiting)
+{
+    _waitingAnswer = waiting;
+    notifyListeners();
+}
+
+void LessonProvider::setInputText(const QString &text)
+{
+    if (_inputText == text)
+        return;
+    _inputText = text;
+    notifyListeners();
+}
+
+void LessonProvider::setInputFocus(bool focus)
+{
+    if (_inputFocus == focus)
+        return;
+    _inputFocus = focus;
+    Q_EMIT inputFocusChanged();
+}
+
+const Json &LessonProvider::item(int index) const
+{
+    return json::element(_itemList, index < 0 ? _itemList.size() : size_t(index));
+}
+
+int LessonProvider::flatIndex(int chapter, int item) const
+{
+    if (chapter < 0 || chapter >= int(_catalogList.size()))
+        return -1;
+    const Json &knowledges = _catalogList[size_t(chapter)]["knowledges"];
+    if (item < 0 || item >= int(knowledges.size()))
+        return -1;
+    return _chapterFirst[size_t(chapter)] + item;
+}
+
+const Json &LessonProvider::catalogItemData(int chapter, int item) const
+{
+    return json::member(this->item(flatIndex(chapter, item)), "data");
+}
+
+// Lesson.
+
+void LessonProvider::getLessonList(qint64 lessonId, QObject *context, LoadCallback callback)
+{
+    ++_visit;
+    if (_loadTimer)
+        _loadTimer->cancel();
+    _isError = false;
+    if (lessonId != _heldLessonId) {
+        // Another lesson: nothing of the one before shows while it loads.
+        _lessonData = Json::object();
+        _catalogList = Json::array();
+        _itemList = Json::array();
+        _chapterFirst.clear();
+        _heldLessonId = lessonId;
+    }
+    _loadContext = context;
+    _loadContextGiven = context != nullptr;
+    _loadCallback = std::move(callback);
+    const quint64 visit = _visit;
+    _loadTimer = Scheduler::instance().after(this, loadDelay, [this, lessonId, visit] {
+        Json params = Json::object();
+        params["id"] = lessonId;
+        // Sent once a call of an earlier load still out has ended.
+        SerialCalls::instance().call(QStringLiteral("lessonGet"), params, this,
+                                     [this, visit](const Json &reply) { loadReplied(visit, reply); });
+    });
+    notifyListeners();
+}
+
+void LessonProvider::load(qint64 lessonId)
+{
+    getLessonList(lessonId, nullptr, {});
+}
+
+void LessonProvider::loadReplied(quint64 visit, const Json &reply)
+{
+    if (visit != _visit)
+        return;
+    if (json::isErrorMap(reply)) {
+        _isError = true;
+        notifyListeners();
+        return;
+    }
+    Lesson lesson;
+    try {
+        lesson = readLesson(reply);
+    } catch (const Unreadable &unreadable) {
+        qDebug().noquote() << "数据解析异常: " + unreadable.what;
+        _isError = true;
+        notifyListeners();
+        return;
+    }
+    _lessonData = std::move(lesson.data);
+    _catalogList = std::move(lesson.catalog);
+    _itemList = std::move(lesson.items);
+    _chapterFirst = std::move(lesson.chapterFirst);
+    _isLoading = false;
+    const LoadCallback callback = std::exchange(_loadCallback, {});
+    if (callback && (!_loadContextGiven || _loadContext))
+        callback(_itemList);
+    notifyListeners();
+}
+
+// Tabs, speed and the chat's target.
+
+void LessonProvider::emptyChat()
+{
+    _chatQuestions.clear();
+    _chatAnswers.clear();
+    _chatHistory = Json::array();
+    _waitingAnswer = 0;
+    ++_chatGeneration;
+}
+
+void LessonProvider::initAI()
+{
+    _aiEnabled = false;
+    _chatQuestionId = 0;
+    emptyChat();
+    _inputText.clear();
+    _selectedTab = 0;
+    notifyListeners();
+}
+
+void LessonProvider::changeAI(bool enabled, qint64 questionId)
+{
+    if (questionId != _chatQuestionId)
+        emptyChat();
+    _aiEnabled = enabled;
+    _chatQuestionId = questionId;
+    if (!enabled && _selectedTab == 1)
+        _selectedTab = 0;
+    notifyListeners();
+}
+
+void LessonProvider::changeTab()
+{
+    _selectedTab = _selectedTab == 0 ? 1 : 0;
+    notifyListeners();
+}
+
+void LessonProvider::clear()
+{
+    emptyChat();
+    notifyListeners();
+}
+
+void LessonProvider::resetAnswerTab()
+{
+    _answerTab = 0;
+    notifyListeners();
+}
+
+void LessonProvider::changeAnswerTab()
+{
+    _answerTab = _answerTab == 0 ? 1 : 0;
+    notifyListeners();
+}
+
+void LessonProvider::changeVideoSpeed()
+{
+    if (_speed == 1.0)
+        _speed = 1.25;
+    else if (_speed == 1.25)
+        _speed = 1.5;
+    else if (_speed == 1.5)
+        _speed = 0.75;
+    else
+        _speed = 1.0;
+    notifyListeners();
+}
+
+void LessonProvider::tabTapped(int index)
+{
+    if (index == _selectedTab)
+        return;
+    if (_selectedTab != 0 || _aiEnabled) {
+        changeTab();
+        return;
+    }
+    const int pick = int(QRandomGenerator::global()->bounded(qsizetype(_aiNotReadyTexts.size())));
+    Toast::show(this, _aiNotReadyTexts.at(pick));
+}
+
+void LessonProvider::answerTabTapped(int index)
+{
+    if (index != _answerTab)
+        changeAnswerTab();
+}
+
+// Catalogue.
+
+void LessonProvider::changeCatalogExpand(int chapter)
+{
+    if (chapter < 0 || chapter >= int(_catalogList.size()))
+        return;
+    const bool wasOpen = _catalogList[size_t(chapter)]["selected"] == true;
+    for (int c = 0; c < int(_catalogList.size()); ++c)
+        _catalogList[size_t(c)]["selected"] = c == chapter && !wasOpen;
+    notifyListeners();
+}
+
+bool LessonProvider::isCatalogSelected(int index) const
+{
+    for (int c = 0; c < int(_catalogList.size()); ++c) {
+        const int first = _chapterFirst[size_t(c)];
+        const Json &knowledges = _catalogList[size_t(c)]["knowledges"];
+        if (index >= first && index < first + int(knowledges.size()))
+            return knowledges[size_t(index - first)]["selected"] == true;
+    }
+    return false;
+}
+
+void LessonProvider::changeCatalogSubItem(int index)
+{
+    if (index < 0 || index >= itemCount())
+        return;
+    const bool wasSelected = isCatalogSelected(index);
+    for (int c = 0; c < int(_catalogList.size()); ++c) {
+        Json &knowledges = _catalogList[size_t(c)]["knowledges"];
+        for (int j = 0; j < int(knowledges.size()); ++j)
+            knowledges[size_t(j)]["selected"] = _chapterFirst[size_t(c)] + j == index && !wasSelected;
+    }
+    _currentIndex = index;
+    notifyListeners();
+}
+
+void LessonProvider::videoAssociationCatalog(int index)
+{
+    for (int c = 0; c < int(_catalogList.size()); ++c) {
+        Json &chapter = _catalogList[size_t(c)];
+        Json &knowledges = chapter["knowledges"];
+        bool holds = false;
+        for (int j = 0; j < int(knowledges.size()); ++j) {
+            const bool here = _chapterFirst[size_t(c)] + j == index;
+            knowledges[size_t(j)]["selected"] = here;
+            holds = holds || here;
+        }
+        chapter["selected"] = holds;
+    }
+    notifyListeners();
+}
+
+void LessonProvider::changeVideoUrls(int index, const Json &item)
+{
+    if (index < 0 || index >= itemCount() || !item.is_object())
+        return;
+    _itemList[size_t(index)] = item;
+    notifyListeners();
+}
+
+// Exercises.
+
+Json *LessonProvider::questionAt(int item, int question)
+{
+    if (item < 0 || item >= itemCount())
+        return nullptr;
+    Json &entry = _itemList[size_t(item)];
+    if (!entry.contains("data"))
+        return nullptr;
+    Json &data = entry["data"];
+    if (!data.is_array() || question < 0 || question >= int(data.size()) ||
+        !data[size_t(question)].is_object())
+        return nullptr;
+    return &data[size_t(question)];
+}
+
+void LessonProvider::showAnswers(int item)
+{
+    if (item < 0 || item >= itemCount())
+        return;
+    Json changed = _itemList[size_t(item)];
+    changed["selectedRegardAnswer"] = true;
+    changeVideoUrls(item, changed);
+}
+
+void LessonProvider::markQuestion(qint64 lessonId, int item, int question, int status)
+{
+    Json *q = questionAt(item, question);
+    if (!q || status < 0 || status > 2)
+        return;
+    (*q)["selectedCorrect"] = status == 1;
+    (*q)["selectedError"] = status == 2;
+    if (status == 0) {
+        (*q)["status"] = 0;
+        notifyListeners();
+        return;
+    }
+    const QString questionId = json::shown(json::member(*q, "question_id"));
+    const QString qtype = json::shown(json::member(this->item(item), "name"));
+    questionAnswer(lessonId, qtype, questionId, status);
+}
+
+void LessonProvider::toggleSolution(int item, int question)
+{
+    Json *q = questionAt(item, question);
+    if (!q)
+        return;
+    (*q)["selectedSolution"] = (*q)["selectedSolution"] != true;
+    changeSolutionSelect(item, question);
+}
+
+void LessonProvider::changeSolutionSelect(int item, int question)
+{
+    Json *q = questionAt(item, question);
+    if (q && (*q)["selectedSolution"] == true) {
+        Json &data = _itemList[size_t(item)]["data"];
+        for (int i = 0; i < int(data.size()); ++i) {
+            if (i != question && data[size_t(i)].is_object())
+                data[size_t(i)]["selectedSolution"] = false;
+        }
+    }
+    notifyListeners();
+}
+
+void LessonProvider::selectVideoExplanation(int item, int question, int video)
+{
+    Json *q = questionAt(item, question);
+    if (!q)
+        return;
+    Json &videos = (*q)["question_video"];
+    if (!videos.is_array() || video < 0 || video >= int(videos.size()) || !videos[size_t(video)].is_object())
+        return;
+    Json &chosen = videos[size_t(video)];
+    chosen["sVideoE"] = true;
+    // Without a decimal question id the chat has nothing to be about.
+    const std::optional<qint64> id = json::integer(json::member(chosen, "question_id"));
+    if (id)
+        changeAI(json::member(chosen, "ai_enable") == true, *id);
+    else
+        changeAI(false, 0);
+}
+
+void LessonProvider::resetExercise(int item)
+{
+    if (item < 0 || item >= itemCount())
+        return;
+    Json &entry = _itemList[size_t(item)];
+    if (!isType(entry, "exercise"))
+        return;
+    entry["selectedRegardAnswer"] = false;
+    if (Json &data = entry["data"]; data.is_array()) {
+        for (Json &question : data) {
+            if (!question.is_object())
+                continue;
+            question["selectedSolution"] = false;
+            for (Json &video : question["question_video"]) {
+                if (video.is_object())
+                    video["sVideoE"] = false;
+            }
+        }
+    }
+    notifyListeners();
+}
+
+void LessonProvider::questionAnswer(qint64 lessonId, const QString &qtype, const QString &questionId,
+                                    int status)
+{
+    notifyListeners();
+    Json params = Json::object();
+    params["lesson_id"] = lessonId;
+    params["id"] = json::str(questionId);
+    params["status"] = status;
+    params["qtype"] = json::str(qtype);
+    params["answer"] = "";
+    // Queued behind a report still out: every mark is sent. The reply is not read.
+    SerialCalls::instance().call(QStringLiteral("QuestionAnswer"), params, nullptr, {});
+}
+
+// Chat.
+
+void LessonProvider::sendQuestion()
+{
+    if (_waitingAnswer != 0) {
+        Toast::show(this, QStringLiteral("请耐心等待上一个答案"));
+        return;
+    }
+    if (_inputText.isEmpty()) {
+        Toast::show(this, QStringLiteral("请输入问题"));
+        return;
+    }
+    const QString text = _inputText;
+    addQuestions(text);
+    _inputText.clear();
+    _waitingAnswer = 1;
+    const QString history = _chatHistory.empty() ? QString() : json::qs(json::dump(_chatHistory));
+    getAnswer(history, text, _chatQuestionId);
+}
+
+void LessonProvider::getAnswer(const QString &history, const QString &content, qint64 questionId)
+{
+    Json params = Json::object();
+    params["id"] = questionId;
+    params["content"] = json::str(content);
+    params["history"] = json::str(history);
+    const quint64 generation = _chatGeneration;
+    // Queued behind a question still out, whose reply no longer counts once the chat was emptied.
+    SerialCalls::instance().call(QStringLiteral("chat"), params, this, [this, generation](const Json &reply) {
+        if (generation != _chatGeneration)
+            return;
+        const Json &history = json::member(reply, "history");
+        if (!history.is_array())
+            return;
+        if (history.empty()) {
+            qDebug().noquote() << "数据解析异常: the reply's \"history\" is empty";
+            return;
+        }
+        for (const Json &entry : history) {
+            if (!entry.is_object()) {
+                qDebug().noquote() << "数据解析异常: an entry of \"history\" is not a map";
+                return;
+            }
+        }
+        const Json &last = history.back()["content"];
+        if (!last.is_string()) {
+            qDebug().noquote() << "数据解析异常: the last entry of \"history\" has no \"content\" text";
+            return;
+        }
+        const QString answer = json::text(last);
+        qDebug().noquote() << "answers==== " + answer;
+        _inputText.clear();
+        _waitingAnswer = 0;
+        _chatHistory = history;
+        addAnswers(answer);
+    });
+}
+
+void LessonProvider::scrollLater()
+{
+    Scheduler::instance().after(this, scrollDelay, [this] { Q_EMIT scrollToEndRequested(); });
+}
+
+void LessonProvider::addQuestions(const QString &text)
+{
+    _chatQuestions.append(text);
+    notifyListeners();
+    scrollLater();
+}
+
+void LessonProvider::addAnswers(const QString &text)
+{
+    _chatAnswers.append(text);
+    notifyListeners();
+    scrollLater();
+}
+
+QString LessonProvider::letter(int position)
+{
+    return OptionLayoutPlan::label(position);
+}

@@ -12,3 +12,7 @@ target_sources(kalvo_core PRIVATE
   providers/lesson_chat_model.h providers/lesson_chat_model.cpp
   providers/lesson_follow_up_model.h providers/lesson_follow_up_model.cpp
 )
+target_sources(kalvo_core PRIVATE
+  providers/earlier_chat_model.h providers/earlier_chat_model.cpp
+  providers/earlier_question_model.h providers/earlier_question_model.cpp
+)

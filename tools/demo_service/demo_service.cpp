@@ -23,6 +23,7 @@ DemoService::DemoService(QObject *parent) : QObject(parent)
     registerCourses();
     registerSignIn();
     registerPractice();
+    registerEarlier();
 }
 
 bool DemoService::listen(quint16 port) { return _server.listen(port, QHostAddress::LocalHost); }
