@@ -18,3 +18,17 @@ qt_target_qml_sources(kalvo_ui QML_FILES
   components/video_components/AnswerResultWidget.qml
   components/video_components/AnswerResultWidgetFirst.qml
 )
+# The earlier lesson pages' panels: catalogue, tabs, answer and question panels, countdown, chat.
+target_sources(kalvo_core PRIVATE
+  components/video_components/countdown_widget_state.h components/video_components/countdown_widget_state.cpp
+)
+qt_target_qml_sources(kalvo_ui QML_FILES
+  components/video_components/VideoCatalogWidget.qml
+  components/video_components/VideoTabWidget.qml
+  components/video_components/AnswerTabButton.qml
+  components/video_components/AnswerRegardWidget.qml
+  components/video_components/QuestionRegardWidget.qml
+  components/video_components/CountdownWidget.qml
+  components/video_components/GradientButton.qml
+  components/video_components/AiTeacherWidget.qml
+)
