@@ -66,6 +66,13 @@ Window {
         LessonPiecesScene {}
     }
 
+    Loader {
+        objectName: "earlierPanels"
+        anchors.fill: parent
+        active: win.scene.startsWith("earlier-")
+        sourceComponent: EarlierPanelsScene { mode: win.scene.slice("earlier-".length) }
+    }
+
     Component {
         id: netError
         NetErrorDialog {

@@ -4,9 +4,11 @@
 #include "components/toast.h"
 #include "components/video_components/answer_result_state.h"
 #include "dilog/custom_dialog.h"
+#include "providers/lesson_provider.h"
 #include "routes/navigator.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/manual_scheduler.h"
+#include "utils/agent.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -56,6 +58,30 @@ QByteArray figurePng()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// An earlier lesson: a video and an exercise of three questions, one of them marked by the
+// service, with explanations and videos; a second chapter.
+Json earlierLesson()
+{
+    return Json::parse(R"({"id": 35, "list": [
+      {"id": 10, "name": "第一章 勾股定理的认识与证明", "knowledges": [
+        {"id": 801, "name": "引入：从弦图说起", "type": "video"},
+        {"id": 802, "name": "变式训练：直角三角形的边长", "type": "exercise", "total_time_limit": 600, "data": [
+          {"question_id": "7001", "status": 1, "question_video": [
+             {"ai_enable": true, "question_id": "7001"}, {"ai_enable": true, "question_id": "7001"}],
+           "content": {"type": "单选题", "solution": "B",
+             "explains": "<p>由勾股定理 <tex>c=\\sqrt{a^2+b^2}=\\sqrt{9+16}=5</tex>。</p>",
+             "content": {"caption": "<p>直角三角形的两条直角边为 3 和 4，斜边长为：</p>", "options": ["4", "5", "6", "7"]}}},
+          {"question_id": "7002", "question_video": [{"ai_enable": true, "question_id": "7002"}],
+           "content": {"type": "填空题", "solution": "<p>13</p>", "explains": "<p><tex>5^2+12^2=169=13^2</tex>，所以斜边为 13。</p>",
+             "content": {"caption": "<p>两条直角边为 5 和 12，斜边长为 ____。</p>"}}},
+          {"question_id": "7003", "content": {"type": "解答题", "solution": "<p>是直角三角形</p>",
+             "explains": "<p>因为 <tex>6^2+8^2=10^2</tex>，由勾股定理的逆定理可知它是直角三角形。</p>",
+             "content": {"caption": "<p>三边为 6、8、10 的三角形是直角三角形吗？</p>"}}}]},
+        {"id": 803, "name": "知识精讲：勾股定理的证明方法很多，这里介绍其中最常见的三种", "type": "video"}]},
+      {"id": 11, "name": "第二章 练习", "knowledges": [{"id": 804, "name": "课后小测", "type": "activity", "data": []}]}
+    ]})");
 }
 
 } // namespace
@@ -262,6 +288,53 @@ int main(int argc, char *argv[])
         clock.advance(2s);
         shot(QStringLiteral("quiz-earlier-summary"));
     }
+
+    // The earlier pages' panels over a lesson from loopback, and the AI teacher's answer.
+    FakeService earlier;
+    earlier.listen();
+    earlier.onFunc(QStringLiteral("lessonGet"), [](const Json &, FakeService::Exchange &ex) {
+        ex.replyJson(
+            FakeService::functionReply(QStringLiteral("lessonGet"), earlierLesson(), QStringLiteral("t")));
+    });
+    earlier.onFunc(QStringLiteral("chat"), [](const Json &param, FakeService::Exchange &ex) {
+        const Json answer = {
+            {"role", "assistant"},
+            {"content",
+             "<p>先看两条直角边 <tex>a=3, b=4</tex>，代入 <tex>c^2=a^2+b^2</tex> 得 <tex>c=5</tex>。</p>"}};
+        ex.replyJson(FakeService::functionReply(
+            QStringLiteral("chat"),
+            Json{{"history", Json::array({{{"role", "user"}, {"content", param["content"]}}, answer})}},
+            QStringLiteral("t")));
+    });
+    Agent::instance().setBase(earlier.baseUrl());
+    LessonProvider *lesson = LessonProvider::create(nullptr, nullptr);
+    lesson->initAI();
+    lesson->getLessonList(35, nullptr, {});
+    clock.advance(LessonProvider::loadDelay);
+    settle(500);
+    scene("earlier-countdown");
+    clock.advance(3s);
+    shot(QStringLiteral("earlier-countdown"));
+    lesson->showAnswers(1);
+    lesson->markQuestion(35, 1, 1, 2);
+    lesson->toggleSolution(1, 0);
+    scene("earlier-answers");
+    settle(1000);
+    shot(QStringLiteral("earlier-answers"));
+    lesson->changeAnswerTab();
+    scene("earlier-questions");
+    settle(1000);
+    shot(QStringLiteral("earlier-questions"));
+    lesson->changeAnswerTab();
+    lesson->selectVideoExplanation(1, 0, 0);
+    lesson->changeTab();
+    lesson->setInputText(QStringLiteral("斜边怎么求？"));
+    lesson->sendQuestion();
+    settle(500);
+    lesson->setInputText(QStringLiteral("还有别的方法吗"));
+    scene("earlier-answers");
+    settle(1000);
+    shot(QStringLiteral("earlier-chat"));
 
     return failures ? 1 : 0;
 }

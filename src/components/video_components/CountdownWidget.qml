@@ -13,7 +13,7 @@ Item {
 
     readonly property CountdownWidgetState state: countdown
 
-    implicitWidth: column.width + ScreenUtil.w(30)
+    implicitWidth: column.width + ScreenUtil.w(30 + 60)
     implicitHeight: column.height + ScreenUtil.h(80)
 
     CountdownWidgetState {

@@ -12,19 +12,17 @@ Item {
 
     implicitHeight: blocks.height
 
-    Rectangle {
+    // Only the top corners are round: the lower ones are cut off below the box.
+    Item {
         x: ScreenUtil.w(62)
         width: panel.width - ScreenUtil.w(62 + 61)
         height: blocks.height
-        color: Qt.rgba(1, 1, 1, 0.1)
-        radius: ScreenUtil.r(15)
-        // Only the top corners are round.
+        clip: true
         Rectangle {
-            id: topLeftRadiusFix
-            anchors.bottom: parent.bottom
             width: parent.width
-            height: Math.min(parent.radius, parent.height)
-            color: parent.color
+            height: parent.height + radius
+            radius: ScreenUtil.r(15)
+            color: Qt.rgba(1, 1, 1, 0.1)
         }
 
         Column {
