@@ -127,14 +127,14 @@ Item {
                         anchors.rightMargin: ScreenUtil.w(14)
                         anchors.verticalCenter: parent.verticalCenter
                         Text {
-                            anchors.baseline: unit.baseline
+                            id: countNumber
                             text: row.count
                             color: Qt.rgba(1, 1, 1, 0.5)
                             font.family: "HarmonyOS Sans"
                             font.pixelSize: ScreenUtil.sp(18)
                         }
                         Text {
-                            id: unit
+                            anchors.baseline: countNumber.baseline
                             text: "道"
                             color: Qt.rgba(1, 1, 1, 0.5)
                             font.family: "HarmonyOS Sans"
