@@ -23,6 +23,7 @@ DemoService::DemoService(QObject *parent) : QObject(parent)
     registerCourses();
     registerSignIn();
     registerPractice();
+    registerReview();
 }
 
 bool DemoService::listen(quint16 port) { return _server.listen(port, QHostAddress::LocalHost); }

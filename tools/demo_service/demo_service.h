@@ -42,6 +42,7 @@ private:
     void registerSignIn();
     void registerLessons();
     void registerPractice();
+    void registerReview();
     void logRequest(int index);
 
     FakeService _server;
