@@ -152,9 +152,16 @@ int main(int argc, char *argv[])
         meter.start();
         QElapsedTimer flicking;
         flicking.start();
+        // The sign that moves the content towards its end is found by trying.
+        qreal velocity = -4000;
+        qreal before = list->property("contentY").toReal();
         while (!list->property("atYEnd").toBool() && flicking.elapsed() < 20000) {
-            if (!list->property("flicking").toBool())
-                QMetaObject::invokeMethod(list, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -4000));
+            if (!list->property("flicking").toBool()) {
+                if (list->property("contentY").toReal() <= before)
+                    velocity = -velocity;
+                before = list->property("contentY").toReal();
+                QMetaObject::invokeMethod(list, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, velocity));
+            }
             waitMs(16);
         }
         int over16 = 0;

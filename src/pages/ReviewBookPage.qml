@@ -176,6 +176,9 @@ Item {
                     flickableDirection: Flickable.VerticalFlick
                     cacheBuffer: ScreenUtil.h(600)
                     model: pageState.cards
+                    // Another lesson starts at its answer card.
+                    readonly property int lesson: pageState.selectedIndex
+                    onLessonChanged: positionViewAtBeginning()
                     delegate: Loader {
                         id: slot
                         required property bool isAnswerCard

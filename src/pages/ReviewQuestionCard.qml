@@ -196,12 +196,13 @@ Item {
                 lineHeight: 1.6
                 maxLines: 140
             }
+            // By count, so a change of stars or reasons keeps the option views as they are.
             Repeater {
-                model: card.options
+                model: card.options.length
                 delegate: SolutionHtmlWidget {
-                    required property var modelData
+                    required property int index
                     width: rightColumn.width
-                    html: modelData
+                    html: card.options[index] || ""
                     color: "white"
                     fontSize: ScreenUtil.sp(20)
                     fontFamily: "HarmonyOS Sans"
