@@ -155,21 +155,33 @@ int main(int argc, char *argv[])
         // The sign that moves the content towards its end is found by trying.
         qreal velocity = -4000;
         qreal before = list->property("contentY").toReal();
-        while (!list->property("atYEnd").toBool() && flicking.elapsed() < 20000) {
-            if (!list->property("flicking").toBool()) {
-                if (list->property("contentY").toReal() <= before)
+        // The estimated content height moves while cards are made: the end is where a flick
+        // no longer takes the list any further.
+        bool moved = false;
+        int flicks = 0;
+        while (flicking.elapsed() < 20000 && flicks < 12) {
+            if (!list->property("flicking").toBool() && !list->property("moving").toBool()) {
+                const qreal now = list->property("contentY").toReal();
+                if (moved && now <= before + 1)
+                    break;
+                moved = moved || now > before + 1;
+                if (!moved)
                     velocity = -velocity;
-                before = list->property("contentY").toReal();
+                before = now;
+                ++flicks;
                 QMetaObject::invokeMethod(list, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, velocity));
             }
             waitMs(16);
         }
         int over16 = 0;
         const double stall = meter.stop(&over16);
-        std::printf(
-            "round %d (%s formula cache): flicked to the end in %.0f ms, longest UI-thread stall %.1f ms "
-            "(its own work %.1f ms), %d over 16 ms [target: none over 16 ms]\n",
-            round + 1, cache, double(flicking.elapsed()), stall, meter.busiest(), over16);
+        std::printf("round %d: the list at %.0f of %.0f (view %.0f high)\n", round + 1,
+                    list->property("contentY").toReal(), list->property("contentHeight").toReal(),
+                    list->height());
+        std::printf("round %d (%s formula cache): %d flicks towards the end in %.0f ms, longest UI-thread "
+                    "stall %.1f ms "
+                    "(its own work %.1f ms), %d over 16 ms [target: none over 16 ms]\n",
+                    round + 1, cache, flicks, double(flicking.elapsed()), stall, meter.busiest(), over16);
         page->answerSwitchChanged(false);
         QMetaObject::invokeMethod(list, "positionViewAtBeginning");
     }
