@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
+#include <string>
 
 class DemoService;
 
@@ -37,5 +39,8 @@ QByteArray practicePdf(const QString &title, const Json &questions);
 void failEveryOther(const QString &func);
 // Whether this call of `func` fails (counts the call).
 bool failsNow(const QString &func);
+
+// Why a print request of a lesson's wrong questions is refused; nothing when it is accepted.
+std::optional<std::string> reviewPrintRefusal(qint64 lessonId);
 
 } // namespace demo

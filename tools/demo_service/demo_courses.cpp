@@ -375,6 +375,9 @@ std::optional<std::string> printRefusal(const Json &param)
         !param["types"].is_string())
         return "打印参数错误";
     const qint64 id = param["id"].get<qint64>();
+    // The review book prints a lesson's wrong questions, open or not.
+    if (param["types"] == R"(["reviewbook"])")
+        return demo::reviewPrintRefusal(id);
     const auto textbook = textbookById(id / 100);
     const Json lessons = textbook ? lessonsOf(*textbook) : Json::array();
     const qint64 k = id % 100 - 1;

@@ -24,6 +24,7 @@ DemoService::DemoService(QObject *parent) : QObject(parent)
     registerSignIn();
     registerPractice();
     registerEarlier();
+    registerReview();
 }
 
 bool DemoService::listen(quint16 port) { return _server.listen(port, QHostAddress::LocalHost); }

@@ -43,6 +43,7 @@ private:
     void registerLessons();
     void registerPractice();
     void registerEarlier();
+    void registerReview();
     void logRequest(int index);
 
     FakeService _server;

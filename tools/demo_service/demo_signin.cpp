@@ -65,11 +65,11 @@ Json indexData(const Account &account)
         lessonItem("第5讲 一元一次方程的应用", "行程问题与工程问题", "已完成", 501),
         lessonItem("第4讲 解一元一次方程", "", "学习中", 401),
         Json{{"name", "错题本"},
-             {"desc", "第5讲 一元一次方程的应用"},
-             {"status", "3道待复习"},
+             {"desc", "第3讲 一元一次方程"},
+             {"status", "6道待复习"},
              {"type", "review_book"},
-             {"textbook_id", "12"},
-             {"lesson_id", 501}},
+             {"textbook_id", "100000"},
+             {"lesson_id", 10000003}},
     });
 
     Json physics = Json::object();
@@ -82,7 +82,7 @@ Json indexData(const Account &account)
              {"desc", ""},
              {"status", "1道待复习"},
              {"type", "review_book"},
-             {"textbook_id", "21"}},
+             {"textbook_id", "110000"}},
     });
 
     Json english = Json::object();
