@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -455,6 +456,73 @@ void DemoService::registerPractice()
             return fail(x, func, 1, *refusal);
         answer(x, func, Json::object());
     });
+    // A practice's questions with the student's marks, and its result.
+    _server.onFunc(QStringLiteral("exerciseAnswer"), [=](const Json &param, FakeService::Exchange &x) {
+        const QString func = QStringLiteral("exerciseAnswer");
+        const auto id = json::integer(json::member(param, "id"));
+        const auto type = json::integer(json::member(param, "type"));
+        const PracticeSet *set = nullptr;
+        if (id && type == 1) {
+            LessonPractice *practice = store->lesson(*id);
+            set = practice ? &practice->standard : nullptr;
+        } else if (id && type == 2) {
+            set = store->personalSet(*id);
+        }
+        if (!set)
+            return fail(x, func, 1001, "未找到该练习");
+        Json questions = Json::array();
+        // A set still being generated has no questions yet.
+        if (!set->isNew()) {
+            for (const Question &q : set->questions)
+                questions.push_back(store->answerQuestion(*set, q, store->picturesUrl()));
+        }
+        Json data = Json::object();
+        data["questions"] = questions;
+        data["stat"] = set->isNew() ? Json{{"score", 0}, {"rights", 0}, {"wrongs", 0}} : set->stat();
+        answer(x, func, data);
+    });
+
+    // The marks of practice questions; the lesson's own reports go to the lesson's handler.
+    _practiceMarks = [=](const Json &param, FakeService::Exchange &x) {
+        const QString func = QStringLiteral("QuestionAnswer");
+        const QString qtype = json::text(json::member(param, "qtype"));
+        const bool standard = qtype == QStringLiteral("强化练习");
+        if (!standard && qtype != QStringLiteral("突破练习"))
+            return false;
+        const auto lessonId = json::integer(json::member(param, "lesson_id"));
+        const Json &id = json::member(param, "id");
+        const Json &status = json::member(param, "status");
+        const qint64 questionId = id.is_string() ? json::text(id).toLongLong() : 0;
+        if (!lessonId || questionId <= 0 || !(json::isNumber(status, 1) || json::isNumber(status, 2))) {
+            fail(x, func, 1000, "参数错误", 200);
+            return true;
+        }
+        LessonPractice *practice = store->lesson(*lessonId);
+        std::vector<PracticeSet *> sets;
+        if (practice && standard)
+            sets.push_back(&practice->standard);
+        else if (practice)
+            for (PracticeSet &set : practice->personal)
+                sets.push_back(&set);
+        for (PracticeSet *set : sets) {
+            for (Question &q : set->questions) {
+                if (q.id != questionId)
+                    continue;
+                q.status = int(status.get<double>());
+                // Counted again as the application counts it.
+                set->shownScore.reset();
+                const bool allMarked = std::all_of(set->questions.begin(), set->questions.end(),
+                                                   [](auto &m) { return m.status != 0; });
+                if (allMarked && !set->finished.isValid())
+                    set->finished = QDateTime::currentDateTime();
+                answer(x, func, Json::object(), 200);
+                return true;
+            }
+        }
+        fail(x, func, 1001, "未找到该题目", 200);
+        return true;
+    };
+
     _server.onFunc(QStringLiteral("exerciseCachePrint"), [=](const Json &, FakeService::Exchange &x) {
         // Only logged, as every request is: the reservation is kept by the management system.
         answer(x, QStringLiteral("exerciseCachePrint"), Json::object());
