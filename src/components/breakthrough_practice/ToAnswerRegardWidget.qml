@@ -9,8 +9,10 @@ ListView {
     id: answerList
     objectName: "questionList"
 
-    property alias lessonId: questionModel.lessonId
-    property alias type: questionModel.type
+    // Sent with every mark.
+    property int lessonId
+    // 1 the standard practice, 2 a personal one.
+    property int type
 
     clip: true
     topMargin: ScreenUtil.w(10)
@@ -20,6 +22,8 @@ ListView {
     reuseItems: false
     model: PracticeQuestionModel {
         id: questionModel
+        lessonId: answerList.lessonId
+        type: answerList.type
         onOpened: row => scroller.bringIntoView(row)
     }
 
@@ -49,7 +53,7 @@ ListView {
             x: ScreenUtil.w(30)
             y: ScreenUtil.w(20)
             width: card.width - ScreenUtil.w(60)
-            height: right.height
+            height: cardSide.height
             radius: ScreenUtil.r(15)
             color: Qt.rgba(1, 1, 1, 0.15)
             border.width: 1
@@ -69,14 +73,14 @@ ListView {
             }
 
             Column {
-                id: right
+                id: cardSide
                 x: ScreenUtil.w(80)
                 width: box.width - x
 
                 Rectangle {
                     id: head
                     objectName: "top_" + card.index + "_" + card.selectedSolution
-                    width: right.width
+                    width: cardSide.width
                     height: headRow.height + ScreenUtil.w(50)
                     color: Qt.rgba(0, 0, 0, 0.1)
 
@@ -174,7 +178,7 @@ ListView {
 
                 Rectangle {
                     visible: card.selectedSolution
-                    width: right.width
+                    width: cardSide.width
                     height: 1
                     color: Qt.rgba(1, 1, 1, 0.2)
                 }
@@ -183,10 +187,10 @@ ListView {
                 Loader {
                     objectName: "bottom_" + card.index + "_" + card.selectedSolution
                     active: card.selectedSolution
-                    width: right.width
+                    width: cardSide.width
                     sourceComponent: Rectangle {
                         objectName: "panel"
-                        width: right.width
+                        width: cardSide.width
                         height: panelColumn.height + ScreenUtil.w(60)
                         color: Qt.rgba(0, 0, 0, 0.15)
 

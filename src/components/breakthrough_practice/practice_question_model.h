@@ -15,7 +15,7 @@ class PracticeQuestionModel : public RowSyncModel
     Q_OBJECT
     QML_ELEMENT
     // Sent with every mark: the lesson the answer page was opened for.
-    Q_PROPERTY(qint64 lessonId READ lessonId WRITE setLessonId NOTIFY configChanged)
+    Q_PROPERTY(int lessonId READ lessonIdValue WRITE setLessonIdValue NOTIFY configChanged)
     // 1 the standard practice, 2 a personal one.
     Q_PROPERTY(int type READ type WRITE setType NOTIFY configChanged)
 public:
@@ -34,6 +34,8 @@ public:
 
     qint64 lessonId() const { return _lessonId; }
     void setLessonId(qint64 id);
+    int lessonIdValue() const { return int(_lessonId); }
+    void setLessonIdValue(int id) { setLessonId(id); }
     int type() const { return _type; }
     void setType(int type);
 
