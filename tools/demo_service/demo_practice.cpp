@@ -211,7 +211,7 @@ public:
         set.lessonId = lessonId;
         set.id = _nextSetId++;
         for (int n = 0; n < amount; ++n)
-            set.questions.push_back({set.id * 100 + n + 1, offset + n, 0});
+            set.questions.push_back({set.id * 1000 + n + 1, offset + n, 0});
         return set;
     }
 
@@ -252,7 +252,7 @@ private:
         auto standard = [&](int amount, std::vector<int> marks) {
             for (int n = 0; n < amount; ++n)
                 p.standard.questions.push_back(
-                    {lessonId * 100 + n + 1, k * 3 + n, n < int(marks.size()) ? marks[size_t(n)] : 0});
+                    {lessonId * 1000 + n + 1, k * 3 + n, n < int(marks.size()) ? marks[size_t(n)] : 0});
         };
         auto personal = [&](int amount, std::vector<int> marks, qint64 daysAgo) {
             PracticeSet set = newPersonal(lessonId, amount, k * 5 + int(p.personal.size()) * 3 + 1);
@@ -493,11 +493,9 @@ void DemoService::registerPractice()
         const Json &id = json::member(param, "id");
         const Json &status = json::member(param, "status");
         const qint64 questionId = id.is_string() ? json::text(id).toLongLong() : 0;
-        if (!lessonId || questionId <= 0 || !(json::isNumber(status, 1) || json::isNumber(status, 2))) {
-            fail(x, func, 1000, "参数错误", 200);
-            return true;
-        }
-        LessonPractice *practice = store->lesson(*lessonId);
+        // A lesson item may bear a practice's name: a report is the practice's only when its
+        // question is in one of the lesson's sets (their ids never meet the lesson's own).
+        LessonPractice *practice = lessonId ? store->lesson(*lessonId) : nullptr;
         std::vector<PracticeSet *> sets;
         if (practice && standard)
             sets.push_back(&practice->standard);
@@ -508,19 +506,22 @@ void DemoService::registerPractice()
             for (Question &q : set->questions) {
                 if (q.id != questionId)
                     continue;
+                if (!json::isNumber(status, 1) && !json::isNumber(status, 2)) {
+                    fail(x, func, 1000, "参数错误", 200);
+                    return true;
+                }
                 q.status = int(status.get<double>());
                 // Counted again as the application counts it.
                 set->shownScore.reset();
-                const bool allMarked = std::all_of(set->questions.begin(), set->questions.end(),
-                                                   [](auto &m) { return m.status != 0; });
+                const bool allMarked =
+                    std::all_of(set->questions.begin(), set->questions.end(), [](auto &m) { return m.status != 0; });
                 if (allMarked && !set->finished.isValid())
                     set->finished = QDateTime::currentDateTime();
                 answer(x, func, Json::object(), 200);
                 return true;
             }
         }
-        fail(x, func, 1001, "未找到该题目", 200);
-        return true;
+        return false;
     };
 
     _server.onFunc(QStringLiteral("exerciseCachePrint"), [=](const Json &, FakeService::Exchange &x) {
