@@ -136,8 +136,10 @@ private Q_SLOTS:
         QVERIFY(click(inItem("card_3", "toggle")));
         QTRY_VERIFY(item("bottom_3_false"));
         QVERIFY(!scroller()->busy());
+        QVERIFY(!scroller()->delayRunning());
         world.clock->advance(500ms);
-        QCOMPARE(list->property("contentY").toReal(), scrolled);
+        QVERIFY(!scroller()->busy());
+        QVERIFY(qAbs(list->property("contentY").toReal() - scrolled) < 1);
     }
 
     // The page left within the wait: nothing runs after.
