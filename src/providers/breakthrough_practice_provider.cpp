@@ -3,8 +3,10 @@
 #include "base/provider_create.h"
 #include "utils/agent.h"
 #include "utils/scheduler.h"
+#include "utils/serial_calls.h"
 
 #include <QDebug>
+#include <cmath>
 
 namespace {
 
@@ -52,6 +54,31 @@ std::optional<Overview> readOverview(const Json &result, QString *why)
     if (questions.is_array())
         o.exclusive = questions;
     return o;
+}
+
+// Why a practice reply cannot be read, or nothing when it can.
+QString practiceShapeFault(const Json &result)
+{
+    if (!result.is_object())
+        return QStringLiteral("the reply is not a map");
+    const Json &questions = json::member(result, "questions");
+    if (absent(questions))
+        return {};
+    if (!questions.is_array())
+        return QStringLiteral("\"questions\" is not a list");
+    for (const Json &q : questions) {
+        if (!q.is_object())
+            return QStringLiteral("a question is not a map");
+    }
+    if (!json::member(result, "stat").is_object())
+        return QStringLiteral("\"stat\" is not a map");
+    return {};
+}
+
+bool flag(const Json &question, const char *key)
+{
+    const Json &value = json::member(question, key);
+    return value.is_boolean() && value.get<bool>();
 }
 
 } // namespace
@@ -185,4 +212,203 @@ void BreakthroughPracticeProvider::startAppearance()
     if (_appearanceTimer)
         _appearanceTimer->deleteLater();
     _appearanceTimer = Scheduler::instance().after(this, appearance, [this] { resetAnimationFlag(); });
+}
+
+void BreakthroughPracticeProvider::getPracticeList(qint64 id, int type)
+{
+    PracticeLoad load{id, type, _practiceVisit};
+    if (_practiceRunning) {
+        _practicePending = load;
+        return;
+    }
+    sendPracticeLoad(load);
+}
+
+void BreakthroughPracticeProvider::sendPracticeLoad(PracticeLoad load)
+{
+    Json params = Json::object();
+    params["id"] = load.id;
+    params["type"] = load.type;
+    _practiceRunning = load;
+    Agent::instance().asyncCall(QStringLiteral("exerciseAnswer"), params, this,
+                                [this](const Json &result) { practiceReturned(result); });
+}
+
+void BreakthroughPracticeProvider::practiceReturned(const Json &result)
+{
+    qDebug().noquote() << "getPracticeList:====" << json::qs(json::dump(result));
+    const PracticeLoad done = *_practiceRunning;
+    _practiceRunning.reset();
+    // A later request supersedes this reply.
+    if (_practicePending) {
+        const PracticeLoad next = *_practicePending;
+        _practicePending.reset();
+        sendPracticeLoad(next);
+        return;
+    }
+    // The answer page that asked has been left.
+    if (done.visit != _practiceVisit)
+        return;
+    applyPractice(result);
+}
+
+void BreakthroughPracticeProvider::applyPractice(const Json &result)
+{
+    const QString fault = json::isErrorMap(result) ? QString() : practiceShapeFault(result);
+    if (json::isErrorMap(result) || !fault.isEmpty()) {
+        if (!fault.isEmpty())
+            qDebug().noquote() << "数据解析异常: " + fault;
+        _isPracticeError = true;
+        _isPracticeLoading = false;
+        notifyListeners();
+        return;
+    }
+    _isPracticeError = false;
+    const Json &questions = json::member(result, "questions");
+    if (questions.is_array()) {
+        _questionList = Json::array();
+        for (Json q : questions) {
+            const Json &status = json::member(q, "status");
+            q["selectedSolution"] = false;
+            q["selectedCorrect"] = json::isNumber(status, 1);
+            q["selectedError"] = json::isNumber(status, 2);
+            _questionList.push_back(std::move(q));
+        }
+        _stat = result.at("stat");
+    }
+    _isPracticeLoading = false;
+    notifyListeners();
+}
+
+QString BreakthroughPracticeProvider::qtypeOf(int type)
+{
+    return type == 1 ? QStringLiteral("强化练习") : QStringLiteral("突破练习");
+}
+
+qint64 BreakthroughPracticeProvider::scoreOf(qint64 count, qint64 rights)
+{
+    if (rights == count)
+        return 100;
+    // std::round takes halves away from zero: 12.5 gives 13.
+    return qint64(std::round(100.0 / double(count) * double(rights)));
+}
+
+void BreakthroughPracticeProvider::questionAnswer(qint64 lessonId, const QString &qtype,
+                                                  const QString &questionId, int status)
+{
+    notifyListeners();
+    Json params = Json::object();
+    params["lesson_id"] = lessonId;
+    params["id"] = json::str(questionId);
+    params["status"] = status;
+    params["qtype"] = json::str(qtype);
+    params["answer"] = "";
+    ++_marksSent;
+    // Queued behind the marks still on their way, so none is refused and they arrive in order.
+    SerialCalls::instance().call(QStringLiteral("QuestionAnswer"), params, this, [this](const Json &result) {
+        qDebug().noquote() << "questionAnswerClick: " + json::qs(json::dump(result));
+        markAnswered();
+    });
+}
+
+void BreakthroughPracticeProvider::markAnswered()
+{
+    ++_marksAnswered;
+    std::vector<MarksWaiter> due;
+    for (auto it = _marksWaiters.begin(); it != _marksWaiters.end();) {
+        if (it->upTo <= _marksAnswered) {
+            due.push_back(std::move(*it));
+            it = _marksWaiters.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const MarksWaiter &w : due) {
+        if (w.context)
+            w.then();
+    }
+}
+
+void BreakthroughPracticeProvider::afterMarks(QObject *context, std::function<void()> then)
+{
+    if (_marksAnswered >= _marksSent) {
+        then();
+        return;
+    }
+    _marksWaiters.push_back({_marksSent, context, std::move(then)});
+}
+
+void BreakthroughPracticeProvider::practiceRefreshLocalCount()
+{
+    const qint64 n = qint64(_questionList.size());
+    qint64 rights = 0;
+    qint64 wrongs = 0;
+    for (const Json &q : _questionList) {
+        rights += flag(q, "selectedCorrect") ? 1 : 0;
+        wrongs += flag(q, "selectedError") ? 1 : 0;
+    }
+    if (!_stat.is_object())
+        _stat = Json::object();
+    _stat["score"] = scoreOf(n, rights);
+    _stat["rights"] = rights;
+    _stat["wrongs"] = wrongs;
+    notifyListeners();
+}
+
+void BreakthroughPracticeProvider::changeSolutionSelect(int index)
+{
+    if (flag(json::element(_questionList, size_t(qMax(index, 0))), "selectedSolution") && index >= 0) {
+        for (size_t k = 0; k < _questionList.size(); ++k) {
+            if (int(k) != index)
+                _questionList[k]["selectedSolution"] = false;
+        }
+    }
+    notifyListeners();
+}
+
+void BreakthroughPracticeProvider::mark(int index, qint64 lessonId, int type, int status)
+{
+    if (index < 0 || size_t(index) >= _questionList.size())
+        return;
+    Json &q = _questionList[size_t(index)];
+    const bool right = status == 1;
+    if (flag(q, right ? "selectedCorrect" : "selectedError"))
+        return;
+    q["selectedCorrect"] = right;
+    q["selectedError"] = !right;
+    const QString questionId = json::textOrNumber(json::member(q, "question_id")).value_or(QString());
+    practiceRefreshLocalCount();
+    questionAnswer(lessonId, qtypeOf(type), questionId, status);
+}
+
+void BreakthroughPracticeProvider::markRight(int index, qint64 lessonId, int type)
+{
+    mark(index, lessonId, type, 1);
+}
+
+void BreakthroughPracticeProvider::markWrong(int index, qint64 lessonId, int type)
+{
+    mark(index, lessonId, type, 2);
+}
+
+bool BreakthroughPracticeProvider::toggleSolution(int index)
+{
+    if (index < 0 || size_t(index) >= _questionList.size())
+        return false;
+    Json &q = _questionList[size_t(index)];
+    const bool open = !flag(q, "selectedSolution");
+    q["selectedSolution"] = open;
+    changeSolutionSelect(index);
+    return open;
+}
+
+void BreakthroughPracticeProvider::resetPracticeData()
+{
+    _stat = Json::object();
+    _isPracticeLoading = true;
+    _isPracticeError = false;
+    _questionList = Json::array();
+    _animationFlag = false;
+    ++_practiceVisit;
+    _practicePending.reset();
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class ScheduledTimer;
 
@@ -18,6 +19,12 @@ class ScheduledTimer;
 // Overview loads never overlap: one asked for while another runs is sent when that returns,
 // and only the latest request's reply is applied, and only within the visit that asked
 // (resetData() ends a visit).
+//
+// It also holds the practice open on the answer page: its questions, each with the flags
+// "selectedSolution", "selectedCorrect" and "selectedError" added to the service's map, and
+// its result in `stat`. Practice loads follow the overview's rule, a visit ending at
+// resetPracticeData(). Marks are reported one after another, none refused for another one
+// still on its way.
 class BreakthroughPracticeProvider : public Provider
 {
     Q_OBJECT
@@ -27,6 +34,8 @@ class BreakthroughPracticeProvider : public Provider
     Q_PROPERTY(bool isError READ isError NOTIFY changed)
     Q_PROPERTY(qint64 currentLessonId READ currentLessonId NOTIFY changed)
     Q_PROPERTY(bool animationFlag READ animationFlag NOTIFY changed)
+    Q_PROPERTY(bool isPracticeLoading READ isPracticeLoading NOTIFY changed)
+    Q_PROPERTY(bool isPracticeError READ isPracticeError NOTIFY changed)
 public:
     using Loaded = std::function<void(const Json &lessons)>;
     using Failed = std::function<void(const QString &message)>;
@@ -60,6 +69,41 @@ public:
     // A new practice has begun to appear on screen: the flag is cleared once it has.
     void startAppearance();
 
+    // The open practice.
+    const Json &questionList() const { return _questionList; }
+    const Json &stat() const { return _stat; }
+    bool isPracticeLoading() const { return _isPracticeLoading; }
+    bool isPracticeError() const { return _isPracticeError; }
+
+    // Loads the questions and result of a practice (type 1 the standard one, 2 a personal one).
+    void getPracticeList(qint64 id, int type);
+    // Reports one self-mark (1 right, 2 wrong); the outcome is only logged.
+    void questionAnswer(qint64 lessonId, const QString &qtype, const QString &questionId, int status);
+    // Recounts `stat` from the marks held.
+    void practiceRefreshLocalCount();
+    // After the explanation of question `index` was toggled: when it is open now, every other
+    // one closes.
+    void changeSolutionSelect(int index);
+    // The answer page is left: the next one starts loading, on nothing of this one.
+    void resetPracticeData();
+
+    // The student's own marks and toggles on question `index` of the open practice. A mark
+    // already set does nothing; a mark is counted at once and reported with the lesson and
+    // the practice's type.
+    void markRight(int index, qint64 lessonId, int type);
+    void markWrong(int index, qint64 lessonId, int type);
+    // Opens or closes the question's explanation; returns whether it is open now.
+    bool toggleSolution(int index);
+
+    // What a mark's report calls the practice.
+    static QString qtypeOf(int type);
+    // The score of `rights` right out of `count` questions.
+    static qint64 scoreOf(qint64 count, qint64 rights);
+
+    // Runs `then` once every mark reported so far has been answered (at once when none is on
+    // its way), while `context` lives.
+    void afterMarks(QObject *context, std::function<void()> then);
+
 private:
     friend class ProviderCreate;
     BreakthroughPracticeProvider() = default;
@@ -88,4 +132,34 @@ private:
     std::optional<Load> _running;
     std::optional<Load> _pending;
     QPointer<ScheduledTimer> _appearanceTimer;
+
+    struct PracticeLoad
+    {
+        qint64 id = 0;
+        int type = 0;
+        quint64 visit = 0;
+    };
+    void sendPracticeLoad(PracticeLoad load);
+    void practiceReturned(const Json &result);
+    void applyPractice(const Json &result);
+    void mark(int index, qint64 lessonId, int type, int status);
+    void markAnswered();
+
+    Json _stat = Json::object();
+    bool _isPracticeLoading = true;
+    bool _isPracticeError = false;
+    Json _questionList = Json::array();
+    quint64 _practiceVisit = 0;
+    std::optional<PracticeLoad> _practiceRunning;
+    std::optional<PracticeLoad> _practicePending;
+
+    struct MarksWaiter
+    {
+        quint64 upTo;
+        QPointer<QObject> context;
+        std::function<void()> then;
+    };
+    quint64 _marksSent = 0;
+    quint64 _marksAnswered = 0;
+    std::vector<MarksWaiter> _marksWaiters;
 };

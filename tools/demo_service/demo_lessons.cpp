@@ -210,6 +210,8 @@ void DemoService::registerLessons()
     _server.onFunc(
         QStringLiteral("QuestionAnswer"), [this](const Json &param, FakeService::Exchange &exchange) {
             const QString func = QStringLiteral("QuestionAnswer");
+            if (_practiceMarks && _practiceMarks(param, exchange))
+                return;
             if (!isAnswerReport(param)) {
                 exchange.replyJson(FakeService::functionError(func, 1000, "参数错误", token()));
                 return;

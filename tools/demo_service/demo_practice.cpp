@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -210,7 +211,7 @@ public:
         set.lessonId = lessonId;
         set.id = _nextSetId++;
         for (int n = 0; n < amount; ++n)
-            set.questions.push_back({set.id * 100 + n + 1, offset + n, 0});
+            set.questions.push_back({set.id * 1000 + n + 1, offset + n, 0});
         return set;
     }
 
@@ -251,7 +252,7 @@ private:
         auto standard = [&](int amount, std::vector<int> marks) {
             for (int n = 0; n < amount; ++n)
                 p.standard.questions.push_back(
-                    {lessonId * 100 + n + 1, k * 3 + n, n < int(marks.size()) ? marks[size_t(n)] : 0});
+                    {lessonId * 1000 + n + 1, k * 3 + n, n < int(marks.size()) ? marks[size_t(n)] : 0});
         };
         auto personal = [&](int amount, std::vector<int> marks, qint64 daysAgo) {
             PracticeSet set = newPersonal(lessonId, amount, k * 5 + int(p.personal.size()) * 3 + 1);
@@ -455,6 +456,74 @@ void DemoService::registerPractice()
             return fail(x, func, 1, *refusal);
         answer(x, func, Json::object());
     });
+    // A practice's questions with the student's marks, and its result.
+    _server.onFunc(QStringLiteral("exerciseAnswer"), [=](const Json &param, FakeService::Exchange &x) {
+        const QString func = QStringLiteral("exerciseAnswer");
+        const auto id = json::integer(json::member(param, "id"));
+        const auto type = json::integer(json::member(param, "type"));
+        const PracticeSet *set = nullptr;
+        if (id && type == 1) {
+            LessonPractice *practice = store->lesson(*id);
+            set = practice ? &practice->standard : nullptr;
+        } else if (id && type == 2) {
+            set = store->personalSet(*id);
+        }
+        if (!set)
+            return fail(x, func, 1001, "未找到该练习");
+        Json questions = Json::array();
+        // A set still being generated has no questions yet.
+        if (!set->isNew()) {
+            for (const Question &q : set->questions)
+                questions.push_back(store->answerQuestion(*set, q, store->picturesUrl()));
+        }
+        Json data = Json::object();
+        data["questions"] = questions;
+        data["stat"] = set->isNew() ? Json{{"score", 0}, {"rights", 0}, {"wrongs", 0}} : set->stat();
+        answer(x, func, data);
+    });
+
+    // The marks of practice questions; the lesson's own reports go to the lesson's handler.
+    _practiceMarks = [=](const Json &param, FakeService::Exchange &x) {
+        const QString func = QStringLiteral("QuestionAnswer");
+        const QString qtype = json::text(json::member(param, "qtype"));
+        const bool standard = qtype == QStringLiteral("强化练习");
+        if (!standard && qtype != QStringLiteral("突破练习"))
+            return false;
+        const auto lessonId = json::integer(json::member(param, "lesson_id"));
+        const Json &id = json::member(param, "id");
+        const Json &status = json::member(param, "status");
+        const qint64 questionId = id.is_string() ? json::text(id).toLongLong() : 0;
+        // A lesson item may bear a practice's name: a report is the practice's only when its
+        // question is in one of the lesson's sets (their ids never meet the lesson's own).
+        LessonPractice *practice = lessonId ? store->lesson(*lessonId) : nullptr;
+        std::vector<PracticeSet *> sets;
+        if (practice && standard)
+            sets.push_back(&practice->standard);
+        else if (practice)
+            for (PracticeSet &set : practice->personal)
+                sets.push_back(&set);
+        for (PracticeSet *set : sets) {
+            for (Question &q : set->questions) {
+                if (q.id != questionId)
+                    continue;
+                if (!json::isNumber(status, 1) && !json::isNumber(status, 2)) {
+                    fail(x, func, 1000, "参数错误", 200);
+                    return true;
+                }
+                q.status = int(status.get<double>());
+                // Counted again as the application counts it.
+                set->shownScore.reset();
+                const bool allMarked =
+                    std::all_of(set->questions.begin(), set->questions.end(), [](auto &m) { return m.status != 0; });
+                if (allMarked && !set->finished.isValid())
+                    set->finished = QDateTime::currentDateTime();
+                answer(x, func, Json::object(), 200);
+                return true;
+            }
+        }
+        return false;
+    };
+
     _server.onFunc(QStringLiteral("exerciseCachePrint"), [=](const Json &, FakeService::Exchange &x) {
         // Only logged, as every request is: the reservation is kept by the management system.
         answer(x, QStringLiteral("exerciseCachePrint"), Json::object());

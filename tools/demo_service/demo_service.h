@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <functional>
 #include <optional>
 
 // The local service with sample content, so the application can be tried end to end. Each
@@ -50,4 +51,7 @@ private:
     qint64 _lastChatId = 1000; // conversations of the AI teacher
     qint64 _signedInId = 0;    // the account of the last sign-in
     QHash<qint64, QHash<QString, int>> _marks; // per account: question id -> the student's mark
+
+    // Answers a "QuestionAnswer" of a practice and returns true; false leaves it to the lesson's.
+    std::function<bool(const Json &param, FakeService::Exchange &)> _practiceMarks;
 };

@@ -376,7 +376,10 @@ void BreakthroughPracticePageState::answerTapped(int row)
                  : PracticeLook::exclusiveTitle(_cards->practice(row), _cards->exclusiveIndex(row)));
     // Back from the answer page, the cards show the marks given there.
     Navigator::instance().pushNamed(QStringLiteral("breakthroughAnswer"), args, this,
-                                    [this](const QVariant &) { getBreakthroughList(false); });
+                                    [this](const QVariant &) {
+                                        // Once the marks given there are in.
+                                        _holder->afterMarks(this, [this] { getBreakthroughList(false); });
+                                    });
 }
 
 void BreakthroughPracticePageState::printTapped(int row)
@@ -425,17 +428,22 @@ PdfPreview *BreakthroughPracticePageState::showPrintPreviewDialog(const QString 
 
 void BreakthroughPracticePageState::printData(qint64 id, int type)
 {
+    printPractice(this, id, type);
+}
+
+void BreakthroughPracticePageState::printPractice(QObject *context, qint64 id, int type)
+{
     qDebug().noquote() << "请求打印id==" + QString::number(id);
     if (id == 0) {
-        Toast::show(this, QStringLiteral("强化练习空空如也呢"));
+        Toast::show(context, QStringLiteral("强化练习空空如也呢"));
         return;
     }
     Json params = Json::object();
     params["id"] = id;
     if (type == 1) {
         params["types"] = "standard";
-        PrintOutcome::send(this, QStringLiteral("printApply"), params);
+        PrintOutcome::send(context, QStringLiteral("printApply"), params);
     } else {
-        PrintOutcome::send(this, QStringLiteral("exercisePrint"), params);
+        PrintOutcome::send(context, QStringLiteral("exercisePrint"), params);
     }
 }

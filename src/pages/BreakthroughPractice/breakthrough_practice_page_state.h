@@ -150,6 +150,8 @@ public:
     PdfPreview *showPrintPreviewDialog(const QString &url, qint64 id, int type);
     // Files the print request of a practice and tells the student the outcome.
     void printData(qint64 id, int type);
+    // The same request from any page, its toasts shown over `context`.
+    static void printPractice(QObject *context, qint64 id, int type);
 
     void classBegin() override {}
     void componentComplete() override;

@@ -9,6 +9,8 @@ target_sources(kalvo_core PRIVATE
   pages/BreakthroughPractice/pdf_preview.h pages/BreakthroughPractice/pdf_preview.cpp
   pages/BreakthroughPractice/breakthrough_practice_page_state.h
   pages/BreakthroughPractice/breakthrough_practice_page_state.cpp
+  pages/BreakthroughPractice/breakthrough_practice_answer_page_state.h
+  pages/BreakthroughPractice/breakthrough_practice_answer_page_state.cpp
 )
 target_sources(kalvo_ui PRIVATE
   pages/BreakthroughPractice/pdf_page_item.h pages/BreakthroughPractice/pdf_page_item.cpp

@@ -1,0 +1,160 @@
+#include "base/provider_create.h"
+#include "components/breakthrough_practice/answer_list_scroller.h"
+#include "providers/breakthrough_practice_provider.h"
+#include "tests/support/quick_test_main.h"
+#include "tests/tst_practice_fixture.h"
+#include "tests/view_fixture.h"
+
+#include <QQuickItem>
+
+using namespace std::chrono_literals;
+
+// The answer page as drawn at 1920 x 1080 over the route host: its header and list, and an
+// opened explanation brought into view on the manual clock.
+class TestPracticeAnswerView : public QObject
+{
+    Q_OBJECT
+
+    PracticeWorld world;
+    std::unique_ptr<ViewFixture> view;
+    Navigator &nav = Navigator::instance();
+
+    QQuickItem *top() const
+    {
+        return nav.top() ? qobject_cast<QQuickItem *>(nav.top()->view.data()) : nullptr;
+    }
+    QQuickItem *item(const QString &name) const { return ViewFixture::findIn(top(), name); }
+    QQuickItem *inItem(const QString &parent, const QString &name) const
+    {
+        return ViewFixture::findIn(item(parent), name);
+    }
+    AnswerListScroller *scroller() const
+    {
+        QQuickItem *list = item("questionList");
+        return list ? list->findChild<AnswerListScroller *>() : nullptr;
+    }
+    // The "解析" of a card that may lie below the window's edge, as its tap does.
+    void toggle(int row)
+    {
+        QObject *model = item("questionList")->property("model").value<QObject *>();
+        QVERIFY(QMetaObject::invokeMethod(model, "toggleSolution", Q_ARG(int, row)));
+    }
+    bool click(QQuickItem *target)
+    {
+        if (!target || !target->isVisible())
+            return false;
+        view->tap(target);
+        return true;
+    }
+    // Eight questions whose explanations are long enough to scroll.
+    static Json practice()
+    {
+        Json questions = Json::array();
+        for (int k = 0; k < 8; ++k) {
+            Json q = Json::parse(R"({"status": 0, "content": {"type": "单选题", "solution": "A",
+                "explains": "<p>先化简，再代入。</p><p>第二步</p><p>第三步</p>",
+                "content": {"caption": "<p>下列各数中，最小的是</p>", "options": ["-2", "0", "1", "3"]}}})");
+            q["question_id"] = std::to_string(900 + k);
+            questions.push_back(q);
+        }
+        return Json{{"questions", questions}, {"stat", {{"score", 0}, {"rights", 0}, {"wrongs", 0}}}};
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(world.listen()); }
+
+    void init()
+    {
+        world.reset();
+        world.answer("exerciseAnswer", practice());
+        world.answer("QuestionAnswer", Json::object());
+        view = std::make_unique<ViewFixture>(
+            "import QtQuick\nimport Kalvo\nimport Kalvo.Core\n"
+            "Window { width: 1920; height: 1080\n"
+            "  RouteHost { anchors.fill: parent; transitionDuration: 0\n"
+            "    Component.onCompleted: ScreenScale.setScreenSize(1920, 1080) } }");
+        QVERIFY(view->window);
+        QVERIFY(nav.pushNamed("breakthroughAnswer", Json::parse(R"({"id":5,"type":2,"name":"期中冲刺"})")));
+    }
+
+    void cleanup()
+    {
+        view.reset();
+        world.tearDown();
+    }
+
+    void theHeaderFollowsTheMarks()
+    {
+        QVERIFY(item("spinner")->isVisible());
+        QTRY_VERIFY(item("card_0"));
+        QVERIFY(!item("spinner")->isVisible());
+        QCOMPARE(item("practiceName")->property("color").value<QColor>(), QColor("#FFFBBA"));
+        QCOMPARE(item("questionCount")->property("text").toString(), QStringLiteral("共8题"));
+        QCOMPARE(inItem("scoreView", "resultText")->property("text").toString(), QStringLiteral("得分：0分"));
+        QVERIFY(click(inItem("card_0", "rightButton")));
+        QTRY_COMPARE(inItem("scoreView", "resultText")->property("text").toString(),
+                     QStringLiteral("得分：13分"));
+        QCOMPARE(inItem("rightsView", "resultText")->property("text").toString(), QStringLiteral("正确：1"));
+        QTRY_VERIFY(
+            inItem("card_0", "rightButton")->property("source").toString().endsWith("correct_select.png"));
+        QTRY_COMPARE(world.count("QuestionAnswer"), 1);
+    }
+
+    // Opening card 3's explanation closes card 0's and brings card 3 to a tenth of the height,
+    // 150 ms after the next frame; closing it scrolls nothing.
+    void anOpenedExplanationComesIntoView()
+    {
+        QTRY_VERIFY(inItem("card_0", "toggle"));
+        QQuickItem *list = item("questionList");
+        QVERIFY(click(inItem("card_0", "toggle")));
+        QTRY_VERIFY(scroller()->delayRunning());
+        world.clock->advance(150ms);
+        QTRY_VERIFY(!scroller()->busy());
+        QTRY_VERIFY(item("bottom_0_true"));
+        const qreal rest = list->property("contentY").toReal();
+
+        toggle(3);
+        QTRY_VERIFY(item("bottom_3_true"));
+        QTRY_VERIFY(item("bottom_0_false"));
+        QTRY_VERIFY(scroller()->delayRunning());
+        world.clock->advance(149ms);
+        QCOMPARE(list->property("contentY").toReal(), rest);
+        world.clock->advance(1ms);
+        QTRY_VERIFY(!scroller()->busy());
+        QQuickItem *card = item("card_3");
+        const qreal expected = AnswerListScroller::targetY(
+            card->y(), list->height(),
+            list->property("originY").toReal() - list->property("topMargin").toReal(),
+            list->property("originY").toReal() + list->property("contentHeight").toReal() +
+                list->property("bottomMargin").toReal() - list->height());
+        QVERIFY(expected > rest);
+        // The list keeps its content on whole pixels.
+        QVERIFY(qAbs(list->property("contentY").toReal() - expected) < 1);
+        QVERIFY(qAbs(card->mapToItem(list, QPointF(0, 0)).y() - 0.1 * list->height()) < 1);
+        const qreal scrolled = list->property("contentY").toReal();
+
+        QVERIFY(click(inItem("card_3", "toggle")));
+        QTRY_VERIFY(item("bottom_3_false"));
+        QVERIFY(!scroller()->busy());
+        QVERIFY(!scroller()->delayRunning());
+        world.clock->advance(500ms);
+        QVERIFY(!scroller()->busy());
+        QVERIFY(qAbs(list->property("contentY").toReal() - scrolled) < 1);
+    }
+
+    // The page left within the wait: nothing runs after.
+    void leavingWithinTheWaitRunsNothing()
+    {
+        QTRY_VERIFY(inItem("card_2", "toggle"));
+        QVERIFY(click(inItem("card_2", "toggle")));
+        QTRY_VERIFY(scroller()->delayRunning());
+        QVERIFY(click(item("backControl")));
+        QVERIFY(!nav.top());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        world.clock->advance(500ms);
+        QVERIFY(ProviderCreate::get<BreakthroughPracticeProvider>()->isPracticeLoading());
+    }
+};
+
+KALVO_QUICK_TEST_MAIN(TestPracticeAnswerView)
+#include "tst_practice_answer_view.moc"
