@@ -1,9 +1,36 @@
 #include "tests/support/fake_service.h"
 #include "tests/support/test_env.h"
 #include "utils/agent.h"
+#include "utils/logger.h"
 
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace {
+
+// Every record the service client writes, as text.
+class RecordingConsole : public Console
+{
+public:
+    QStringList texts;
+    void write(const Json &record) override { texts << QString::fromStdString(json::dump(record)); }
+};
+
+// The first two-character piece of `secret` found in one of `lines`; empty when none is.
+QString pieceShown(const QStringList &lines, const QString &secret)
+{
+    for (qsizetype i = 0; i + 2 <= secret.size(); ++i) {
+        for (const QString &line : lines) {
+            if (line.contains(secret.mid(i, 2)))
+                return secret.mid(i, 2) + QStringLiteral(" in ") + line;
+        }
+    }
+    return QString();
+}
+
+} // namespace
 
 // The service client over the fake service: what goes on the wire, and what every kind of
 // reply turns into.
@@ -234,6 +261,34 @@ private Q_SLOTS:
         held->replyJson(FakeService::functionReply("index", 1, std::nullopt));
         QTRY_VERIFY(!agent->isInFlight("index"));
         QVERIFY(!delivered);
+    }
+
+    void replyCutInsideItsTokenShowsNoneOfIt()
+    {
+        const QString token = QStringLiteral("Qj7XwZ2mV8rK5pHy");
+        const QByteArray whole =
+            "{\"status\":200,\"token\":\"" + token.toUtf8() + "\",\"data\":{\"index\":{\"data\":1}}}";
+        const qsizetype tokenStart = whole.indexOf(token.toUtf8());
+        RecordingConsole console;
+        Logger::instance().setConsole(&console);
+        const auto restore = qScopeGuard([] { Logger::instance().setConsole(nullptr); });
+
+        for (qsizetype cut = tokenStart; cut <= tokenStart + token.size(); ++cut) {
+            const QByteArray body = whole.left(cut);
+            service.onFunc("index", [=](const Json &, FakeService::Exchange &x) { x.reply(200, body); });
+            MessageCapture capture;
+            console.texts.clear();
+            const Json result = call("index");
+            const QString errmsg = json::text(result["errmsg"]);
+            JCOMPARE(result["errno"], Json(-1));
+            const QStringList printed = capture.lines() + console.texts + QStringList{errmsg};
+            const QString shown = pieceShown(printed, token);
+            QVERIFY2(shown.isEmpty(), qPrintable(QStringLiteral("cut at %1: %2").arg(cut).arg(shown)));
+            QVERIFY2(
+                QRegularExpression(QStringLiteral("^not JSON: .+ at byte \\d+$")).match(errmsg).hasMatch(),
+                qPrintable(errmsg));
+            QVERIFY(!console.texts.isEmpty()); // the failure is still recorded
+        }
     }
 
     void printedRecordsLeaveSecretsOut()

@@ -92,6 +92,7 @@ private Q_SLOTS:
     void slowAnswerAfterTheRequestWasSent();
     void failuresNeverShowTheToken_data();
     void failuresNeverShowTheToken();
+    void streamCutInsideItsTokenShowsNoneOfIt();
     void cancelStopsEveryCallback();
     void goneContextGetsNothing();
 
@@ -459,6 +460,33 @@ void TestChatStream::failuresNeverShowTheToken()
         QVERIFY2(!line.contains(secret), qPrintable(line));
         QVERIFY2(!line.contains(QStringLiteral("param=")), qPrintable(line));
         QVERIFY2(!line.contains(QStringLiteral("%22")), qPrintable(line));
+    }
+}
+
+void TestChatStream::streamCutInsideItsTokenShowsNoneOfIt()
+{
+    const QByteArray token = "Qj7XwZ2mV8rK5pHy";
+    const QByteArray whole =
+        sse(R"({"type":"answer","answer":"半"})") + "{\"type\":\"end\",\"token\":\"" + token + "\"}";
+    const qsizetype tokenStart = whole.indexOf(token);
+    for (qsizetype cut = tokenStart; cut <= tokenStart + token.size(); ++cut) {
+        const QByteArray body = whole.left(cut);
+        _service->onFunc("sendChat", [=](const Json &, FakeService::Exchange &x) {
+            x.beginChunked().chunk(body).endChunked();
+        });
+        MessageCapture capture;
+        Recorder r;
+        _agent->performJsonStreamRequest(chatParams(), nullptr, r.callbacks());
+        QTRY_VERIFY(r.ended());
+        QCOMPARE(r.done, 1);
+        QCOMPARE(r.events.size(), 1);
+        for (qsizetype i = 0; i + 2 <= token.size(); ++i) {
+            const QString piece = QString::fromLatin1(token.mid(i, 2));
+            for (const QString &line : capture.lines())
+                QVERIFY2(!line.contains(piece),
+                         qPrintable(QStringLiteral("cut at %1: %2").arg(cut).arg(line)));
+        }
+        QVERIFY(capture.contains(QStringLiteral("Could not parse remaining buffer: not JSON: ")));
     }
 }
 

@@ -25,6 +25,7 @@ class TestListView : public QObject
     std::unique_ptr<ManualScheduler> clock;
     std::unique_ptr<QQuickView> view;
     Json listData;
+    Json homeData;
     Navigator &nav = Navigator::instance();
 
     static Json fixture()
@@ -135,11 +136,13 @@ private Q_SLOTS:
         });
         // The home page under the list and the page reports are answered too: a held reply
         // would keep one of the client's few connections to the service.
-        for (const char *func : {"index", "tick"}) {
-            service.onFunc(func, [func](const Json &, FakeService::Exchange &x) {
-                x.replyJson(FakeService::functionReply(func, Json::object(), std::nullopt));
-            });
-        }
+        homeData = Json::object();
+        service.onFunc("index", [this](const Json &, FakeService::Exchange &x) {
+            x.replyJson(FakeService::functionReply("index", homeData, std::nullopt));
+        });
+        service.onFunc("tick", [](const Json &, FakeService::Exchange &x) {
+            x.replyJson(FakeService::functionReply("tick", Json::object(), std::nullopt));
+        });
 
         view = std::make_unique<QQuickView>();
         view->engine()->addImportPath("qrc:/qt/qml");
@@ -184,6 +187,75 @@ private Q_SLOTS:
         QCOMPARE(item("headerButtons")->isVisible(), shown);
         QCOMPARE(item("title")->property("text").toString(), QStringLiteral("人教版数学七年级上册"));
         QVERIFY(!item("spinner")->isVisible());
+    }
+
+    void extremeTextsAreElidedAtTheirBox_data()
+    {
+        QTest::addColumn<QString>("page"); // "list" or "home"
+        QTest::addColumn<QString>("text"); // names from the page down, '/' between them
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("leftOfBox"); // the text ends before the box starts
+        const auto row = [](const char *what, const char *page, const char *text, const char *box,
+                            bool leftOf) {
+            QTest::newRow(what) << QString(page) << QString(text) << QString(box) << leftOf;
+        };
+        row("course list title", "list", "title", "headerButtons", true);
+        row("lesson day", "list", "day", "lessonCard_0", false);
+        row("filter chip", "list", "chip_versions_0/chipText", "filterRow_versions", false);
+        row("course time", "home", "courseTime", "courseList", false);
+        row("item status", "home", "item_0/status", "courseList", false);
+        row("item status under its description", "home", "item_1/twoLineStatus", "courseList", false);
+    }
+
+    void extremeTextsAreElidedAtTheirBox()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, text);
+        QFETCH(QString, box);
+        QFETCH(bool, leftOfBox);
+        const std::string longText = QStringLiteral("长").repeated(100).toStdString();
+        listData["textbook"] = longText;
+        listData["lessons"][0]["day"] = longText;
+        listData["versions"][0]["name"] = longText;
+        Json item =
+            Json{{"name", "第5讲"}, {"desc", ""}, {"type", "lesson"}, {"data_id", 501}, {"status", longText}};
+        Json described = item;
+        described["desc"] = "行程问题";
+        homeData = Json::object();
+        homeData["name"] = "林小禾";
+        homeData["stat"] = Json::array({Json{{"course_id", 2},
+                                             {"course", "初中数学"},
+                                             {"time", longText},
+                                             {"items", Json::array({item, described})}}});
+        QVERIFY(openList());
+
+        QQuickItem *root = page == u"list"
+                               ? this->page()
+                               : qobject_cast<QQuickItem *>(nav.entry(nav.routes().first().id)->view.data());
+        const auto findPath = [&] {
+            QQuickItem *at = root;
+            for (const QString &name : text.split(u'/'))
+                at = find(at, name);
+            return at;
+        };
+        QTRY_VERIFY(findPath());
+        QQuickItem *shown = findPath();
+        QVERIFY(shown && find(root, box));
+        QTRY_VERIFY(shown->property("truncated").toBool());
+        const QRectF at = shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
+        QQuickItem *boxItem = find(root, box);
+        const QRectF inside = boxItem->mapRectToScene(QRectF(0, 0, boxItem->width(), boxItem->height()));
+        if (leftOfBox)
+            QVERIFY2(at.right() <= inside.left(),
+                     qPrintable(QStringLiteral("%1 ends at %2").arg(text).arg(at.right())));
+        else
+            QVERIFY2(at.left() >= inside.left() && at.right() <= inside.right(),
+                     qPrintable(QStringLiteral("%1 spans %2..%3 outside %4..%5")
+                                    .arg(text)
+                                    .arg(at.left())
+                                    .arg(at.right())
+                                    .arg(inside.left())
+                                    .arg(inside.right())));
     }
 
     void filterPanelFoldsOutAndSurvivesAReload()

@@ -6,6 +6,7 @@
 #include "tests/support/test_env.h"
 #include "utils/agent.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 // The route table's checks, the navigator's stack, and the page reports the observer sends.
@@ -219,6 +220,33 @@ private Q_SLOTS:
         JCOMPARE(r[5], report(88, "enter", "lessonPageNew", "{lessonId: 9, lesson_name: 第一课, subject: 初中物理}",
                               R"({"lessonId":" 9","lesson_name":" 第一课","subject":" 初中物理"})"));
         JCOMPARE(r[6], report(88, "exit", "lessonPageNew", listText, listRecords));
+    }
+
+    void enterReportLeavesBeforeTheViewIsMade()
+    {
+        // Making a page's view can take most of a second; the report must not wait for it.
+        struct Presenter : RoutePresenter
+        {
+            QList<bool> reportSent;
+            bool present(NavEntry &, bool, QString *) override
+            {
+                reportSent.append(Agent::instance().isInFlight("tick"));
+                return true;
+            }
+            void dismiss(NavEntry &, bool) override {}
+        } presenter;
+        nav.setPresenter(&presenter);
+        const auto restore = qScopeGuard([&] {
+            nav.reset();
+            nav.setPresenter(nullptr);
+        });
+
+        QVERIFY(nav.pushNamed("login"));
+        QVERIFY(waitReports(1));
+        QVERIFY(nav.showDialog("CustomDialog", {}) != 0);
+        QVERIFY(waitReports(2));
+        QCOMPARE(presenter.reportSent, QList<bool>({true, true}));
+        QCOMPARE(MyNavigatorObserver::instance().currentPage(), std::optional<QString>(""));
     }
 
     void signOutPushSendsOneEnterAndNoExit()

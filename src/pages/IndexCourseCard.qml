@@ -43,10 +43,14 @@ Column {
         }
         Text {
             id: courseTime
+            objectName: "courseTime"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
+            // At most half the row, so the course's name keeps the rest.
+            width: Math.min(implicitWidth, card.width / 2)
             text: card.modelData.time
             textFormat: Text.PlainText
+            elide: Text.ElideRight
             color: "#B3FFFFFF"
             font.family: "HarmonyOS Sans"
             font.pixelSize: ScreenUtil.sp(18)
@@ -59,6 +63,7 @@ Column {
             id: row
             required property var modelData
             required property int index
+            objectName: "item_" + index
             width: card.width
             height: modelData.twoLine ? ScreenUtil.h(76) : ScreenUtil.h(52)
 
@@ -95,12 +100,15 @@ Column {
                 }
                 Text {
                     id: oneLineStatus
+                    objectName: "status"
                     visible: !row.modelData.twoLine
                     anchors.right: arrow.left
                     anchors.rightMargin: ScreenUtil.w(8)
                     anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, row.width * 0.4)
                     text: row.modelData.twoLine ? "" : row.modelData.status
                     textFormat: Text.PlainText
+                    elide: Text.ElideRight
                     color: "#7FE9FF"
                     font.family: "HarmonyOS Sans"
                     font.pixelSize: ScreenUtil.sp(18)
@@ -141,11 +149,14 @@ Column {
                 }
                 Text {
                     id: twoLineStatus
+                    objectName: "twoLineStatus"
                     anchors.right: parent.right
                     anchors.rightMargin: ScreenUtil.w(4)
                     anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, row.width * 0.4)
                     text: row.modelData.twoLine ? row.modelData.status : ""
                     textFormat: Text.PlainText
+                    elide: Text.ElideRight
                     color: "#7FE9FF"
                     font.family: "HarmonyOS Sans"
                     font.pixelSize: ScreenUtil.sp(17)

@@ -36,8 +36,10 @@ Item {
         anchors.leftMargin: ScreenUtil.w(40)
         anchors.bottom: parent.bottom
         anchors.bottomMargin: ScreenUtil.h(44)
+        width: Math.min(implicitWidth, tile.width - 2 * ScreenUtil.w(40))
         text: tile.caption
         textFormat: Text.PlainText
+        elide: Text.ElideRight
         color: tile.captionColor
         font.family: "HarmonyOS Sans Bold"
         font.bold: true

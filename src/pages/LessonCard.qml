@@ -200,8 +200,10 @@ Item {
             objectName: "day"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, parent.width * 0.4)
             text: card.day
             textFormat: Text.PlainText
+            elide: Text.ElideRight
             color: Qt.rgba(1, 1, 1, 0.8)
             font.family: "HarmonyOS Sans"
             font.pixelSize: ScreenUtil.sp(16)

@@ -63,13 +63,20 @@ Item {
             y: ScreenUtil.h(35)
             width: parent.width
             height: pageState.showHeaderButtons ? ScreenUtil.w(82) : ScreenUtil.w(35)
+            // What the back control, the arrow and the buttons leave for the title.
+            readonly property real titleRoom: Math.max(0, (headerButtons.visible ? headerButtons.x - ScreenUtil.w(20)
+                                                                               : width - ScreenUtil.w(30))
+                                                          - headerLeft.x - backControl.width - separator.width
+                                                          - 2 * headerLeft.spacing - titleRow.spacing - titleArrow.width)
 
             Row {
+                id: headerLeft
                 x: ScreenUtil.w(30)
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: ScreenUtil.w(20)
 
                 Item {
+                    id: backControl
                     objectName: "backControl"
                     anchors.verticalCenter: parent.verticalCenter
                     width: backRow.width
@@ -97,6 +104,7 @@ Item {
                     }
                 }
                 Rectangle {
+                    id: separator
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.max(1, ScreenUtil.w(1))
                     height: ScreenUtil.w(24)
@@ -114,13 +122,16 @@ Item {
                         Text {
                             objectName: "title"
                             anchors.verticalCenter: parent.verticalCenter
+                            width: Math.min(implicitWidth, header.titleRoom)
                             text: pageState.title
                             textFormat: Text.PlainText
+                            elide: Text.ElideRight
                             color: "white"
                             font.family: "HarmonyOS Sans Bold"
                             font.pixelSize: ScreenUtil.sp(30)
                         }
                         Image {
+                            id: titleArrow
                             anchors.verticalCenter: parent.verticalCenter
                             width: ScreenUtil.w(24)
                             height: ScreenUtil.w(24)
@@ -136,6 +147,7 @@ Item {
             }
 
             Row {
+                id: headerButtons
                 objectName: "headerButtons"
                 visible: pageState.showHeaderButtons
                 anchors.right: parent.right
@@ -216,16 +228,19 @@ Item {
                                     required property bool selected
                                     required property int index
                                     objectName: "chip_" + rowKey + "_" + index
-                                    width: chipText.implicitWidth + ScreenUtil.w(40)
+                                    width: chipText.width + ScreenUtil.w(40)
                                     height: ScreenUtil.w(44)
                                     radius: height / 2
                                     color: selected ? Qt.rgba(0, 0xDC / 255, 1, 0.3) : "transparent"
 
                                     Text {
                                         id: chipText
+                                        objectName: "chipText"
                                         anchors.centerIn: parent
+                                        width: Math.min(implicitWidth, chipFlow.width - ScreenUtil.w(40))
                                         text: chip.name
                                         textFormat: Text.PlainText
+                                        elide: Text.ElideRight
                                         color: chip.selected ? "#1EF9FF" : Qt.rgba(1, 1, 1, 0.8)
                                         font.family: chip.selected ? "HarmonyOS Sans Bold" : "HarmonyOS Sans"
                                         font.pixelSize: ScreenUtil.sp(22)

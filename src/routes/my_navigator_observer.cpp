@@ -25,15 +25,20 @@ void MyNavigatorObserver::makeCurrent(const NavRoute &route)
     _currentArguments = argumentsText(route.arguments);
 }
 
-void MyNavigatorObserver::didPush(const NavRoute &route, const NavRoute *previous)
+// The report leaves on the push itself: making the page's view may take most of a second.
+void MyNavigatorObserver::willPush(const NavRoute &route, const NavRoute *previous)
 {
-    makeCurrent(route);
     QString page = route.nameOr(QString());
     qDebug().noquote() << QStringLiteral("页面跳转：") + (previous ? previous->nameOr(QStringLiteral("null")) : QStringLiteral("null"))
                               + QStringLiteral(" -> ") + page;
     if (previous && previous->name && page.isEmpty())
         page = *previous->name + QStringLiteral("-dialog");
-    chargeTick(QStringLiteral("enter"), page);
+    chargeTick(QStringLiteral("enter"), page, argumentsText(route.arguments));
+}
+
+void MyNavigatorObserver::didPush(const NavRoute &route, const NavRoute *)
+{
+    makeCurrent(route);
 }
 
 void MyNavigatorObserver::didPop(const NavRoute &route, const NavRoute *previous)
@@ -107,12 +112,13 @@ Json MyNavigatorObserver::reportParams(qint64 loginId, const QString &type, cons
     return params;
 }
 
-void MyNavigatorObserver::chargeTick(const QString &type, const QString &page)
+void MyNavigatorObserver::chargeTick(const QString &type, const QString &page,
+                                     const std::optional<QString> &given)
 {
     SettingsStore &sp = StorageService::sp();
     const qint64 loginId = sp.getInt(QStringLiteral("loginId")).value_or(0);
     const QString deviceId = sp.getString(QStringLiteral("device_uuid")).value_or(QString());
-    const QString options = _currentArguments.value_or(QString());
+    const QString options = given ? *given : _currentArguments.value_or(QString());
     const Json params = reportParams(loginId, type, deviceId, page, options, _simpleConvertToValidJson(options));
     Agent::instance().asyncCall(QStringLiteral("tick"), params, this, [](const Json &result) {
         qDebug().noquote() << QStringLiteral("pageTick==") + json::qs(json::dump(result));

@@ -19,6 +19,7 @@ public:
     // Text form of the current route's arguments ("null" without arguments).
     std::optional<QString> currentArguments() const { return _currentArguments; }
 
+    void willPush(const NavRoute &route, const NavRoute *previous) override;
     void didPush(const NavRoute &route, const NavRoute *previous) override;
     void didPop(const NavRoute &route, const NavRoute *previous) override;
     void didReplace(const NavRoute *newRoute, const NavRoute *oldRoute) override;
@@ -32,8 +33,10 @@ public:
     // The same conversion without the cut (for text that has been cut already).
     static QString recordsOf(const QString &text);
 
-    // Sends one page report through the service client; the result is only printed.
-    void chargeTick(const QString &type, const QString &page);
+    // Sends one page report through the service client; the result is only printed. The
+    // options are the current page's arguments unless given.
+    void chargeTick(const QString &type, const QString &page,
+                    const std::optional<QString> &options = std::nullopt);
     // The report's parameters, in the order the service reads them.
     static Json reportParams(qint64 loginId, const QString &type, const QString &deviceId, const QString &page,
                              const QString &options, const QString &records);

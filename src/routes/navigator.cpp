@@ -59,6 +59,10 @@ void Navigator::reset()
 
 bool Navigator::insert(NavEntry entry, bool animate)
 {
+    const std::optional<NavRoute> previous =
+        _stack.isEmpty() ? std::nullopt : std::optional(_stack.last().route);
+    for (NavigatorObserver *o : std::as_const(_observers))
+        o->willPush(entry.route, previous ? &*previous : nullptr);
     if (_presenter) {
         QString error;
         if (!_presenter->present(entry, animate, &error)) {
@@ -66,7 +70,6 @@ bool Navigator::insert(NavEntry entry, bool animate)
             return false;
         }
     }
-    const std::optional<NavRoute> previous = _stack.isEmpty() ? std::nullopt : std::optional(_stack.last().route);
     _stack.append(std::move(entry));
     const NavRoute route = _stack.last().route;
     if (_presenter)

@@ -26,6 +26,8 @@ class NavigatorObserver
 {
 public:
     virtual ~NavigatorObserver() = default;
+    // A route is being pushed: told before its view is made, which may take a while.
+    virtual void willPush(const NavRoute &route, const NavRoute *previous) {}
     virtual void didPush(const NavRoute &route, const NavRoute *previous) {}
     virtual void didPop(const NavRoute &route, const NavRoute *previous) {}
     virtual void didRemove(const NavRoute &route, const NavRoute *previous) {}

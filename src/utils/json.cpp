@@ -1,5 +1,7 @@
 #include "utils/json.h"
 
+#include "utils/json_failure.h"
+
 #include <QDateTime>
 #include <QJSEngine>
 #include <QJSValueIterator>
@@ -92,7 +94,7 @@ bool parse(const QByteArray &text, Json &out, QString *error)
         return true;
     } catch (const Json::exception &e) {
         if (error)
-            *error = QString::fromUtf8(e.what());
+            *error = QString::fromStdString(failureText(e));
         return false;
     }
 }

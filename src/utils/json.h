@@ -44,7 +44,8 @@ double errorNumber(const Json &value);
 
 // Compact text, characters outside ASCII kept as they are.
 std::string dump(const Json &value);
-// Parses text; returns false and sets `error` to the decoder's message when it is not JSON.
+// Parses text; returns false and sets `error` to the kind of failure and its byte position
+// when it is not JSON (never any of the text: it may hold a token or a password).
 bool parse(const QByteArray &text, Json &out, QString *error = nullptr);
 
 // Crossing into QML: maps become QVariantMap (QML does not see the order), lists QVariantList.

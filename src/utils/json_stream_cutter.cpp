@@ -1,5 +1,7 @@
 #include "utils/json_stream_cutter.h"
 
+#include "utils/json_failure.h"
+
 namespace {
 
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
@@ -255,7 +257,7 @@ JsonStreamCutter::Rest JsonStreamCutter::finish()
             else
                 rest.error = "the text left at the end is not a JSON object";
         } catch (const Object::exception &e) {
-            rest.error = e.what();
+            rest.error = json::failureText(e);
         }
     }
     const std::uint64_t dropped = _dropped;
