@@ -1,6 +1,5 @@
 import QtQuick
 import Kalvo
-import Kalvo.Core
 
 // The teacher is still writing: three dots that swell one after the other, only while shown.
 Row {
@@ -21,12 +20,11 @@ Row {
             height: mark.dot
             radius: width / 2
             color: mark.color
-            opacity: 0.35
             SequentialAnimation on opacity {
                 running: mark.visible
                 loops: Animation.Infinite
                 PauseAnimation { duration: dotItem.index * 200 }
-                NumberAnimation { to: 1; duration: 300; easing.type: Easing.InOutQuad }
+                NumberAnimation { from: 0.35; to: 1; duration: 300; easing.type: Easing.InOutQuad }
                 NumberAnimation { to: 0.35; duration: 300; easing.type: Easing.InOutQuad }
                 PauseAnimation { duration: (2 - dotItem.index) * 200 }
             }
