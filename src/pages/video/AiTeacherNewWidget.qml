@@ -176,7 +176,8 @@ Item {
                         id: questionText
                         x: ScreenUtil.w(16)
                         y: ScreenUtil.h(12)
-                        width: Math.min(ScreenUtil.w(280), implicitWidth)
+                        // Laid out at the widest; the bubble takes what the text uses.
+                        width: ScreenUtil.w(280)
                         html: entry.question !== "" ? panel.texTagged(entry.question) : ""
                         fontFamily: "Italic"
                         fontSize: ScreenUtil.sp(18)
@@ -235,7 +236,7 @@ Item {
                             id: promptText
                             x: ScreenUtil.w(14)
                             y: ScreenUtil.h(8)
-                            width: Math.min(ScreenUtil.w(290), implicitWidth)
+                            width: ScreenUtil.w(290)
                             html: prompt.isText ? panel.texTagged(prompt.text) : ""
                             color: panel.accent
                             fontFamily: "Italic"
