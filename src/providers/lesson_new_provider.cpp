@@ -668,6 +668,13 @@ void LessonNewProvider::sseGetAnswer(const Json &request, bool addQuestion)
     _stream = Agent::instance().performJsonStreamRequest(request, this, std::move(callbacks));
 }
 
+void LessonNewProvider::emptyFollowUps()
+{
+    _followUps = Json::array();
+    _dirty |= FollowUpsDirty;
+    notifyListeners();
+}
+
 void LessonNewProvider::chatMessage(quint64 generation, const Json &message)
 {
     if (!isCurrent(generation) || !_request)

@@ -205,6 +205,15 @@ public:
     // The AI teacher's streamed answer to one request ("sendChat"'s parameters). A running answer
     // is stopped first.
     void sseGetAnswer(const Json &request, bool addQuestion = true);
+    // The number of the latest answer asked for, and whether that answer is still on its way
+    // (neither ended nor replaced, and its "end" not yet come).
+    quint64 answerGeneration() const { return _chatGeneration; }
+    bool isAnswerRunning(quint64 generation) const
+    {
+        return isCurrent(generation) && _request && !_request->sawEnd;
+    }
+    // The follow-up suggestions shown go away.
+    Q_INVOKABLE void emptyFollowUps();
     // A question typed into the panel: shown, and the conversation scrolls to its end.
     Q_INVOKABLE void addQuestions(const QString &question);
     // The conversation turns to question `question` of exercise item `item`.

@@ -1,12 +1,18 @@
 // The AI teacher of the demo: "sendChat" answered as an event stream, slowly enough to watch,
 // cut into chunks the way a real network cuts them (objects split, characters split inside
-// their bytes, two objects in one chunk).
+// their bytes, two objects in one chunk). Answers about an exercise speak of the question asked;
+// two of them show a figure, named as the service names pictures in answers.
 
+#include "tools/demo_service/demo_chat.h"
 #include "tools/demo_service/demo_service.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
+
+int dropAfterPieces = 0;
 
 constexpr int pieceDelayMs = 120; // between two pieces of the answer
 constexpr int splitDelayMs = 40;  // between the two halves of one split message
@@ -28,13 +34,34 @@ qsizetype splitPoint(const QByteArray &bytes)
     return bytes.size() / 2;
 }
 
+// A picture address in an answer, with its brackets and the blank after it: one piece, as the
+// service sends it.
+const QRegularExpression &pictureReference()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"([(（]https?://\S+?\.(?:png|PNG)[)）] )"));
+    return pattern;
+}
+
 // The answer in pieces of a few characters, as a model writes it.
 QStringList pieces(const QString &text)
 {
     QStringList list;
     int size = 2;
-    for (qsizetype at = 0; at < text.size(); at += size, size = 2 + (size + 1) % 4)
-        list << text.mid(at, size);
+    qsizetype at = 0;
+    for (auto it = pictureReference().globalMatch(text);; size = 2 + (size + 1) % 4) {
+        if (at >= text.size())
+            break;
+        QRegularExpressionMatch next = it.hasNext() ? it.peekNext() : QRegularExpressionMatch();
+        if (next.hasMatch() && next.capturedStart() == at) {
+            list << next.captured();
+            at = next.capturedEnd();
+            it.next();
+            continue;
+        }
+        const qsizetype end = next.hasMatch() ? std::min(at + size, next.capturedStart()) : at + size;
+        list << text.mid(at, end - at);
+        at = end;
+    }
     return list;
 }
 
@@ -44,8 +71,67 @@ struct Reply
     QStringList followUps;
 };
 
-Reply replyFor(const QString &bot, const QString &content, const Json &info)
+// Question HTML as an answer writes it: formulas between "\(" and "\)", no other tags.
+QString plain(const QString &html)
 {
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    QString text = html;
+    text.replace(QLatin1String("<tex>"), QLatin1String("\\("))
+        .replace(QLatin1String("</tex>"), QLatin1String("\\)"));
+    text.remove(tags);
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return text.trimmed();
+}
+
+// The question of a demo lesson that "info" names, or null.
+Json questionOf(const Json &info, const QString &mediaBase)
+{
+    const std::optional<qint64> lessonId = json::integer(info.value("lesson_id", Json()));
+    const std::optional<qint64> questionId = json::integer(info.value("question_id", Json()));
+    if (!lessonId || !questionId)
+        return Json();
+    const Json lesson = DemoService::lesson(*lessonId, mediaBase);
+    for (const Json &chapter : json::member(lesson, "list")) {
+        for (const Json &item : json::member(chapter, "knowledges")) {
+            const Json &questions = json::member(item, "data");
+            if (!questions.is_array())
+                continue;
+            for (const Json &q : questions) {
+                if (json::integer(json::member(q, "question_id")) == questionId)
+                    return q;
+            }
+        }
+    }
+    return Json();
+}
+
+Reply matterReply(const QString &content, const Json &question, const QString &figures)
+{
+    const Json &body = json::member(question, "content");
+    const QString caption = plain(json::text(json::member(json::member(body, "content"), "caption")));
+    if (caption.isEmpty()) {
+        return {QStringLiteral("你问的是：「%1」。这道题我这里没有找到，先说说你是怎么想的吧。").arg(content),
+                {QStringLiteral("再讲一遍题目"), QStringLiteral("有什么提示吗？")}};
+    }
+    const QString solution = plain(json::text(json::member(body, "solution")));
+    const QString explains = plain(json::text(json::member(body, "explains")));
+    QString answer = QStringLiteral("你问的是：「%1」。我们来看这道题：%2 ").arg(content, caption);
+    answer += QStringLiteral("先画个草图把已知量标出来，像这样 (%1/triangle.PNG) 再动笔。").arg(figures);
+    if (!explains.isEmpty())
+        answer += QStringLiteral("思路是这样的：%1").arg(explains);
+    if (!solution.isEmpty())
+        answer += QStringLiteral("所以答案是 %1。").arg(solution);
+    return {answer,
+            {QStringLiteral("为什么要这样做？"), QStringLiteral("再出一道类似的题"),
+             QStringLiteral("这道题容易错在哪里？")}};
+}
+
+Reply replyFor(const QString &bot, const QString &content, const Json &info, const QString &mediaBase)
+{
+    const QString figures =
+        mediaBase.left(mediaBase.size() - int(qstrlen("/media"))) + QStringLiteral("/chat/figures");
     if (bot == u"raiseBot" && content == u"现在学生举手了，开始！") {
         const QString link = json::text(info.value("link", Json()));
         const QString knowledge = json::text(info.value("knowledge", Json()));
@@ -61,10 +147,14 @@ Reply replyFor(const QString &bot, const QString &content, const Json &info)
     }
     if (bot == u"subsectionBot") {
         return {QStringLiteral("好的，我们一步一步来。第一步，读题：找出已知条件和要求的量。"
-                               "第二步，想一想能用哪条定理，比如直角三角形里的勾股定理 \\(a^2+b^2=c^2\\)。"
-                               "第三步，把已知量代进去计算，最后别忘了检查单位和结果是否合理。"),
+                               "第二步，想一想能用哪条定理，比如直角三角形里的勾股定理 \\(a^2+b^2=c^2\\)，"
+                               "看看这张图（%1/graph.png） 把量对应上。"
+                               "第三步，把已知量代进去计算，最后别忘了检查单位和结果是否合理。")
+                    .arg(figures),
                 {QStringLiteral("第二步我还是不太懂"), QStringLiteral("能直接告诉我答案吗？")}};
     }
+    if (bot == u"matterBot")
+        return matterReply(content, questionOf(info, mediaBase), figures);
     return {
         QStringLiteral("你问的是：「%1」。我们先回到定义：直角三角形两条直角边的平方和等于斜边的平方，"
                        "写成 \\(a^2+b^2=c^2\\)。比如两条直角边是 3 和 4，斜边就是 \\(\\sqrt{3^2+4^2}=5\\)。"
@@ -76,8 +166,29 @@ Reply replyFor(const QString &bot, const QString &content, const Json &info)
 
 } // namespace
 
+void demo::dropChatAfter(int pieces)
+{
+    dropAfterPieces = pieces;
+}
+
 void DemoService::registerChat()
 {
+    // The figures of the answers: the questions' figures, their names in either case.
+    _server.onPath(QStringLiteral("/chat/figures/"),
+                   [](const FakeService::Request &request, FakeService::Exchange &exchange) {
+                       static const QRegularExpression plainName(QStringLiteral("^([A-Za-z0-9_-]+)\\.png$"),
+                                                                 QRegularExpression::CaseInsensitiveOption);
+                       const QRegularExpressionMatch name =
+                           plainName.match(request.path().mid(int(qstrlen("/chat/figures/"))));
+                       QFile file(QStringLiteral(KALVO_SOURCE_DIR "/media/figures/") +
+                                  name.captured(1).toLower() + QStringLiteral(".png"));
+                       if (request.method != "GET" || !name.hasMatch() || !file.open(QIODevice::ReadOnly)) {
+                           exchange.reply(404, "not found\n", "text/plain");
+                           return;
+                       }
+                       exchange.reply(200, file.readAll(), "image/png");
+                   });
+
     // The AI teacher: the request comes in the query string; the answer goes out as an event
     // stream of JSON objects.
     _server.onFunc(QStringLiteral("sendChat"), [this](const Json &param, FakeService::Exchange &exchange) {
@@ -93,13 +204,19 @@ void DemoService::registerChat()
                                   ? chatIdIn.get<qint64>()
                                   : ++_lastChatId;
 
-        const Reply reply = replyFor(bot, content, info);
+        const Reply reply =
+            replyFor(bot, content, info, _server.baseUrl().toString() + QStringLiteral("/media"));
         int id = 0;
         exchange.beginChunked(200, "text/event-stream", {{"Cache-Control", "no-cache"}});
         exchange.chunk(": connected\n\n");
 
         bool first = true;
+        int sent = 0;
         for (const QString &piece : pieces(reply.answer)) {
+            if (dropAfterPieces > 0 && sent++ == dropAfterPieces) {
+                exchange.drop(pieceDelayMs);
+                return;
+            }
             Json message = Json::object();
             message["type"] = "answer";
             message["answer"] = json::str(piece);

@@ -1,5 +1,6 @@
 #include "tools/demo_service/demo_service.h"
 
+#include "tools/demo_service/demo_chat.h"
 #include "tools/demo_service/demo_content.h"
 
 #include <QGuiApplication>
@@ -18,6 +19,8 @@ int main(int argc, char *argv[])
     for (qsizetype at = args.indexOf(QStringLiteral("--fail")); at >= 0 && at + 1 < args.size();
          at = args.indexOf(QStringLiteral("--fail"), at + 2))
         demo::failEveryOther(args.at(at + 1));
+    if (const qsizetype at = args.indexOf(QStringLiteral("--chat-drop")); at >= 0 && at + 1 < args.size())
+        demo::dropChatAfter(args.at(at + 1).toInt());
     DemoService service;
     if (!service.listen(port)) {
         std::fprintf(stderr, "demo service: cannot listen on 127.0.0.1:%u\n", unsigned(port));

@@ -1,0 +1,221 @@
+// The AI teacher panel while an answer streams: a 4 KB answer with ten formulas, in pieces of
+// two characters every 20 ms, shown by the panel in a 1920 x 1080 window. The UI thread's
+// processor time per message is measured with no earlier entry in the conversation and with
+// ten (each with an answer of formulas): earlier entries must not be laid out again, so the two
+// should cost about the same. The longest own work of the UI thread between two turns of its
+// event loop is the stall a student would feel.
+//
+//   bench_ai_panel [--pieces-ms N] [--size WxH] [--shot file.png]
+//   (under Xvfb: xvfb-run -s "-screen 0 1920x1080x24"); --shot saves the window at the end.
+#include "base/fonts.h"
+#include "base/provider_create.h"
+#include "bench/support/quick_items.h"
+#include "bench/support/stall_meter.h"
+#include "pages/video/ai_teacher_new_widget_state.h"
+#include "platform/screen_util.h"
+#include "providers/lesson_new_provider.h"
+#include "tests/support/fake_service.h"
+#include "utils/agent.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+constexpr double ratioLimit = 1.2;
+constexpr double stallLimitMs = 16;
+
+const QByteArray windowQml = R"(
+import QtQuick
+import Kalvo
+import Kalvo.Core
+Window {
+    width: ScreenUtil.screenWidth
+    height: ScreenUtil.screenHeight
+    color: "#0b1a33"
+    AiTeacherNewWidget {
+        objectName: "panel"
+        x: ScreenUtil.w(1360)
+        y: ScreenUtil.h(40)
+        width: ScreenUtil.w(540)
+        height: ScreenUtil.h(1000)
+    }
+}
+)";
+
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// About 4 KB of UTF-8 with ten formulas, as the service writes them.
+QString longAnswer()
+{
+    QString text;
+    for (int i = 0; text.toUtf8().size() < 4096; ++i) {
+        text +=
+            QStringLiteral("第%1步：把已知条件代入，直角三角形两条直角边的平方和等于斜边的平方，").arg(i + 1);
+        if (i < 10)
+            text += QStringLiteral("\\(a_{%1}^2+b_{%1}^2=c_{%1}^2\\)，").arg(i + 1);
+        text += QStringLiteral("再检查单位和结果是否合理。");
+    }
+    return text;
+}
+
+QStringList piecesOf(const QString &text, int size)
+{
+    QStringList list;
+    for (qsizetype at = 0; at < text.size(); at += size)
+        list << text.mid(at, size);
+    return list;
+}
+
+QByteArray frame(const Json &message)
+{
+    return "data: " + QByteArray::fromStdString(json::dump(message)) + "\n\n";
+}
+
+struct Run
+{
+    double perMessageUs = 0;
+    double busiestMs = 0;
+    double longestGapMs = 0;
+    int gapsOver16 = 0;
+    int messages = 0;
+};
+
+class Bench
+{
+public:
+    explicit Bench(int pieceMs) : _pieceMs(pieceMs)
+    {
+        if (!_service.listen())
+            qFatal("cannot listen");
+        Agent::instance().setBase(_service.baseUrl());
+        _service.onFunc(QStringLiteral("sendChat"), [this](const Json &, FakeService::Exchange &x) {
+            x.beginChunked();
+            const bool slow = _slow;
+            const QStringList pieces = slow ? piecesOf(longAnswer(), 2) : QStringList{earlierAnswer()};
+            for (const QString &p : pieces)
+                x.chunk(frame(Json{{"type", "answer"}, {"answer", json::str(p)}}), slow ? _pieceMs : 0);
+            x.chunk(frame(Json{{"type", "end"}, {"answer", ""}, {"chat_id", 9}}), slow ? _pieceMs : 0);
+            x.endChunked();
+        });
+        _engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+
+    static QString earlierAnswer()
+    {
+        return QStringLiteral(
+            "先回到定义：\\(a^2+b^2=c^2\\)，比如 \\(\\sqrt{3^2+4^2}=5\\)，再看 \\(\\frac{1}{2}ab\\)。");
+    }
+
+    Run run(int earlier, const QString &shot = QString())
+    {
+        LessonNewProvider &holder = *ProviderCreate::get<LessonNewProvider>();
+        holder.resetAiData();
+        _slow = false;
+        QQmlComponent component(&_engine);
+        component.setData(windowQml, QUrl(QStringLiteral("qrc:/bench/AiPanel.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        if (!window)
+            qFatal("%s", qPrintable(component.errorString()));
+        window->show();
+        auto *panel = bench::find(window->contentItem(), QStringLiteral("panel"));
+        auto *state = panel->findChild<AiTeacherNewWidgetState *>();
+        auto ended = [&holder] {
+            const quint64 g = holder.answerGeneration();
+            return [&holder, g] { return !holder.isAnswerRunning(g); };
+        };
+        bench::waitFor(ended()); // the opening
+        for (int i = 0; i < earlier; ++i) {
+            bench::waitFor([&holder] { return !holder.isAnswering(); });
+            holder.setInputText(QStringLiteral("第%1个问题：为什么是平方？").arg(i + 1));
+            state->send();
+            bench::waitFor(ended());
+        }
+        bench::waitFor([&holder] { return !holder.isAnswering(); });
+        bench::waitMs(1500); // formulas converted, pictures settled
+
+        _slow = true;
+        Run result;
+        StallMeter meter;
+        holder.setInputText(QStringLiteral("请一步步讲"));
+        meter.start();
+        const qint64 cpu = threadCpuNs();
+        state->send();
+        const quint64 generation = holder.answerGeneration();
+        bench::waitFor([&holder, generation] { return !holder.isAnswerRunning(generation); }, 120000);
+        const qint64 used = threadCpuNs() - cpu;
+        result.longestGapMs = meter.stop(&result.gapsOver16);
+        result.busiestMs = meter.busiest();
+        result.messages = int(piecesOf(longAnswer(), 2).size()) + 1;
+        result.perMessageUs = double(used) / 1e3 / result.messages;
+        if (!shot.isEmpty()) {
+            bench::waitMs(1500);
+            window->grabWindow().save(shot);
+        }
+        root.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return result;
+    }
+
+private:
+    FakeService _service;
+    QQmlEngine _engine;
+    int _pieceMs;
+    bool _slow = false;
+};
+
+void print(const char *name, const Run &r)
+{
+    std::printf("  %-26s %8.1f us per message (%d messages), busiest own work %6.2f ms, "
+                "longest gap %6.2f ms, %d gaps over 16 ms\n",
+                name, r.perMessageUs, r.messages, r.busiestMs, r.longestGapMs, r.gapsOver16);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    Fonts::registerFamilies();
+    QGuiApplication app(argc, argv);
+    Fonts::keepRegistered(app);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    int pieceMs = 20;
+    const QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--pieces-ms")); at >= 0 && at + 1 < args.size())
+        pieceMs = qMax(1, args.at(at + 1).toInt());
+    QSize size(1920, 1080);
+    if (const qsizetype at = args.indexOf(QStringLiteral("--size")); at >= 0 && at + 1 < args.size())
+        size =
+            QSize(args.at(at + 1).section(u'x', 0, 0).toInt(), args.at(at + 1).section(u'x', 1, 1).toInt());
+    QString shot;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--shot")); at >= 0 && at + 1 < args.size())
+        shot = args.at(at + 1);
+    ScreenUtil::instance().setScreenSize(size.width(), size.height());
+
+    std::printf("bench/ai_panel: a %lld-byte answer with ten formulas in 2-character pieces every %d ms\n",
+                static_cast<long long>(longAnswer().toUtf8().size()), pieceMs);
+    Bench bench(pieceMs);
+    const Run none = bench.run(0);
+    print("no earlier entry", none);
+    const Run ten = bench.run(10, shot);
+    print("ten earlier entries", ten);
+    const double ratio = ten.perMessageUs / none.perMessageUs;
+    std::printf("  ratio %.2f (limit %.1f)\n", ratio, ratioLimit);
+    const bool ok = ratio <= ratioLimit && none.busiestMs <= stallLimitMs && ten.busiestMs <= stallLimitMs;
+    std::printf("%s\n", ok ? "ok" : "OVER THE LIMIT");
+    return ok ? 0 : 1;
+}
