@@ -20,4 +20,19 @@ target_sources(kalvo_ui PRIVATE
 qt_target_qml_sources(kalvo_ui QML_FILES
   pages/video/AiTeacherNewWidget.qml
   pages/video/AnsweringMark.qml
+# The exercise item: its countdown, its answer review and the dialog of its explanation videos.
+target_sources(kalvo_core PRIVATE
+  pages/video/countdown_new_widget_state.h pages/video/countdown_new_widget_state.cpp
+  pages/video/exercise_question_model.h pages/video/exercise_question_model.cpp
+  pages/video/exercise_video_state.h pages/video/exercise_video_state.cpp
+)
+target_sources(kalvo_ui PRIVATE
+  pages/video/answer_regard_new_widget_state.h pages/video/answer_regard_new_widget_state.cpp
+)
+qt_target_qml_sources(kalvo_ui QML_FILES
+  pages/video/CountdownNewWidget.qml
+  pages/video/AnswerRegardNewWidget.qml
+  pages/video/ExerciseVideo.qml
+  pages/video/ExerciseTag.qml
+  pages/video/ExerciseVideoSlider.qml
 )
