@@ -59,6 +59,18 @@ private Q_SLOTS:
         QCOMPARE(page().speedText(), QStringLiteral("1.5x"));
     }
 
+    void aLessonStartingOnAQuizShowsItPaused()
+    {
+        Json lesson = fixtureLesson();
+        Json &first = lesson["list"][0]["knowledges"];
+        first.erase(first.begin(), first.begin() + 3); // the first chapter is left empty
+        service.answer(QStringLiteral("lessonGet"), lesson);
+        QVERIFY(world->open());
+        QCOMPARE(holder().currentIndex(), 0);
+        QCOMPARE(holder().contentKind(), int(LessonNewProvider::ActivityContent));
+        QCOMPARE(told(), (QStringList{"mode none", "open 0", "rate 1", "pause"}));
+    }
+
     // Video, exercise, video: the first video's end shows the exercise with the player paused.
     void aVideosEndShowsTheNextItem()
     {

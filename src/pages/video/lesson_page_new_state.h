@@ -29,8 +29,8 @@ class LessonPageNewState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(qint64 lessonId READ lessonId WRITE setLessonId NOTIFY lessonIdChanged)
-    Q_PROPERTY(quint64 routeId READ routeId WRITE setRouteId NOTIFY routeIdChanged)
+    Q_PROPERTY(int lessonId READ lessonIdValue WRITE setLessonIdValue NOTIFY lessonIdChanged)
+    Q_PROPERTY(int routeId READ routeIdValue WRITE setRouteIdValue NOTIFY routeIdChanged)
     Q_PROPERTY(MediaPlayer *player READ mediaPlayer NOTIFY playerChanged)
     Q_PROPERTY(bool showContinue READ showContinue NOTIFY viewChanged)
     Q_PROPERTY(bool isVideoContent READ isVideoContent NOTIFY viewChanged)
@@ -69,6 +69,11 @@ public:
     void setLessonId(qint64 id);
     quint64 routeId() const { return _routeId; }
     void setRouteId(quint64 id);
+    // As QML has them.
+    int lessonIdValue() const { return int(_lessonId); }
+    void setLessonIdValue(int id) { setLessonId(id); }
+    int routeIdValue() const { return int(_routeId); }
+    void setRouteIdValue(int id) { setRouteId(quint64(qMax(id, 0))); }
     LessonPlayer *player() const { return _player; }
     MediaPlayer *mediaPlayer() const;
     qint64 loginId() const { return _loginId; }
