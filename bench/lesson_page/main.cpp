@@ -125,7 +125,7 @@ int main(int argc, char *argv[])
                 loadAverage());
 
     std::unique_ptr<QObject> shown;
-    const QByteArray bare = QByteArrayLiteral("import QtQuick\nimport Kalvo.Core\nItem {\n"
+    const QByteArray bare = QByteArrayLiteral("import QtQuick\nimport Kalvo\nimport Kalvo.Core\nItem {\n"
                                               "  property MediaPlayer player: MediaPlayer {}\n"
                                               "  VideoView { anchors.fill: parent; player: parent.player }\n"
                                               "  Component.onCompleted: player.open(\"") +
