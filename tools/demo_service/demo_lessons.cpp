@@ -4,14 +4,27 @@
 
 #include "tools/demo_service/demo_service.h"
 
+#include "tools/demo_service/demo_lessons.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 namespace {
 
 constexpr int replyDelayMs = 300;
+
+int lessonDelayMs = 0;
+bool firstCallFails = false;
+
+// The lessons asked for so far, while their first call is to fail.
+QSet<qint64> &lessonsAsked()
+{
+    static QSet<qint64> asked;
+    return asked;
+}
 
 QString contentDir()
 {
@@ -189,6 +202,16 @@ Json DemoService::lesson(qint64 lessonId, const QString &mediaBase, const QHash<
     return lesson;
 }
 
+void demo::setLessonDelay(int ms)
+{
+    lessonDelayMs = ms > 0 ? ms : 0;
+}
+
+void demo::setLessonFirstCallFails(bool fails)
+{
+    firstCallFails = fails;
+}
+
 void DemoService::registerLessons()
 {
     _server.onFunc(QStringLiteral("lessonGet"), [this](const Json &param, FakeService::Exchange &exchange) {
@@ -198,12 +221,19 @@ void DemoService::registerLessons()
             exchange.replyJson(FakeService::functionError(func, 1000, "参数错误", token()));
             return;
         }
+        if (firstCallFails && !lessonsAsked().contains(id.get<qint64>())) {
+            lessonsAsked().insert(id.get<qint64>());
+            exchange.replyJson(FakeService::functionError(func, 1002, "服务繁忙，请稍后重试", token()), 200,
+                               replyDelayMs + lessonDelayMs);
+            return;
+        }
         const Json data = lesson(id.get<qint64>(), _server.baseUrl().toString() + QStringLiteral("/media"),
                                  _marks.value(_signedInId));
         if (data.is_null())
             exchange.replyJson(FakeService::functionError(func, 1001, "课程不存在", token()));
         else
-            exchange.replyJson(FakeService::functionReply(func, data, token()), 200, replyDelayMs);
+            exchange.replyJson(FakeService::functionReply(func, data, token()), 200,
+                               replyDelayMs + lessonDelayMs);
     });
 
     // The student's own marks, kept for the account that signed in last.

@@ -2,6 +2,7 @@
 
 #include "tools/demo_service/demo_chat.h"
 #include "tools/demo_service/demo_content.h"
+#include "tools/demo_service/demo_lessons.h"
 
 #include <QGuiApplication>
 #include <cstdio>
@@ -21,6 +22,9 @@ int main(int argc, char *argv[])
         demo::failEveryOther(args.at(at + 1));
     if (const qsizetype at = args.indexOf(QStringLiteral("--chat-drop")); at >= 0 && at + 1 < args.size())
         demo::dropChatAfter(args.at(at + 1).toInt());
+    if (const qsizetype at = args.indexOf(QStringLiteral("--slow-lesson")); at >= 0 && at + 1 < args.size())
+        demo::setLessonDelay(args.at(at + 1).toInt());
+    demo::setLessonFirstCallFails(args.contains(QStringLiteral("--lesson-error")));
     DemoService service;
     if (!service.listen(port)) {
         std::fprintf(stderr, "demo service: cannot listen on 127.0.0.1:%u\n", unsigned(port));

@@ -35,4 +35,18 @@ qt_target_qml_sources(kalvo_ui QML_FILES
   pages/video/ExerciseVideo.qml
   pages/video/ExerciseTag.qml
   pages/video/ExerciseVideoSlider.qml
+# The lesson page: its state over a narrow player, the video surface and the whole-lesson slider.
+target_sources(kalvo_core PRIVATE
+  pages/video/lesson_player.h pages/video/lesson_player.cpp
+  pages/video/lesson_page_new_state.h pages/video/lesson_page_new_state.cpp
+  pages/video/new_video_item_state.h pages/video/new_video_item_state.cpp
+  pages/video/video_progress_slider_state.h pages/video/video_progress_slider_state.cpp
+)
+qt_target_qml_sources(kalvo_ui QML_FILES
+  pages/video/NewVideoItem.qml
+  pages/video/VideoProgressSlider.qml
+  pages/video/LessonControlRow.qml
+  pages/video/LessonSidePanel.qml
+  pages/video/LessonExerciseSlot.qml
+  pages/video/LessonAiSlot.qml
 )

@@ -1,0 +1,47 @@
+import QtQuick
+import Kalvo
+import Kalvo.Core
+
+// The lesson page's side panel: the catalogue and AI teacher tabs over the selected tab's view.
+Item {
+    id: panel
+    property LessonPageNewState pageState
+
+    Row {
+        id: tabs
+        width: parent.width
+        VideoTabNewWidget {
+            width: tabs.width / 2
+            index: 0
+            title: "目录"
+            onTap: panel.pageState.tabTapped(0)
+        }
+        VideoTabNewWidget {
+            width: tabs.width / 2
+            index: 1
+            title: ""
+            onTap: panel.pageState.tabTapped(1)
+        }
+    }
+
+    Item {
+        anchors.top: tabs.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+
+        VideoCatalogNewWidget {
+            objectName: "catalogue"
+            anchors.fill: parent
+            visible: LessonNewProvider.tabIndex === 0
+            onItemTap: panel.pageState.catalogChoice()
+        }
+        Loader {
+            objectName: "aiTab"
+            anchors.fill: parent
+            active: LessonNewProvider.tabIndex === 1 && LessonNewProvider.aiEnable
+            sourceComponent: LessonAiSlot {
+                pageState: panel.pageState
+            }
+        }
+    }
+}
