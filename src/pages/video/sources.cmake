@@ -20,6 +20,7 @@ target_sources(kalvo_ui PRIVATE
 qt_target_qml_sources(kalvo_ui QML_FILES
   pages/video/AiTeacherNewWidget.qml
   pages/video/AnsweringMark.qml
+)
 # The exercise item: its countdown, its answer review and the dialog of its explanation videos.
 target_sources(kalvo_core PRIVATE
   pages/video/countdown_new_widget_state.h pages/video/countdown_new_widget_state.cpp
@@ -35,6 +36,7 @@ qt_target_qml_sources(kalvo_ui QML_FILES
   pages/video/ExerciseVideo.qml
   pages/video/ExerciseTag.qml
   pages/video/ExerciseVideoSlider.qml
+)
 # The lesson page: its state over a narrow player, the video surface and the whole-lesson slider.
 target_sources(kalvo_core PRIVATE
   pages/video/lesson_player.h pages/video/lesson_player.cpp
