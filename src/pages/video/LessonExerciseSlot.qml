@@ -2,14 +2,8 @@ import QtQuick
 import Kalvo
 import Kalvo.Core
 
-// The content of an exercise item, made once per item. The views it is to hold take:
-// - the countdown (CountdownNewWidget): `item` = this item, `index` = `itemIndex`,
-//   `onToAI` = pageState.toAi();
-// - the answer review (AnswerRegardNewWidget), once `item.selectedRegardAnswer` is true:
-//   `questionList` = `item.data`, `lessonId`, `index` = `itemIndex`,
-//   `onPlayVideo` = entry => pageState.playExplanation(entry);
-// - nothing when `item.data` is not a list.
-// Until then it is a plain panel.
+// The content of an exercise item, made once per item: the countdown until the answers are
+// opened, then the answer review; nothing when the item holds no question list.
 Item {
     id: slot
     property LessonPageNewState pageState
@@ -20,17 +14,25 @@ Item {
     readonly property bool hasQuestions: Array.isArray(slot.item.data)
     readonly property bool reviewShown: slot.item.selectedRegardAnswer === true
 
-    Rectangle {
+    Loader {
+        objectName: "exerciseCountdown"
         anchors.fill: parent
-        visible: slot.hasQuestions
-        radius: ScreenUtil.r(15)
-        color: "#266F9FFF"
-        Text {
-            anchors.centerIn: parent
-            text: slot.reviewShown ? "答案解析" : "练习"
-            color: "white"
-            font.family: "HarmonyOS Sans"
-            font.pixelSize: ScreenUtil.sp(30)
+        active: slot.hasQuestions && !slot.reviewShown
+        sourceComponent: CountdownNewWidget {
+            item: slot.item
+            index: slot.itemIndex
+            onToAI: slot.pageState.toAi()
+        }
+    }
+    Loader {
+        objectName: "exerciseReview"
+        anchors.fill: parent
+        active: slot.hasQuestions && slot.reviewShown
+        sourceComponent: AnswerRegardNewWidget {
+            questionList: slot.item.data
+            lessonId: slot.lessonId
+            index: slot.itemIndex
+            onPlayVideo: entry => slot.pageState.playExplanation(entry)
         }
     }
 }
