@@ -3,6 +3,8 @@
 #include "utils/agent.h"
 #include "utils/logger.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -289,6 +291,51 @@ private Q_SLOTS:
                 qPrintable(errmsg));
             QVERIFY(!console.texts.isEmpty()); // the failure is still recorded
         }
+    }
+
+    void callsInFlightEndWithTheClient_data()
+    {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("reset") << false;
+        QTest::newRow("destroyed") << true;
+    }
+
+    void callsInFlightEndWithTheClient()
+    {
+        QFETCH(bool, destroyed);
+        QList<QPointer<FakeService::Exchange>> held;
+        service.onFunc("index", [&](const Json &, FakeService::Exchange &x) { held.append(&x); });
+        service.onFunc("tick", [&](const Json &, FakeService::Exchange &x) { held.append(&x); });
+        int delivered = 0;
+        agent->asyncCall("index", Json::object(), nullptr, [&](const Json &) { ++delivered; });
+        agent->asyncCall("tick", Json::object(), nullptr, [&](const Json &) { ++delivered; });
+        QTRY_COMPARE(held.size(), 2);
+
+        if (destroyed) {
+            agent.reset();
+        } else {
+            agent->setToken(QStringLiteral("abc"));
+            agent->reset();
+            // Freed at once, not on a later turn that the end of a run never gets.
+            QVERIFY(agent->network()->findChildren<QNetworkReply *>().isEmpty());
+            QVERIFY(!agent->isInFlight("index"));
+            QVERIFY(!agent->token());
+        }
+        for (const auto &x : held) {
+            if (x)
+                x->replyJson(FakeService::functionReply(x->request().func(), 1, std::nullopt));
+        }
+        QTest::qWait(100);
+        QCOMPARE(delivered, 0);
+        if (destroyed)
+            return;
+
+        // The client goes on as new.
+        service.clearHandlers();
+        service.onFunc("index", [](const Json &, FakeService::Exchange &x) {
+            x.replyJson(FakeService::functionReply("index", 2, std::nullopt));
+        });
+        JCOMPARE(call("index"), Json(2));
     }
 
     void printedRecordsLeaveSecretsOut()

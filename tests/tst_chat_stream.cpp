@@ -95,6 +95,8 @@ private Q_SLOTS:
     void streamCutInsideItsTokenShowsNoneOfIt();
     void cancelStopsEveryCallback();
     void goneContextGetsNothing();
+    void resetSettlesAStreamInFlight_data();
+    void resetSettlesAStreamInFlight();
 
 private:
     std::unique_ptr<FakeService> _service;
@@ -537,6 +539,42 @@ void TestChatStream::goneContextGetsNothing()
     QVERIFY(!handle.isRunning());
     QTest::qWait(150);
     QCOMPARE(r.log.size(), 2);
+}
+
+void TestChatStream::resetSettlesAStreamInFlight_data()
+{
+    QTest::addColumn<bool>("fromACallback");
+    QTest::newRow("between chunks") << false;
+    QTest::newRow("inside a callback") << true;
+}
+
+void TestChatStream::resetSettlesAStreamInFlight()
+{
+    QFETCH(bool, fromACallback);
+    _service->onFunc("sendChat", [](const Json &, FakeService::Exchange &x) {
+        x.beginChunked().chunk(sse(R"({"n":1})")).chunk(sse(R"({"n":2})"), 2000).endChunked(50);
+    });
+
+    Recorder r;
+    JsonStreamCallbacks callbacks = r.callbacks();
+    auto onEvent = callbacks.onEvent;
+    callbacks.onEvent = [&, onEvent](const Json &o, qint64 received) {
+        onEvent(o, received);
+        if (fromACallback)
+            _agent->reset(); // the world ends while the answer is being read
+    };
+    const JsonStreamHandle handle = _agent->performJsonStreamRequest(chatParams(), nullptr, callbacks);
+    QTRY_COMPARE(r.events.size(), 1);
+    if (!fromACallback) {
+        _agent->reset();
+        // Its HTTP client and reply are freed at once.
+        QVERIFY(!_agent->chatClient());
+    }
+    QVERIFY(!handle.isRunning());
+    QTRY_VERIFY(!_agent->chatClient());
+    QTest::qWait(200);
+    QCOMPARE(r.log.size(), 2); // the chunk and its first object, then nothing
+    QCOMPARE(r.done, 0);
 }
 
 QTEST_GUILESS_MAIN(TestChatStream)

@@ -440,6 +440,8 @@ private Q_SLOTS:
         service.handle(QStringLiteral("logout"),
                        [reply](const Json &, FakeService::Exchange &e) { e.reply(200, reply); });
         home->content.showLogoutDialog();
+        // The dialog's own report has its answer before the sign-out begins.
+        QVERIFY(SignInWorld::settle());
         CustomDialogState *d = topDialog();
         d->_handleConfirm();
         QTRY_COMPARE(service.count(QStringLiteral("logout")), 1);

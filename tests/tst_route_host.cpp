@@ -116,6 +116,27 @@ private Q_SLOTS:
         QVERIFY(viewOf(topId())->isVisible());
     }
 
+    void viewsGoWithTheirWindow()
+    {
+        const QPointer<QQuickItem> covered = viewOf(topId());
+        nav.pushNamed("index");
+        QPointer<QQuickItem> leaving = viewOf(topId());
+        QTRY_COMPARE(leaving->x(), 0.0);
+        nav.pushNamed("list", Json::parse(R"({"sectionId":20,"subjectId":3})"));
+        const QPointer<QQuickItem> top = viewOf(topId());
+        nav.pop();
+        nav.pop();
+        QVERIFY(leaving); // still sliding out
+        QVERIFY(covered && top);
+
+        // Nothing is left for an event loop that the end of a run never turns.
+        view.reset();
+        QVERIFY(!covered);
+        QVERIFY(!leaving);
+        QVERIFY(!top);
+        QCOMPARE(nav.depth(), 0);
+    }
+
     void holdersAreMadeAtTheirFirstLookUp()
     {
         QStringList order;

@@ -6,6 +6,7 @@
 #include "platform/window_manager.h"
 #include "routes/my_navigator_observer.h"
 #include "routes/navigator.h"
+#include "utils/agent.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include <QQuickWindow>
 #include <clocale>
 #include <cstdio>
+#include <memory>
 
 namespace Application {
 
@@ -39,7 +41,8 @@ void configure(QGuiApplication &app)
 
 int exec(QGuiApplication &app, const std::function<void(QQuickWindow *)> &onRootWindow)
 {
-    QQmlApplicationEngine engine;
+    auto ownEngine = std::make_unique<QQmlApplicationEngine>();
+    QQmlApplicationEngine &engine = *ownEngine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     int exitCode = 0;
 
@@ -82,6 +85,11 @@ int exec(QGuiApplication &app, const std::function<void(QQuickWindow *)> &onRoot
     };
     Startup::run(Startup::platformServices(showRootView), fatal);
     const int code = app.exec();
+    // Ended while the application still exists, in this order: the window with its views and
+    // pictures, what they left to be deleted later, then the calls still in flight.
+    ownEngine.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Agent::instance().abortAll();
     return exitCode != 0 ? exitCode : code;
 }
 

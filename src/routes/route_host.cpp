@@ -5,6 +5,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <utility>
 
 RouteHost::RouteHost(QQuickItem *parent) : QQuickItem(parent)
 {
@@ -19,6 +20,11 @@ RouteHost::~RouteHost()
         navigator.reset();
         navigator.setPresenter(nullptr);
     }
+    // At once: a window's end may be the end of the run, with no event loop left to delete
+    // them later.
+    const QList<QPointer<QQuickItem>> views = std::exchange(_views, {});
+    for (const QPointer<QQuickItem> &view : views)
+        delete view.data();
 }
 
 void RouteHost::setInitialRoute(const QString &route)
@@ -87,6 +93,8 @@ bool RouteHost::present(NavEntry &entry, bool animate, QString *error)
     }
     QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
     entry.view = item;
+    _views.removeIf([](const QPointer<QQuickItem> &view) { return view.isNull(); });
+    _views.append(item);
     if (animate && !entry.route.isDialog && _transitionDuration > 0)
         slide(item, width(), 0, true);
     return true;

@@ -48,4 +48,6 @@ private:
     int _transitionDuration = 300;
     QHash<QString, QQmlComponent *> _components;
     QSet<QQuickItem *> _entering;
+    // Every view made and not yet gone, those sliding out too: they go with the host.
+    QList<QPointer<QQuickItem>> _views;
 };

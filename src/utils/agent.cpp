@@ -9,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -84,7 +85,10 @@ Agent &Agent::instance()
 
 Agent::Agent(const QUrl &base, QObject *parent) : QObject(parent) { setBase(base); }
 
-Agent::~Agent() = default;
+Agent::~Agent()
+{
+    abortAll();
+}
 
 void Agent::setBase(const QUrl &base)
 {
@@ -104,7 +108,20 @@ QNetworkAccessManager *Agent::network()
 void Agent::reset()
 {
     _token.reset();
+    abortAll();
+}
+
+void Agent::abortAll()
+{
+    // Deleted now, not later: at the end of a run or a test no event loop is left to do it.
+    const QSet<QNetworkReply *> replies = std::exchange(_replies, {});
+    for (QNetworkReply *reply : replies) {
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+        delete reply;
+    }
     _funcs.clear();
+    abortStreams();
 }
 
 Json Agent::requestObject(const QString &func, const Json &params, const std::optional<QString> &token)
@@ -155,6 +172,7 @@ void Agent::asyncCall(const QString &func, const Json &params, QObject *context,
                       QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
     const QByteArray body = "param=" + QByteArray::fromStdString(json::dump(requestObject(func, params, _token)));
     QNetworkReply *reply = network()->post(request, body);
+    _replies.insert(reply);
 
     // Fails the call after a silence of `_timeout`: a hung reply must not block its function.
     auto *watchdog = new QTimer(reply);
@@ -177,6 +195,7 @@ void Agent::asyncCall(const QString &func, const Json &params, QObject *context,
 void Agent::finish(QNetworkReply *reply, const QString &func, QPointer<QObject> context, bool contextGiven,
                    const Callback &done, bool timedOut)
 {
+    _replies.remove(reply);
     reply->deleteLater();
     const Json result = readReply(reply, func, timedOut);
     _funcs.remove(func);

@@ -110,6 +110,9 @@ public:
 
     // Forgets the token and every call in flight (tests).
     void reset();
+    // Ends every call and streamed request in flight at once: none of their callbacks is
+    // called, and their replies are freed.
+    void abortAll();
 
     // The request object {"funcs": [{"func", "param"}], "token"?}.
     static Json requestObject(const QString &func, const Json &params, const std::optional<QString> &token);
@@ -125,10 +128,12 @@ private:
     void finish(QNetworkReply *reply, const QString &func, QPointer<QObject> context, bool contextGiven,
                 const Callback &done, bool timedOut);
     Json readReply(QNetworkReply *reply, const QString &func, bool timedOut);
+    void abortStreams();
 
     QUrl _endPoint;
     std::optional<QString> _token;
     QSet<QString> _funcs;
+    QSet<QNetworkReply *> _replies;
     QNetworkAccessManager *_network = nullptr;
     std::chrono::milliseconds _timeout = defaultTimeout;
 

@@ -72,9 +72,27 @@ public:
 
     void start(const Json &params);
     void cancel();
+    // Ends the request with no callback and frees its reply now, unless it is handling one
+    // of its reply's signals or timers, which still use it: then on the next turn.
+    void abortNow();
     bool isRunning() const { return !_ended; }
 
 private:
+    // Marks the request as busy in one of its own handlers while it lives.
+    struct Busy
+    {
+        explicit Busy(JsonStreamRequest *r) : request(r) { ++request->_busy; }
+        ~Busy() { --request->_busy; }
+        JsonStreamRequest *request;
+    };
+    template <typename Handler> auto guarded(Handler handler)
+    {
+        return [this, handler] {
+            const Busy busy(this);
+            handler();
+        };
+    }
+
     bool alive() const { return !_ended && (!_contextGiven || _context); }
 
     void requestSent();
@@ -101,6 +119,7 @@ private:
     qint64 _total = 0;
     bool _headers = false;
     bool _ended = false;
+    int _busy = 0;
     QPointer<ScheduledTimer> _connectTimer;
     QPointer<ScheduledTimer> _receiveTimer;
 };
@@ -125,17 +144,19 @@ void JsonStreamRequest::start(const Json &params)
     // Sent as a custom request: a POST with an empty body never signals that the request went
     // out, and that signal ends the connect time-out.
     _reply = _client->sendCustomRequest(request, "POST");
-    connect(_reply, &QNetworkReply::requestSent, this, &JsonStreamRequest::requestSent);
-    connect(_reply, &QNetworkReply::metaDataChanged, this, &JsonStreamRequest::headersArrived);
-    connect(_reply, &QNetworkReply::readyRead, this, &JsonStreamRequest::readyRead);
-    connect(_reply, &QNetworkReply::finished, this, &JsonStreamRequest::finished);
+    connect(_reply, &QNetworkReply::requestSent, this, guarded([this] { requestSent(); }));
+    connect(_reply, &QNetworkReply::metaDataChanged, this, guarded([this] { headersArrived(); }));
+    connect(_reply, &QNetworkReply::readyRead, this, guarded([this] { readyRead(); }));
+    connect(_reply, &QNetworkReply::finished, this, guarded([this] { finished(); }));
 
     // The network layer has no connect time-out of its own: the request must be on its way
     // within this time.
     const auto timeout = _agent->streamConnectTimeout();
-    _connectTimer = Scheduler::instance().after(this, timeout, [this, timeout] {
-        fail(true, QStringLiteral("no connection to the service within %1 seconds").arg(seconds(timeout)));
-    });
+    _connectTimer = Scheduler::instance().after(
+        this, timeout, guarded([this, timeout] {
+            fail(true,
+                 QStringLiteral("no connection to the service within %1 seconds").arg(seconds(timeout)));
+        }));
 }
 
 void JsonStreamRequest::restartReceiveTimer()
@@ -149,9 +170,10 @@ void JsonStreamRequest::restartReceiveTimer()
         _receiveTimer->deleteLater();
     }
     const auto timeout = _agent->streamReceiveTimeout();
-    _receiveTimer = Scheduler::instance().after(this, timeout, [this, timeout] {
-        fail(true, QStringLiteral("no data from the service for %1 seconds").arg(seconds(timeout)));
-    });
+    _receiveTimer = Scheduler::instance().after(
+        this, timeout, guarded([this, timeout] {
+            fail(true, QStringLiteral("no data from the service for %1 seconds").arg(seconds(timeout)));
+        }));
 }
 
 void JsonStreamRequest::requestSent()
@@ -314,6 +336,33 @@ void JsonStreamRequest::stop()
     }
     // The cutter is left alone: this may run inside its own call of deliver().
     deleteLater();
+}
+
+void JsonStreamRequest::abortNow()
+{
+    // Also for a request already over: its reply may still wait for the queued abort.
+    _ended = true;
+    if (_connectTimer)
+        _connectTimer->cancel();
+    if (_receiveTimer)
+        _receiveTimer->cancel();
+    if (_reply) {
+        disconnect(_reply, nullptr, this, nullptr);
+        _reply->abort();
+    }
+    if (_busy > 0)
+        deleteLater();
+    else
+        delete this; // its HTTP client and the reply go with it
+}
+
+void Agent::abortStreams()
+{
+    const QObjectList kids = children();
+    for (QObject *child : kids) {
+        if (auto *request = dynamic_cast<JsonStreamRequest *>(child))
+            request->abortNow();
+    }
 }
 
 void JsonStreamHandle::cancel()

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QWaitCondition>
 #include <memory>
+#include <utility>
 
 QString TexRequest::key() const
 {
@@ -231,14 +232,26 @@ private:
     std::unique_ptr<QThread> _watchdog;
 };
 
+namespace {
+
+TexRenderer *g_renderer = nullptr;
+
+} // namespace
+
+// Tests never quit an event loop, so the application's end is where the engine goes.
+void TexRenderer::destroyInstance()
+{
+    delete std::exchange(g_renderer, nullptr);
+}
+
 TexRenderer &TexRenderer::instance()
 {
-    static TexRenderer *renderer = [] {
-        auto *r = new TexRenderer; // lives for the run; its thread ends at exit
-        r->moveToThread(QCoreApplication::instance()->thread());
-        return r;
-    }();
-    return *renderer;
+    if (!g_renderer) {
+        g_renderer = new TexRenderer; // lives for the application; freed as it ends
+        g_renderer->moveToThread(QCoreApplication::instance()->thread());
+        qAddPostRoutine(destroyInstance);
+    }
+    return *g_renderer;
 }
 
 TexRenderer::TexRenderer()
@@ -262,6 +275,8 @@ void TexRenderer::startWorker()
     _thread->setObjectName(QStringLiteral("formulas"));
     _worker = new TexWorker;
     _worker->moveToThread(_thread);
+    // Its engine was made on that thread and is destroyed there, as the thread ends.
+    connect(_thread, &QThread::finished, _worker, &QObject::deleteLater);
     const quint64 generation = _generation;
     connect(_worker, &TexWorker::rendered, this, [this, generation](const QString &key, const TexPicture &picture) {
         if (generation == _generation)
@@ -277,7 +292,6 @@ void TexRenderer::stopWorker()
     ++_generation;
     _thread->quit();
     _thread->wait();
-    delete _worker; // the thread's loop is gone, so deleteLater would never run
     delete _thread;
     _worker = nullptr;
     _thread = nullptr;

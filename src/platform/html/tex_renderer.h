@@ -81,6 +81,7 @@ Q_SIGNALS:
 private:
     TexRenderer();
     ~TexRenderer() override;
+    static void destroyInstance();
     void startWorker();
     void stopWorker();
     void post(const QString &key, const TexRequest &request);
