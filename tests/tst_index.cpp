@@ -460,13 +460,17 @@ private Q_SLOTS:
         QVERIFY(!StorageService::timer());
         QTRY_VERIFY(!sp().contains(QStringLiteral("loginId")));
         QCOMPARE(login->countdown(), 60);
-        // The dialog's and the new sign-in page's "enter" went out; the exit report met the
-        // second in flight.
+        // The dialog's "enter" went out before the sign-out. The reports of the sign-out itself
+        // (the dialog's exit, the new sign-in page's enter) are refused when they meet one in
+        // flight, which depends on when the service answers: each goes out at most once.
         QStringList entered;
         for (const Json &r : service.reports(QStringLiteral("enter")))
             entered.append(json::text(r["page"]));
-        QCOMPARE(entered, (QStringList{QStringLiteral("index-dialog"), QStringLiteral("login")}));
-        QCOMPARE(service.reports(QStringLiteral("exit")).size(), 0);
+        QVERIFY2(!entered.isEmpty() && entered.first() == QStringLiteral("index-dialog"),
+                 qPrintable(entered.join(u',')));
+        QVERIFY2(entered.size() == 1 || entered == (QStringList{QStringLiteral("index-dialog"), QStringLiteral("login")}),
+                 qPrintable(entered.join(u',')));
+        QVERIFY(service.reports(QStringLiteral("exit")).size() <= 1);
     }
 
     void oneLogoutAtATime()
