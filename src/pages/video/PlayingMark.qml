@@ -1,10 +1,11 @@
 import QtQuick
 
 // The mark of the item being played: three bars rising and falling out of step. It moves only
-// while it is shown.
+// while it is shown and its item plays, so a paused page draws nothing.
 Item {
     id: mark
     property color color: "#1EF9FF"
+    property bool playing: true
 
     Row {
         anchors.fill: parent
@@ -26,7 +27,7 @@ Item {
                     height: slot.height * 0.4
 
                     SequentialAnimation on height {
-                        running: mark.visible
+                        running: mark.visible && mark.playing
                         loops: Animation.Infinite
                         PauseAnimation { duration: slot.index * 160 }
                         NumberAnimation { to: slot.height; duration: 320; easing.type: Easing.InOutSine }

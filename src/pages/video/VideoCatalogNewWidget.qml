@@ -80,6 +80,7 @@ ListView {
                     anchors.fill: parent
                     visible: itemRow.row.selected
                     color: catalog.accent
+                    playing: LessonNewProvider.isPlaying
                 }
                 Rectangle {
                     anchors.centerIn: parent
