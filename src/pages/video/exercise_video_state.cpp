@@ -1,12 +1,12 @@
 #include "exercise_video_state.h"
 
+#include "lesson_page_new_state.h"
 #include "platform/media/media_player.h"
 #include "utils/event_bus.h"
 #include "utils/scheduler.h"
 #include "video_time_text.h"
 
 #include <QDebug>
-#include <QRegularExpression>
 #include <cmath>
 
 ExerciseVideoState::ExerciseVideoState(QObject *parent) : QObject(parent) {}
@@ -25,16 +25,10 @@ void ExerciseVideoState::setTitleIcon(const QString &name)
     Q_EMIT titleIconChanged();
 }
 
-bool ExerciseVideoState::isPictureName(const QString &name)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]+$"));
-    return pattern.match(name).hasMatch();
-}
-
 QString ExerciseVideoState::titleSource() const
 {
-    return isPictureName(_titleIcon) ? QStringLiteral("qrc:/assets/images/title/%1.png").arg(_titleIcon)
-                                     : QString();
+    const QString name = LessonPageNewState::pictureName(json::str(_titleIcon));
+    return name.isEmpty() ? QString() : QStringLiteral("qrc:/assets/images/title/%1.png").arg(name);
 }
 
 QString ExerciseVideoState::speedText() const

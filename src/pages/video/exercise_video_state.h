@@ -52,8 +52,6 @@ public:
     QString titleIcon() const { return _titleIcon; }
     void setTitleIcon(const QString &name);
     QString titleSource() const;
-    // A picture name of ours: letters, digits, "_" and "-" only.
-    static bool isPictureName(const QString &name);
 
     MediaPlayer *player() const { return _player; }
     bool hd() const { return _isHD; }
