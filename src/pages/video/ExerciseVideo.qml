@@ -91,6 +91,7 @@ Item {
         }
 
         Item {
+            id: doubleSpeedPill
             objectName: "doubleSpeedPill"
             visible: videoState.isLongPress && videoState.player !== null && videoState.player.playing
             x: ScreenUtil.w(219)
@@ -141,9 +142,10 @@ Item {
                 }
             }
 
-            // The arrows pulse only while the pill shows.
+            // The arrows pulse only while the pill shows (named by id: inside an animation
+            // "parent" is the pill's own parent, which always shows).
             SequentialAnimation {
-                running: parent.visible
+                running: doubleSpeedPill.visible
                 loops: Animation.Infinite
                 onRunningChanged: if (!running) { arrow1.opacity = 1; arrow2.opacity = 0.4 }
                 ParallelAnimation {

@@ -102,6 +102,7 @@ Item {
                 }
 
                 Item {
+                    id: doubleSpeedPill
                     objectName: "doubleSpeedPill"
                     visible: surfaceState.isLongPress && surface.playing
                     anchors.bottom: parent.bottom
@@ -139,8 +140,10 @@ Item {
                             font.pixelSize: ScreenUtil.sp(20)
                         }
                     }
+                    // The arrows pulse only while the pill shows (named by id: inside an
+                    // animation "parent" is the pill's own parent, which always shows).
                     SequentialAnimation {
-                        running: parent.visible
+                        running: doubleSpeedPill.visible
                         loops: Animation.Infinite
                         onStopped: { arrowA.opacity = 1; arrowB.opacity = 0.4 }
                         ParallelAnimation {
