@@ -268,10 +268,12 @@ void BreakthroughPracticeProvider::applyPractice(const Json &result)
     if (questions.is_array()) {
         _questionList = Json::array();
         for (Json q : questions) {
-            const Json &status = json::member(q, "status");
+            // Read before writing: adding a key moves the members of an ordered map.
+            const bool right = json::isNumber(json::member(q, "status"), 1);
+            const bool wrong = json::isNumber(json::member(q, "status"), 2);
             q["selectedSolution"] = false;
-            q["selectedCorrect"] = json::isNumber(status, 1);
-            q["selectedError"] = json::isNumber(status, 2);
+            q["selectedCorrect"] = right;
+            q["selectedError"] = wrong;
             _questionList.push_back(std::move(q));
         }
         _stat = result.at("stat");
