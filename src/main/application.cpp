@@ -3,6 +3,7 @@
 #include "base/fonts.h"
 #include "build_settings.h"
 #include "main/startup.h"
+#include "main/view_warm_up.h"
 #include "platform/window_manager.h"
 #include "routes/my_navigator_observer.h"
 #include "routes/navigator.h"
@@ -72,10 +73,12 @@ int exec(QGuiApplication &app, const std::function<void(QQuickWindow *)> &onRoot
         if (onRootWindow)
             onRootWindow(window);
         // The sign-in page plays no video: the video library is checked once it is on screen,
-        // and without it the page gives way to the message.
+        // and without it the page gives way to the message. The first question list's views are
+        // prepared then too.
         QObject::connect(
             window, &QQuickWindow::frameSwapped, window,
-            [window, fatal] {
+            [window, fatal, &engine] {
+                ViewWarmUp::start(&engine);
                 Startup::checkMedia(window, [window, fatal](const QString &message) {
                     fatal(message);
                     window->hide();
