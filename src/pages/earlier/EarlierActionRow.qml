@@ -130,17 +130,24 @@ Item {
                 TapHandler { onTapped: row.pageState.continueTapped() }
             }
         }
-        Image {
-            objectName: "previous"
+        Item {
             visible: row.pageState.stepsShown
             anchors.verticalCenter: parent.verticalCenter
-            width: ScreenUtil.w(50)
-            height: width
-            source: "qrc:/assets/images/lesson/last_video.png"
-            TapHandler { onTapped: row.pageState.previousTapped() }
+            width: ScreenUtil.w(20) + previous.width
+            height: previous.height
+            Image {
+                id: previous
+                objectName: "previous"
+                x: ScreenUtil.w(20)
+                width: ScreenUtil.w(50)
+                height: width
+                source: "qrc:/assets/images/lesson/last_video.png"
+                TapHandler { onTapped: row.pageState.previousTapped() }
+            }
         }
         Item {
             visible: row.pageState.stepsShown
+            anchors.verticalCenter: parent.verticalCenter
             width: ScreenUtil.w(40) + next.width
             height: next.height
             Image {

@@ -16,6 +16,8 @@ Item {
     required property bool answerMode
     required property string explanationUrl
     required property var questions
+    // Some of the page is in view: only then is its content made.
+    property bool inView: true
 
     readonly property bool onScreen: pageState.currentIndex === index
     readonly property bool explanationShown: explanationUrl !== "" && onScreen
@@ -25,7 +27,7 @@ Item {
     Loader {
         id: videoLoader
         anchors.fill: parent
-        active: itemPage.kind === EarlierPageModel.Video && itemPage.player !== null
+        active: itemPage.inView && itemPage.kind === EarlierPageModel.Video && itemPage.player !== null
         sourceComponent: VideoNewItem {
             controller: itemPage.player
             showLogo: itemPage.showLogo
@@ -35,7 +37,7 @@ Item {
     Loader {
         objectName: "quiz"
         anchors.centerIn: parent
-        active: itemPage.kind === EarlierPageModel.Other && itemPage.dataIsList
+        active: itemPage.inView && itemPage.kind === EarlierPageModel.Other && itemPage.dataIsList
         sourceComponent: AnswerResultWidgetFirst {
             questions: itemPage.questions
             onFinish: itemPage.pageState.quizFinished()
@@ -45,15 +47,16 @@ Item {
     Loader {
         objectName: "countdown"
         anchors.centerIn: parent
-        active: itemPage.kind === EarlierPageModel.Exercise && itemPage.dataIsList && !itemPage.answerMode
+        active: itemPage.inView && itemPage.kind === EarlierPageModel.Exercise && itemPage.dataIsList
+                && !itemPage.answerMode
         sourceComponent: CountdownWidget { index: itemPage.index }
     }
 
     Loader {
         objectName: "answers"
         anchors.fill: parent
-        active: itemPage.kind === EarlierPageModel.Exercise && itemPage.dataIsList && itemPage.answerMode
-                && !itemPage.explanationShown
+        active: itemPage.inView && itemPage.kind === EarlierPageModel.Exercise && itemPage.dataIsList
+                && itemPage.answerMode && !itemPage.explanationShown
         sourceComponent: Flickable {
             clip: true
             contentHeight: panels.height + ScreenUtil.h(40)

@@ -152,6 +152,7 @@ Item {
                     objectName: "catalog"
                     anchors.fill: parent
                     visible: LessonProvider.selectedTab === 0
+                    playing: frame.pageState.isPlaying
                     onItemSelected: frame.pageState.catalogChoice()
                 }
                 Loader {

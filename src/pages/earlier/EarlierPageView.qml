@@ -24,6 +24,8 @@ ListView {
         width: view.width
         height: view.height
         pageState: view.pageState
+        // The view also makes the page that only touches its edge: its content waits.
+        inView: x < view.contentX + view.width - 1 && x + width > view.contentX + 1
     }
 
     function pageAt(index) {
