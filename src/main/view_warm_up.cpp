@@ -2,6 +2,7 @@
 
 #include "platform/html/tex_renderer.h"
 
+#include <QDebug>
 #include <QList>
 #include <QPointer>
 #include <QQmlComponent>
@@ -38,7 +39,14 @@ void start(QQmlEngine *engine)
     TexRenderer::instance().warmUp();
     for (const char *path : cardTypes) {
         const QUrl url(QStringLiteral("qrc:/qt/qml/Kalvo/") + QLatin1String(path));
-        components().append(new QQmlComponent(engine, url, QQmlComponent::Asynchronous, engine));
+        auto *component = new QQmlComponent(engine, url, QQmlComponent::Asynchronous, engine);
+        QObject::connect(component, &QQmlComponent::statusChanged, component,
+                         [component](QQmlComponent::Status status) {
+                             if (status == QQmlComponent::Error)
+                                 qWarning().noquote()
+                                     << "A question card's type did not compile:" << component->errorString();
+                         });
+        components().append(component);
     }
 }
 
