@@ -60,9 +60,10 @@ void PlayerPool::initializePlayer(int index)
     connect(p, &MediaPlayer::errorOccurred, this, [index](const QString &message) {
         qDebug().noquote() << "Player " + QString::number(index) + " error: " + message;
     });
+    _players.emplace_back(index, p);
+    emit playerMade(index, p);
     p->setLean(true);
     p->open(_items.at(index).url, false);
-    _players.emplace_back(index, p);
     emit playersChanged();
 }
 

@@ -59,6 +59,8 @@ public:
     int size() const { return int(_players.size()); }
 
 Q_SIGNALS:
+    // A player was made for item `index` (before its open).
+    void playerMade(int index, MediaPlayer *player);
     // A player was added or released.
     void playersChanged();
 
