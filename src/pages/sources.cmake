@@ -36,4 +36,3 @@ qt_add_shaders(kalvo_ui "login_shaders" PREFIX "/kalvo/shaders" GLSL "300es,150,
 # The review book: its page state with the lessons, cards and answers, and its views.
 target_sources(kalvo_core PRIVATE pages/review_book_page_state.h pages/review_book_page_state.cpp)
 qt_target_qml_sources(kalvo_ui QML_FILES pages/ReviewAnswerCard.qml pages/ReviewQuestionCard.qml)
-include(pages/earlier/sources_lists.cmake)

@@ -6,25 +6,23 @@ import Kalvo.Core
 // The explanation video of a question on the Windows lesson page, in place of the answer
 // panel: its own player, handed to the page, whose slider and action row then drive it. A
 // loading indicator stands in for the picture until it has played; a tap anywhere in its box
-// plays or pauses. Going, it leaves its player to the page.
+// plays or pauses. Going, it leaves its player to the page, which releases it.
 Item {
     id: widget
     property string url
-    signal controller(MediaPlayer player)
-    signal playing(bool playing)
-    signal position(real position)
-    signal totalDuration(real duration)
-    signal pause
+    property EarlierPageState pageState
+
+    objectName: "explanationVideo"
 
     AnswerVideoExplanationWindowsState {
         id: explanation
         objectName: "explanationState"
         url: widget.url
-        onControllerReady: player => widget.controller(player)
-        onPlayingReported: playing => widget.playing(playing)
-        onPositionReported: position => widget.position(position)
-        onDurationReported: duration => widget.totalDuration(duration)
-        onPauseAsked: widget.pause()
+        onControllerReady: player => widget.pageState.onController(player)
+        onPlayingReported: playing => widget.pageState._updatePlaying(playing)
+        onPositionReported: position => widget.pageState._updatePosition(position)
+        onDurationReported: duration => widget.pageState._updateTotalDuration(duration)
+        onPauseAsked: widget.pageState._pause()
     }
 
     BusyIndicator {
