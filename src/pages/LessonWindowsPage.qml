@@ -32,7 +32,8 @@ EarlierLessonFrame {
 
     // The frame's page view with this page's own item pages, set before it is first made.
     function useItemPages(item) {
-        for (const child of item.children) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
             if (child instanceof Loader && item.objectName === "contentArea") {
                 child.sourceComponent = itemPages
                 return true
