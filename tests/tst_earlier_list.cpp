@@ -7,8 +7,10 @@
 #include "pages/earlier/player_pool.h"
 #include "platform/media/media_player.h"
 #include "platform/media/mpv_core.h"
+#include "tests/support/quick_test_main.h"
 #include "tests/tst_lesson_provider_fixture.h"
 #include "tests/tst_player_media.h"
+#include "tests/view_fixture.h"
 
 #include <QtTest>
 
@@ -278,6 +280,33 @@ private Q_SLOTS:
         QTRY_COMPARE(MpvCore::instances(), 0);
     }
 
+    void theFrameShowsThisPagesOwnViews()
+    {
+        serve(QStringLiteral("VE"));
+        ViewFixture view(R"(
+import QtQuick
+import Kalvo
+import Kalvo.Core
+Window {
+    width: 1920
+    height: 1080
+    Component.onCompleted: ScreenScale.setScreenSize(width, height)
+    LessonListPageNew { anchors.fill: parent; lessonId: 35 }
+}
+)");
+        QVERIFY(view.window);
+        auto *state = view.root()->findChild<LessonListPageNewState *>();
+        QVERIFY(state);
+        QTRY_VERIFY(world->clock.activeTimers() > 0);
+        world->clock.advance(LessonProvider::loadDelay);
+        QTRY_VERIFY(view.find(QStringLiteral("poolItemPage_0")));
+        QTRY_VERIFY(
+            ViewFixture::findIn(view.find(QStringLiteral("poolItemPage_0")), QStringLiteral("controls")));
+        QVERIFY(state->itemPlayer(0));
+        // Not the frame's own video surface.
+        QVERIFY(!view.find(QStringLiteral("videoNewItem")));
+    }
+
     void aFailedLoadShowsTheErrorPanelAndRetries()
     {
         service.refuse(QStringLiteral("lessonGet"), 5001, "课程暂不可用");
@@ -298,5 +327,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEarlierList)
+KALVO_QUICK_TEST_MAIN(TestEarlierList)
 #include "tst_earlier_list.moc"

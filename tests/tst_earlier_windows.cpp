@@ -6,8 +6,10 @@
 #include "pages/earlier/lesson_windows_page_state.h"
 #include "platform/media/media_player.h"
 #include "platform/media/mpv_core.h"
+#include "tests/support/quick_test_main.h"
 #include "tests/tst_lesson_provider_fixture.h"
 #include "tests/tst_player_media.h"
+#include "tests/view_fixture.h"
 
 #include <QtTest>
 
@@ -214,6 +216,33 @@ private Q_SLOTS:
         QTRY_COMPARE(MpvCore::instances(), 0);
     }
 
+    void theFrameShowsThisPagesOwnViews()
+    {
+        serve(Json::array({video(1, "bench_720p25.mp4"), exercise(2)}));
+        ViewFixture view(R"(
+import QtQuick
+import Kalvo
+import Kalvo.Core
+Window {
+    width: 1920
+    height: 1080
+    Component.onCompleted: ScreenScale.setScreenSize(width, height)
+    LessonWindowsPage { anchors.fill: parent; lessonId: 35 }
+}
+)");
+        QVERIFY(view.window);
+        auto *state = view.root()->findChild<LessonWindowsPageState *>();
+        QVERIFY(state);
+        QTRY_VERIFY(world->clock.activeTimers() > 0);
+        world->clock.advance(LessonProvider::loadDelay);
+        QTRY_VERIFY(view.find(QStringLiteral("windowsItemPage_0")));
+        QTRY_VERIFY(
+            ViewFixture::findIn(view.find(QStringLiteral("windowsItemPage_0")), QStringLiteral("box")));
+        QVERIFY(state->itemPlayer(0));
+        // Not the frame's own video surface.
+        QVERIFY(!view.find(QStringLiteral("videoNewItem")));
+    }
+
     void aFailedLoadShowsTheErrorPanelAndRetries()
     {
         service.refuse(QStringLiteral("lessonGet"), 5001, "课程暂不可用");
@@ -234,5 +263,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEarlierWindows)
+KALVO_QUICK_TEST_MAIN(TestEarlierWindows)
 #include "tst_earlier_windows.moc"
