@@ -142,6 +142,10 @@ private Q_SLOTS:
         QVERIFY(!page->itemPlayer(0) && !page->itemPlayer(1));
         QTRY_VERIFY_WITH_TIMEOUT(settledAt(page->itemPlayer(2), 1.25), 10000);
         QVERIFY(mostPlayers <= 2);
+
+        // The chat's input taking the focus pauses it.
+        holder().setInputFocus(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->itemPlayer(2)->isPlaying(), 10000);
     }
 
     void nothingOpensAheadOfAnExercise()

@@ -138,7 +138,7 @@ public:
     int filledSlots() const;
     MediaPlayer *explanationPlayer() const;
     // The player the slider and action row act on.
-    MediaPlayer *shownController() const;
+    virtual MediaPlayer *shownController() const;
 
     // Life of the page: after its first frame.
     Q_INVOKABLE void start();
@@ -147,10 +147,10 @@ public:
     Q_INVOKABLE void closePage();
 
     // The frame's controls.
-    Q_INVOKABLE void backTapped();
+    Q_INVOKABLE virtual void backTapped();
     Q_INVOKABLE virtual void catalogChoice();
     Q_INVOKABLE void playTapped() { _togglePlayPause(shownController()); }
-    Q_INVOKABLE void speedTapped();
+    Q_INVOKABLE virtual void speedTapped();
     Q_INVOKABLE void previousTapped();
     Q_INVOKABLE void nextTapped();
     Q_INVOKABLE void continueTapped();
@@ -172,10 +172,10 @@ public:
 
     virtual void _nextVideo();
     virtual void _previousVideo();
-    void _resetExerciseSelect(int index);
-    void _togglePlayPause(MediaPlayer *controller);
-    void _seekTo(qint64 position, MediaPlayer *controller);
-    void _handlePageChange(int index);
+    virtual void _resetExerciseSelect(int index);
+    virtual void _togglePlayPause(MediaPlayer *controller);
+    virtual void _seekTo(qint64 position, MediaPlayer *controller);
+    virtual void _handlePageChange(int index);
 
 Q_SIGNALS:
     void lessonIdChanged();

@@ -106,7 +106,8 @@ void LessonNewPageState::_preloadNextVideo(int index)
             setPlaying(playing);
     });
     connect(player, &MediaPlayer::positionChanged, this, [this, index, next, player](qint64 position) {
-        if (!holds(next, player) || position <= 0)
+        // Told while it waits, too: it counts once it is the one on screen.
+        if (!holds(next, player) || position <= 0 || next != currentIndex())
             return;
         setPosition(position);
         if (!itemPlayer(index)) {
