@@ -364,6 +364,59 @@ private Q_SLOTS:
             QVERIFY(values.at(i) >= values.at(i - 1));
     }
 
+    void leanPlayerReadsLittleAheadUntilLifted()
+    {
+        // A paused player kept ready for later holds about two seconds of its file and decodes
+        // on one thread; lifted, it reads ahead like any other once it plays.
+        MediaPlayer *p = makePlayer();
+        p->setLean(true);
+        p->open(url("bench_720p25.mp4"), false);
+        QTRY_VERIFY(p->duration() >= 10000);
+        QTRY_VERIFY(p->buffered() > 0);
+        QTest::qWait(800);
+        QCOMPARE(p->mpvProperty("vd-lavc-threads").toLongLong(), 1);
+        QVERIFY2(p->buffered() <= 3500, qPrintable(QString::number(p->buffered())));
+        QVERIFY(!p->isPlaying());
+
+        QSignalSpy lean(p, &MediaPlayer::leanChanged);
+        p->setLean(false);
+        QCOMPARE(lean.count(), 1);
+        for (const char *option : {"vd-lavc-threads", "demuxer-readahead-secs", "cache-secs",
+                                   "demuxer-max-bytes", "demuxer-max-back-bytes"}) {
+            const QString name = QLatin1String(option);
+            QTRY_COMPARE(p->mpvProperty(name),
+                         p->mpvProperty(QStringLiteral("option-info/%1/default-value").arg(name)));
+        }
+        // Once it plays, it reads on to the end long before it gets there.
+        p->play();
+        QTRY_VERIFY(p->buffered() >= p->duration() - 200);
+        QVERIFY2(p->position() < p->duration() / 2, qPrintable(QString::number(p->position())));
+    }
+
+    void playersWithSoundOpenTogether()
+    {
+        // A page opening several players with sound at once, on a machine with no sound server
+        // or device: each finds an output that can fail cleanly, and they play.
+        auto owner = std::make_unique<QObject>();
+        QList<MediaPlayer *> players;
+        for (int i = 0; i < 5; ++i) {
+            auto *p = new MediaPlayer(MediaPlayer::Settings{false, true, false}, owner.get());
+            p->setLean(i > 0);
+            p->open(url(i % 2 ? "lesson1.mp4" : "lesson2.mp4"), i == 0);
+            players.append(p);
+        }
+        QTRY_VERIFY(players.first()->position() >= 300);
+        for (MediaPlayer *p : players) {
+            QTRY_VERIFY(p->duration() > 0);
+            const QVariantList outputs = p->mpvProperty("ao").toList();
+            QStringList names;
+            for (const QVariant &output : outputs)
+                names.append(output.toMap().value(QStringLiteral("name")).toString());
+            QCOMPARE(names, QStringList({"pipewire", "pulse", "alsa", "jack", "null"}));
+        }
+        owner.reset();
+    }
+
     void errorsAreReported_data()
     {
         QTest::addColumn<QString>("address");
