@@ -385,7 +385,8 @@ private Q_SLOTS:
         QVERIFY(id);
         auto *frame = view.find(QStringLiteral("videoFrame"));
         QVERIFY(frame);
-        QTRY_VERIFY_WITH_TIMEOUT(view.find(QStringLiteral("videoView"))->property("framesDrawn").toInt() > 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(view.find(QStringLiteral("videoView"))->property("framesDrawn").toInt() > 2,
+                                 10000);
 
         const QImage shot = view.window->grabWindow();
         const QRect box = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height())).toRect();
