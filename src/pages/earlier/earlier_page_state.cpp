@@ -16,6 +16,12 @@
 EarlierPageState::EarlierPageState(QObject *parent) : QObject(parent), _pages(new EarlierPageModel(this))
 {
     connect(&holder(), &Provider::changed, this, &EarlierPageState::holderChanged);
+    connect(this, &EarlierPageState::viewChanged, this, [this] {
+        if (const bool shown = contentShown(); shown != _contentShown) {
+            _contentShown = shown;
+            Q_EMIT contentShownChanged();
+        }
+    });
 }
 
 EarlierPageState::~EarlierPageState()

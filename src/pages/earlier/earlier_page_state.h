@@ -43,7 +43,7 @@ class EarlierPageState : public QObject
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY viewChanged)
     Q_PROPERTY(bool showsNetError READ showsNetError NOTIFY viewChanged)
     Q_PROPERTY(bool hasContent READ hasContent CONSTANT)
-    Q_PROPERTY(bool contentShown READ contentShown NOTIFY viewChanged)
+    Q_PROPERTY(bool contentShown READ contentShown NOTIFY contentShownChanged)
     Q_PROPERTY(bool explanationOpen READ explanationOpen NOTIFY viewChanged)
     Q_PROPERTY(bool answerTabsShown READ answerTabsShown NOTIFY viewChanged)
     Q_PROPERTY(bool progressShown READ progressShown NOTIFY viewChanged)
@@ -181,6 +181,8 @@ Q_SIGNALS:
     void lessonIdChanged();
     void routeIdChanged();
     void viewChanged();
+    // Told only when the value turns: the page view it shows fills the slots as it is made.
+    void contentShownChanged();
     void playbackChanged();
     // The page view goes to page `index`, over moveDuration or at once.
     void moveRequested(int index, bool animated);
@@ -219,6 +221,7 @@ protected:
     bool _closed = false;
 
 private:
+    bool _contentShown = false;
     void holderChanged();
 
     qint64 _lessonId = 0;
