@@ -563,3 +563,39 @@ void EarlierPageState::_handlePageChange(int index)
     Q_EMIT viewChanged();
     startItemPlayers(from, index);
 }
+
+void EarlierPageState::loadIntoSlots(std::function<void()> started)
+{
+    holder().initAI();
+    releaseSlots();
+    slotsChanged();
+    holder().getLessonList(lessonId(), this, [this, started = std::move(started)](const Json &items) {
+        releaseSlots();
+        _controllers.resize(items.size());
+        slotsChanged();
+        started();
+    });
+}
+
+void EarlierPageState::pauseOnChatFocus()
+{
+    if (std::exchange(_chatFocusHeard, true))
+        return;
+    connect(&holder(), &LessonProvider::inputFocusChanged, this, [this] {
+        if (holder().inputFocus())
+            chatFocused();
+    });
+}
+
+void EarlierPageState::chatFocused()
+{
+    if (MediaPlayer *player = itemPlayer(currentIndex()); player && isPlaying())
+        player->pause();
+    if (MediaPlayer *player = explanationPlayer(); player && isPlaying())
+        player->pause();
+}
+
+bool EarlierPageState::holds(int index, MediaPlayer *player) const
+{
+    return !_closed && player && itemPlayer(index) == player;
+}

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -215,6 +216,16 @@ protected:
     bool requestMove(int index, bool animated);
     void leave();
     void slotsChanged();
+    // Loads the lesson into empty slots, one per item, then runs `started`.
+    void loadIntoSlots(std::function<void()> started);
+    // From now on the chat's input taking the focus calls chatFocused(); the holder outlives
+    // the page, the connection does not.
+    void pauseOnChatFocus();
+    // Pauses what plays: the item's player and an open explanation.
+    virtual void chatFocused();
+    // Whether `player` still fills slot `index` of an open page: a player taken out or
+    // released may still report.
+    bool holds(int index, MediaPlayer *player) const;
 
     std::vector<QPointer<MediaPlayer>> _controllers;
     QList<QPointer<MediaPlayer>> _explanationControllers;
@@ -222,6 +233,7 @@ protected:
 
 private:
     bool _contentShown = false;
+    bool _chatFocusHeard = false;
     void holderChanged();
 
     qint64 _lessonId = 0;

@@ -38,13 +38,7 @@ void LessonListPageNewState::_setupPlayerListeners()
 
 void LessonListPageNewState::_initData()
 {
-    if (!_listening) {
-        // The chat's input taking the focus pauses what plays; the holder outlives the page,
-        // the connection does not.
-        _listening = true;
-        connect(&holder(), &LessonProvider::inputFocusChanged, this,
-                &LessonListPageNewState::inputFocusChanged);
-    }
+    pauseOnChatFocus();
     holder().initAI();
     holder().getLessonList(lessonId(), this, [this](const Json &items) {
         _buildPlaylistAndIndex(items);
@@ -58,9 +52,9 @@ void LessonListPageNewState::_initData()
     });
 }
 
-void LessonListPageNewState::inputFocusChanged()
+void LessonListPageNewState::chatFocused()
 {
-    if (!holder().inputFocus() || !isPlaying())
+    if (!isPlaying())
         return;
     if (MediaPlayer *player = shownController())
         player->pause();

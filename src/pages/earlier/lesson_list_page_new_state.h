@@ -47,6 +47,7 @@ public:
 
 protected:
     void _initData() override;
+    void chatFocused() override;
     void leaveItemPlayers(int from) override {}
     void startItemPlayers(int from, int to) override;
 
@@ -57,12 +58,10 @@ private:
     void syncSlots();
     void followCurrent();
     bool isShown(int index, MediaPlayer *player) const;
-    void inputFocusChanged();
 
     PlayerPool *_pool;
     MediaPlayer *_videoController;
     QStringList _playlist;
     QList<int> playlistItemIndexes_;
     Json lessonItems = Json::array();
-    bool _listening = false;
 };

@@ -35,9 +35,6 @@ protected:
 
 private:
     MediaPlayer *makePlayer(int index);
-    bool holds(int index, MediaPlayer *player) const;
-    void inputFocusChanged();
 
     QHash<int, qint64> _preloadedDurations;
-    bool _listening = false;
 };

@@ -11,37 +11,8 @@ LessonWindowsPageState::~LessonWindowsPageState() = default;
 
 void LessonWindowsPageState::_initData()
 {
-    if (!_listening) {
-        // The chat's input taking the focus pauses what plays; the holder outlives the page,
-        // the connection does not.
-        _listening = true;
-        connect(&holder(), &LessonProvider::inputFocusChanged, this,
-                &LessonWindowsPageState::inputFocusChanged);
-    }
-    holder().initAI();
-    releaseSlots();
-    slotsChanged();
-    holder().getLessonList(lessonId(), this, [this](const Json &items) {
-        releaseSlots();
-        _controllers.resize(items.size());
-        slotsChanged();
-        _initController(0);
-    });
-}
-
-void LessonWindowsPageState::inputFocusChanged()
-{
-    if (!holder().inputFocus())
-        return;
-    if (MediaPlayer *player = itemPlayer(currentIndex()); player && isPlaying())
-        player->pause();
-    if (MediaPlayer *player = explanationPlayer(); player && isPlaying())
-        player->pause();
-}
-
-bool LessonWindowsPageState::holds(int index, MediaPlayer *player) const
-{
-    return !_closed && player && itemPlayer(index) == player;
+    pauseOnChatFocus();
+    loadIntoSlots([this] { _initController(0); });
 }
 
 void LessonWindowsPageState::_initController(int index)

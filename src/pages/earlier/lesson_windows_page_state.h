@@ -37,8 +37,4 @@ protected:
     void startItemPlayers(int from, int to) override;
 
 private:
-    bool holds(int index, MediaPlayer *player) const;
-    void inputFocusChanged();
-
-    bool _listening = false;
 };
