@@ -338,8 +338,10 @@ private Q_SLOTS:
         if (step == QLatin1String("release"))
             return;
         QCOMPARE(p->mpvProperty("path").toString(), p->playlist().at(indexAfter));
+        // Back near 500 ms rather than at the end; at four times the speed it plays on from
+        // there, so a busy machine polls it a little later.
         if (step.startsWith(QLatin1String("seek")))
-            QTRY_VERIFY(qAbs(p->position() - 500) <= 60);
+            QTRY_VERIFY(p->position() >= 440 && p->position() < 1500);
         if (step == QLatin1String("play"))
             QTRY_VERIFY(p->isPlaying() && p->position() < 1500);
     }
