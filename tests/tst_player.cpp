@@ -64,10 +64,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    }
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false")); }
 
     void init()
     {
@@ -442,9 +439,10 @@ private Q_SLOTS:
         } else if (address == QLatin1String("missing")) {
             address = url("nothing-here.mp4");
         } else if (address == QLatin1String("text")) {
-            _media->service().onPath(QStringLiteral("/text"), [](const FakeService::Request &, FakeService::Exchange &e) {
-                e.reply(200, QByteArray(5000, 'x'), "text/plain");
-            });
+            _media->service().onPath(QStringLiteral("/text"),
+                                     [](const FakeService::Request &, FakeService::Exchange &e) {
+                                         e.reply(200, QByteArray(5000, 'x'), "text/plain");
+                                     });
             address = _media->service().baseUrl().toString() + QStringLiteral("/text");
         }
         MediaPlayer *p = makePlayer();
@@ -532,8 +530,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!p->isBuffering());
         QTRY_COMPARE(p->isPlaying(), playing);
         QTRY_COMPARE(p->rate(), rate);
+        // The position after a seek is reported after the load, like the rest.
         if (position >= 0)
-            QVERIFY2(qAbs(p->position() - position) <= 60, qPrintable(QString::number(p->position())));
+            QTRY_VERIFY2(qAbs(p->position() - position) <= 60, qPrintable(QString::number(p->position())));
         QCOMPARE(p->currentIndex(), index);
         const QStringList asked = _media->requestedFiles();
         QCOMPARE(QSet<QString>(asked.begin(), asked.end()), QSet<QString>(fetched.begin(), fetched.end()));
@@ -643,7 +642,10 @@ private Q_SLOTS:
             // A page's "seek 1.2 seconds later", the page outliving the player.
             QPointer<MediaPlayer> guarded(p);
             Scheduler::instance().after(&page, 1200ms, [p] { p->seek(2000); });
-            Scheduler::instance().after(&page, 1300ms, [guarded] { if (guarded) guarded->seek(1000); });
+            Scheduler::instance().after(&page, 1300ms, [guarded] {
+                if (guarded)
+                    guarded->seek(1000);
+            });
         }
         p->release();
         p->release();
