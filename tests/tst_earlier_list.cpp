@@ -7,6 +7,7 @@
 #include "pages/earlier/player_pool.h"
 #include "platform/media/media_player.h"
 #include "platform/media/mpv_core.h"
+#include "platform/screen_util.h"
 #include "tests/support/earlier_player_fixture.h"
 #include "tests/support/quick_test_main.h"
 #include "tests/view_fixture.h"
@@ -239,6 +240,10 @@ Window {
         auto *state = view.root()->findChild<LessonListPageNewState *>();
         QVERIFY(state);
         QTRY_VERIFY(world->clock.activeTimers() > 0);
+        // Each page built says what it shows.
+        QTest::ignoreMessage(QtDebugMsg, "itemList.length==2");
+        QTest::ignoreMessage(QtDebugMsg, "index==0");
+        QTest::ignoreMessage(QtDebugMsg, "currentIndex==0");
         world->clock.advance(LessonProvider::loadDelay);
         QTRY_VERIFY(view.find(QStringLiteral("poolItemPage_0")));
         QTRY_VERIFY(
@@ -247,6 +252,19 @@ Window {
         // Not the frame's own video surface.
         QVERIFY(!view.find(QStringLiteral("videoNewItem")));
 
+        // An exercise page says so once more.
+        QTest::ignoreMessage(QtDebugMsg, "exercise index==1");
+        state->nextTapped();
+        QTRY_VERIFY(view.find(QStringLiteral("poolItemPage_1")));
+        QTRY_COMPARE(state->currentIndex(), 1);
+
+        // "继续学习" scales its text with the screen.
+        QQuickItem *text = view.find(QStringLiteral("continueText"));
+        QVERIFY(text);
+        QCOMPARE(text->property("font").value<QFont>().pixelSize(), 18);
+        ScreenUtil::instance().setScreenSize(1280, 720);
+        QCOMPARE(text->property("font").value<QFont>().pixelSize(), 12);
+        ScreenUtil::instance().setScreenSize(1920, 1080);
     }
 
     void aFailedLoadShowsTheErrorPanelAndRetries()

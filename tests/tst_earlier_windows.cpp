@@ -6,6 +6,7 @@
 #include "pages/earlier/lesson_windows_page_state.h"
 #include "platform/media/media_player.h"
 #include "platform/media/mpv_core.h"
+#include "platform/screen_util.h"
 #include "tests/support/earlier_player_fixture.h"
 #include "tests/support/quick_test_main.h"
 #include "tests/view_fixture.h"
@@ -184,6 +185,12 @@ Window {
         QVERIFY(state->itemPlayer(0));
         // Not the frame's own video surface.
         QVERIFY(!view.find(QStringLiteral("videoNewItem")));
+        // "继续学习" keeps its text size on any screen.
+        QQuickItem *text = view.find(QStringLiteral("continueText"));
+        QVERIFY(text);
+        ScreenUtil::instance().setScreenSize(1280, 720);
+        QCOMPARE(text->property("font").value<QFont>().pixelSize(), 18);
+        ScreenUtil::instance().setScreenSize(1920, 1080);
     }
 
     void aFailedLoadShowsTheErrorPanelAndRetries()
