@@ -202,13 +202,8 @@ private Q_SLOTS:
         serve(QStringLiteral("EVV"));
         open();
         QCOMPARE(pooled(), QList<int>({1, 2}));
-        holder().showAnswers(0);
-        holder().selectVideoExplanation(0, 0, 0);
-        ExplanationPlayerState explanation;
-        explanation.setPageState(page.get());
-        explanation.setUrl(EarlierPageState::mediaUrl(holder().item(0)["data"][0]["question_video"][0]));
-        explanation.componentComplete();
-        QPointer<MediaPlayer> explained = explanation.player();
+        auto explanation = openExplanation(*page);
+        QPointer<MediaPlayer> explained = explanation->player();
         QTRY_VERIFY_WITH_TIMEOUT(explained->isPlaying(), 10000);
         // The page's controls drive the explanation; the pooled players wait.
         QCOMPARE(page->shownController(), explained.data());

@@ -108,13 +108,8 @@ private Q_SLOTS:
         serve(Json::array({exercise(1), video(2, "lesson1_hd.mp4")}));
         holder().changeVideoSpeed(); // 1.25
         open();
-        holder().showAnswers(0);
-        holder().selectVideoExplanation(0, 0, 0);
-        ExplanationPlayerState explanation;
-        explanation.setPageState(page.get());
-        explanation.setUrl(EarlierPageState::mediaUrl(holder().item(0)["data"][0]["question_video"][0]));
-        explanation.componentComplete();
-        QPointer<MediaPlayer> player = explanation.player();
+        auto explanation = openExplanation(*page);
+        QPointer<MediaPlayer> player = explanation->player();
         QCOMPARE(page->explanationPlayer(), player.data());
         QVERIFY(page->explanationOpen());
         QTRY_VERIFY_WITH_TIMEOUT(settledAt(player, 1.25), 10000);
@@ -142,12 +137,7 @@ private Q_SLOTS:
         serve(Json::array({exercise(1), video(2, "lesson1_hd.mp4"), video(3, "lesson2_hd.mp4")}));
         // Closed with an explanation open.
         open();
-        holder().showAnswers(0);
-        holder().selectVideoExplanation(0, 0, 0);
-        auto explanation = std::make_unique<ExplanationPlayerState>();
-        explanation->setPageState(page.get());
-        explanation->setUrl(EarlierPageState::mediaUrl(holder().item(0)["data"][0]["question_video"][0]));
-        explanation->componentComplete();
+        auto explanation = openExplanation(*page);
         QPointer<MediaPlayer> explained = explanation->player();
         QTRY_VERIFY_WITH_TIMEOUT(explained->isPlaying(), 10000);
         page.reset();

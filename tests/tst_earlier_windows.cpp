@@ -24,18 +24,6 @@ class TestEarlierWindows : public QObject, EarlierPlayerFixture
         page = std::make_unique<LessonWindowsPageState>();
         QVERIFY(openPage(*page));
     }
-    // The explanation's view, set up as its QML is.
-    std::unique_ptr<ExplanationPlayerState> openExplanation()
-    {
-        holder().showAnswers(0);
-        holder().selectVideoExplanation(0, 0, 0);
-        auto view = std::make_unique<ExplanationPlayerState>();
-        view->setPageState(page.get());
-        view->setReleasesOnRemoval(false);
-        view->setUrl(EarlierPageState::mediaUrl(holder().item(0)["data"][0]["question_video"][0]));
-        view->componentComplete();
-        return view;
-    }
     static bool playingFromTheStart(MediaPlayer *player, double rate)
     {
         return player && player->isPlaying() && qFuzzyCompare(player->rate(), rate) &&
@@ -144,7 +132,7 @@ private Q_SLOTS:
     {
         serve(Json::array({exercise(1), video(2, "lesson1_hd.mp4")}));
         open();
-        auto view = openExplanation();
+        auto view = openExplanation(*page, false);
         QPointer<MediaPlayer> player = view->player();
         QCOMPARE(page->explanationPlayer(), player.data());
         QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);

@@ -1,5 +1,6 @@
 #include "tests/support/earlier_player_fixture.h"
 
+#include "components/video_new_components/explanation_player_state.h"
 #include "pages/earlier/earlier_page_state.h"
 #include "platform/media/media_player.h"
 
@@ -84,6 +85,19 @@ bool EarlierPlayerFixture::openPage(EarlierPageState &page)
     QCoreApplication::processEvents();
     world->clock.advance(LessonProvider::loadDelay);
     return QTest::qWaitFor([&page] { return page.slotCount() > 0; });
+}
+
+std::unique_ptr<ExplanationPlayerState> EarlierPlayerFixture::openExplanation(EarlierPageState &page,
+                                                                              bool releasesOnRemoval)
+{
+    holder().showAnswers(0);
+    holder().selectVideoExplanation(0, 0, 0);
+    auto view = std::make_unique<ExplanationPlayerState>();
+    view->setPageState(&page);
+    view->setReleasesOnRemoval(releasesOnRemoval);
+    view->setUrl(EarlierPageState::mediaUrl(holder().item(0)["data"][0]["question_video"][0]));
+    view->componentComplete();
+    return view;
 }
 
 void EarlierPlayerFixture::deferredDeletes()

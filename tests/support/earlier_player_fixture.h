@@ -11,6 +11,7 @@
 #include <memory>
 
 class EarlierPageState;
+class ExplanationPlayerState;
 
 struct EarlierPlayerFixture
 {
@@ -41,6 +42,10 @@ struct EarlierPlayerFixture
 
     // Opens `page` on lesson 35; true once the lesson has arrived and its slots are made.
     bool openPage(EarlierPageState &page);
+    // The explanation video of item 0's first question opened on `page`, its view made as its
+    // QML makes it.
+    std::unique_ptr<ExplanationPlayerState> openExplanation(EarlierPageState &page,
+                                                            bool releasesOnRemoval = true);
 
     static void deferredDeletes();
 };
