@@ -60,13 +60,23 @@ Item {
         anchors.fill: parent
         clip: true
 
-        // The layer behind is drawn only while the one in front lets it show.
+        // The layer behind is drawn only while the one in front lets it show. While the page is
+        // covered the layers stand still (see LoginSlideLayer.following).
         LoginSlideLayer {
             id: foregroundLayer
             objectName: "foregroundLayer"
             anchors.fill: parent
-            z: loginState.frontLayer === "foreground" ? 1 : 0
-            visible: z === 1 || !backgroundLayer.coversAll
+            following: page.visible
+            Binding on z {
+                value: loginState.frontLayer === "foreground" ? 1 : 0
+                when: page.visible
+                restoreMode: Binding.RestoreNone
+            }
+            Binding on visible {
+                value: foregroundLayer.z === 1 || !backgroundLayer.coversAll
+                when: page.visible
+                restoreMode: Binding.RestoreNone
+            }
             dx: page.dx
             dy: page.dy
             source: "qrc:/" + loginState.backgroundImages[loginState.foregroundIndex]
@@ -80,8 +90,17 @@ Item {
             id: backgroundLayer
             objectName: "backgroundLayer"
             anchors.fill: parent
-            z: loginState.frontLayer === "background" ? 1 : 0
-            visible: z === 1 || !foregroundLayer.coversAll
+            following: page.visible
+            Binding on z {
+                value: loginState.frontLayer === "background" ? 1 : 0
+                when: page.visible
+                restoreMode: Binding.RestoreNone
+            }
+            Binding on visible {
+                value: backgroundLayer.z === 1 || !foregroundLayer.coversAll
+                when: page.visible
+                restoreMode: Binding.RestoreNone
+            }
             dx: page.dx
             dy: page.dy
             source: "qrc:/" + loginState.backgroundImages[loginState.backgroundIndex]
