@@ -149,17 +149,36 @@ Item {
             live: page.visible
             smooth: true
         }
-        ShaderEffect {
-            anchors.fill: parent
+        // The glass in five pieces: the inside, which the outline does not cut, drawn opaque
+        // (the window then skips the slide behind it), and the rim around it, cut to the
+        // rounded outline: a band at the top and bottom holding the corners, and a pixel-wide
+        // strip at each side for an edge between pixels.
+        component FrostPiece: ShaderEffect {
             property variant blurred: blurredSource
-            property size cardSize: Qt.size(width, height)
-            property real radius: 28 * page.dx
+            property size cardSize: Qt.size(card.width, card.height)
+            property point origin: Qt.point(x, y)
+            property size pieceSize: Qt.size(width, height)
+            property real radius: card.radius
             property real tint: 0x2E / 255
             fragmentShader: "qrc:/kalvo/shaders/pages/login_frosted.frag.qsb"
         }
+        readonly property real radius: 28 * page.dx
+        FrostPiece {
+            objectName: "frostInside"
+            x: 1
+            y: card.radius
+            width: card.width - 2
+            height: card.height - 2 * card.radius
+            blending: false
+            fragmentShader: "qrc:/kalvo/shaders/pages/login_frosted_inside.frag.qsb"
+        }
+        FrostPiece { width: card.width; height: card.radius }
+        FrostPiece { y: card.height - card.radius; width: card.width; height: card.radius }
+        FrostPiece { y: card.radius; width: 1; height: card.height - 2 * card.radius }
+        FrostPiece { x: card.width - 1; y: card.radius; width: 1; height: card.height - 2 * card.radius }
         Rectangle {
             anchors.fill: parent
-            radius: 28 * page.dx
+            radius: card.radius
             color: "transparent"
             border.width: Math.max(1, 1.5 * page.dx)
             border.color: "#66FFFFFF"
