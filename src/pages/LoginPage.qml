@@ -154,28 +154,59 @@ Item {
         // rounded outline: a band at the top and bottom holding the corners, and a pixel-wide
         // strip at each side for an edge between pixels.
         component FrostPiece: ShaderEffect {
-            property variant blurred: blurredSource
-            property size cardSize: Qt.size(card.width, card.height)
+            property variant blurred
+            property size cardSize
             property point origin: Qt.point(x, y)
             property size pieceSize: Qt.size(width, height)
-            property real radius: card.radius
+            property real radius
             property real tint: 0x2E / 255
             fragmentShader: "qrc:/kalvo/shaders/pages/login_frosted.frag.qsb"
         }
         readonly property real radius: 28 * page.dx
+        readonly property size glassSize: Qt.size(width, height)
         FrostPiece {
             objectName: "frostInside"
             x: 1
             y: card.radius
             width: card.width - 2
             height: card.height - 2 * card.radius
+            blurred: blurredSource
+            cardSize: card.glassSize
             blending: false
             fragmentShader: "qrc:/kalvo/shaders/pages/login_frosted_inside.frag.qsb"
         }
-        FrostPiece { width: card.width; height: card.radius }
-        FrostPiece { y: card.height - card.radius; width: card.width; height: card.radius }
-        FrostPiece { y: card.radius; width: 1; height: card.height - 2 * card.radius }
-        FrostPiece { x: card.width - 1; y: card.radius; width: 1; height: card.height - 2 * card.radius }
+        FrostPiece {
+            width: card.width
+            height: card.radius
+            blurred: blurredSource
+            cardSize: card.glassSize
+            radius: card.radius
+        }
+        FrostPiece {
+            y: card.height - card.radius
+            width: card.width
+            height: card.radius
+            blurred: blurredSource
+            cardSize: card.glassSize
+            radius: card.radius
+        }
+        FrostPiece {
+            y: card.radius
+            width: 1
+            height: card.height - 2 * card.radius
+            blurred: blurredSource
+            cardSize: card.glassSize
+            radius: card.radius
+        }
+        FrostPiece {
+            x: card.width - 1
+            y: card.radius
+            width: 1
+            height: card.height - 2 * card.radius
+            blurred: blurredSource
+            cardSize: card.glassSize
+            radius: card.radius
+        }
         Rectangle {
             anchors.fill: parent
             radius: card.radius
