@@ -1,3 +1,29 @@
+# With the Makefile generators, Qt's IDE targets (<target>_other_files) list the pictures and
+# shaders that the target's resource targets make from their rules, and so get a copy of each
+# rule: both run it at once, the file is written again after rcc has read it, and the next
+# build runs rcc, the compiler and every link again. The IDE target waits for the resource
+# targets and then finds the files made.
+function(_kalvo_order_ide_targets dir)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(ide ${targets})
+    if(ide MATCHES "^(.+)_other_files$")
+      set(owner "${CMAKE_MATCH_1}")
+      foreach(resources ${targets})
+        if(resources MATCHES "^(.+)_resources_[0-9]+$" AND CMAKE_MATCH_1 STREQUAL owner)
+          add_dependencies(${ide} ${resources})
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    _kalvo_order_ide_targets("${subdir}")
+  endforeach()
+endfunction()
+if(CMAKE_GENERATOR MATCHES "Makefiles")
+  cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _kalvo_order_ide_targets "${CMAKE_SOURCE_DIR}")
+endif()
+
 # With the Makefile generators, Qt 6.4 lists each target's moc outputs anew at every build
 # (its cmake_automoc_parser rewrites <target>_json_file_list.txt even when nothing changed),
 # which runs moc --collect-json and the QML type registrations again, recompiles them and

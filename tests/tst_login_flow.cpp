@@ -270,6 +270,34 @@ private Q_SLOTS:
                  QUrl(QStringLiteral("qrc:/assets/images/login_bg_3.png")));
     }
 
+    // A covered sign-in page changes nothing on screen while its slideshow runs on (nothing to
+    // draw, no picture to decode); uncovered, it shows the slideshow as it stands.
+    void aCoveredPageStandsStill()
+    {
+        QQuickItem *front = named("foregroundLayer");
+        QQuickItem *picture =
+            front ? front->findChild<QQuickItem *>(QStringLiteral("slidePicture")) : nullptr;
+        QVERIFY(picture);
+        QTRY_VERIFY(front->isVisible() && picture->property("status").toInt() == 1); // Image.Ready
+        const QUrl firstPicture = picture->property("source").toUrl();
+        const qreal scale = picture->scale();
+        const qreal z = front->z();
+        QVERIFY(Navigator::instance().pushNamed(QStringLiteral("index")));
+        QTRY_VERIFY(!front->isVisible());
+        clock->advance(25000ms); // past the first picture's end: the layers change places
+        QCoreApplication::processEvents();
+        QCOMPARE(front->property("source").toUrl(),
+                 QUrl(QStringLiteral("qrc:/assets/images/login_bg_3.png")));
+        QCOMPARE(picture->property("source").toUrl(), firstPicture);
+        QCOMPARE(picture->scale(), scale);
+        QCOMPARE(front->z(), z);
+
+        QVERIFY(Navigator::instance().pop());
+        QTRY_VERIFY(front->isVisible() || named("backgroundLayer")->isVisible());
+        QTRY_COMPARE(picture->property("source").toUrl(), front->property("source").toUrl());
+        QVERIFY(front->z() < z);
+    }
+
     void homeWithoutStatistics()
     {
         typeAndSignIn(QStringLiteral("13800000002"));

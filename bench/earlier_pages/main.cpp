@@ -9,125 +9,32 @@
 //
 // Without a display it runs itself again under xvfb-run (1920 x 1080 x 24).
 
-#include "base/fonts.h"
 #include "base/provider_create.h"
-#include "base/storage_service.h"
-#include "bench/playback/media_bench.h"
 #include "bench/support/stall_meter.h"
+#include "bench/support/video_page_bench.h"
 #include "pages/earlier/lesson_new_page_state.h"
-#include "platform/media/media_player.h"
-#include "platform/screen_util.h"
 #include "providers/lesson_provider.h"
-#include "utils/agent.h"
 
-#include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QProcess>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickStyle>
-#include <QQuickWindow>
-#include <QTemporaryDir>
-#include <clocale>
 #include <cstdio>
 #include <memory>
-#include <sys/resource.h>
 
 using namespace media_bench;
-
-namespace {
-
-double processCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-void waitMs(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-
-std::unique_ptr<QObject> show(QQmlEngine &engine, QQuickWindow &window, const QByteArray &qml)
-{
-    QQmlComponent component(&engine);
-    component.setData(qml, QUrl(QStringLiteral("qrc:/bench/View.qml")));
-    std::unique_ptr<QObject> made(component.create());
-    auto *item = qobject_cast<QQuickItem *>(made.get());
-    if (!item) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-        return {};
-    }
-    item->setParentItem(window.contentItem());
-    item->setSize(window.size());
-    return made;
-}
-
-int livePlayers(QObject *root)
-{
-    int live = 0;
-    for (MediaPlayer *player : root->findChildren<MediaPlayer *>())
-        live += player->isReleased() ? 0 : 1;
-    return live;
-}
-
-} // namespace
+using namespace bench;
 
 int main(int argc, char *argv[])
 {
     needDisplay(argc, argv);
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    Fonts::registerFamilies();
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    Fonts::keepRegistered(app);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int seconds = option(app.arguments(), "--seconds", 10);
-
-    QProcess service;
-    const QString sample = serveSample(service, "hd/intro.mp4", 17980);
+    VideoPageBench setup(argc, argv);
+    const int seconds = option(setup.app().arguments(), "--seconds", 10);
+    const QString sample = setup.serve("hd/intro.mp4", 17980);
     if (sample.isEmpty())
         return 1;
-    const QString base = sample.left(sample.indexOf(QStringLiteral("/media/")));
-    Agent::instance().setBase(QUrl(base));
-    QTemporaryDir settings;
-    StorageService::init(nullptr, settings.filePath(QStringLiteral("settings.ini")));
-
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQuickWindow window;
-    window.setColor(Qt::black);
-    window.resize(1920, 1080);
-    ScreenUtil::instance().setScreenSize(1920, 1080);
-    window.show();
-    waitMs(300);
+    setup.openWindow();
     std::printf("bench/earlier_pages: %d s of playing in 1920 x 1080, load average %.1f\n", seconds,
                 loadAverage());
 
     // One player alone in a view.
-    std::unique_ptr<QObject> shown =
-        show(engine, window,
-             QByteArrayLiteral("import QtQuick\nimport Kalvo\nimport Kalvo.Core\nItem {\n"
-                               "  property MediaPlayer player: MediaPlayer {}\n"
-                               "  VideoView { anchors.fill: parent; player: parent.player }\n"
-                               "  Component.onCompleted: player.open(\"") +
-                 sample.toUtf8() + QByteArrayLiteral("\")\n}\n"));
+    std::unique_ptr<QObject> shown = setup.show(bareVideoQml(sample));
     if (!shown || !waitFor(
                       [&] {
                           auto *p = shown->property("player").value<MediaPlayer *>();
@@ -144,7 +51,7 @@ int main(int argc, char *argv[])
     waitMs(500);
 
     // The page, its first video playing with the second opened ahead.
-    shown = show(engine, window, "import QtQuick\nimport Kalvo\nLessonNewPage { lessonId: 9002 }\n");
+    shown = setup.show("import QtQuick\nimport Kalvo\nLessonNewPage { lessonId: 9002 }\n");
     LessonNewPageState *page = shown ? shown->findChild<LessonNewPageState *>() : nullptr;
     if (!page || !waitFor(
                      [&] {
@@ -204,7 +111,5 @@ int main(int argc, char *argv[])
                 2 * items, worst, over16, mostPlayers);
     shown.reset();
     waitMs(300);
-    service.kill();
-    service.waitForFinished(2000);
     return 0;
 }

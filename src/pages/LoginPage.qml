@@ -60,13 +60,23 @@ Item {
         anchors.fill: parent
         clip: true
 
-        // The layer behind is drawn only while the one in front lets it show.
+        // The layer behind is drawn only while the one in front lets it show. While the page is
+        // covered the layers stand still (see LoginSlideLayer.following).
         LoginSlideLayer {
             id: foregroundLayer
             objectName: "foregroundLayer"
             anchors.fill: parent
-            z: loginState.frontLayer === "foreground" ? 1 : 0
-            visible: z === 1 || !backgroundLayer.coversAll
+            following: page.visible
+            Binding on z {
+                value: loginState.frontLayer === "foreground" ? 1 : 0
+                when: page.visible
+                restoreMode: Binding.RestoreNone
+            }
+            Binding on visible {
+                value: foregroundLayer.z === 1 || !backgroundLayer.coversAll
+                when: page.visible
+                restoreMode: Binding.RestoreNone
+            }
             dx: page.dx
             dy: page.dy
             source: "qrc:/" + loginState.backgroundImages[loginState.foregroundIndex]
@@ -80,8 +90,17 @@ Item {
             id: backgroundLayer
             objectName: "backgroundLayer"
             anchors.fill: parent
-            z: loginState.frontLayer === "background" ? 1 : 0
-            visible: z === 1 || !foregroundLayer.coversAll
+            following: page.visible
+            Binding on z {
+                value: loginState.frontLayer === "background" ? 1 : 0
+                when: page.visible
+                restoreMode: Binding.RestoreNone
+            }
+            Binding on visible {
+                value: backgroundLayer.z === 1 || !foregroundLayer.coversAll
+                when: page.visible
+                restoreMode: Binding.RestoreNone
+            }
             dx: page.dx
             dy: page.dy
             source: "qrc:/" + loginState.backgroundImages[loginState.backgroundIndex]
@@ -130,17 +149,67 @@ Item {
             live: page.visible
             smooth: true
         }
-        ShaderEffect {
-            anchors.fill: parent
-            property variant blurred: blurredSource
-            property size cardSize: Qt.size(width, height)
-            property real radius: 28 * page.dx
+        // The glass in five pieces: the inside, which the outline does not cut, drawn opaque
+        // (the window then skips the slide behind it), and the rim around it, cut to the
+        // rounded outline: a band at the top and bottom holding the corners, and a pixel-wide
+        // strip at each side for an edge between pixels.
+        component FrostPiece: ShaderEffect {
+            property variant blurred
+            property size cardSize
+            property point origin: Qt.point(x, y)
+            property size pieceSize: Qt.size(width, height)
+            property real radius
             property real tint: 0x2E / 255
             fragmentShader: "qrc:/kalvo/shaders/pages/login_frosted.frag.qsb"
         }
+        readonly property real radius: 28 * page.dx
+        readonly property size glassSize: Qt.size(width, height)
+        FrostPiece {
+            objectName: "frostInside"
+            x: 1
+            y: card.radius
+            width: card.width - 2
+            height: card.height - 2 * card.radius
+            blurred: blurredSource
+            cardSize: card.glassSize
+            blending: false
+            fragmentShader: "qrc:/kalvo/shaders/pages/login_frosted_inside.frag.qsb"
+        }
+        FrostPiece {
+            width: card.width
+            height: card.radius
+            blurred: blurredSource
+            cardSize: card.glassSize
+            radius: card.radius
+        }
+        FrostPiece {
+            y: card.height - card.radius
+            width: card.width
+            height: card.radius
+            blurred: blurredSource
+            cardSize: card.glassSize
+            radius: card.radius
+        }
+        FrostPiece {
+            y: card.radius
+            width: 1
+            height: card.height - 2 * card.radius
+            blurred: blurredSource
+            cardSize: card.glassSize
+            radius: card.radius
+        }
+        FrostPiece {
+            x: card.width - 1
+            y: card.radius
+            width: 1
+            height: card.height - 2 * card.radius
+            blurred: blurredSource
+            cardSize: card.glassSize
+            radius: card.radius
+        }
         Rectangle {
             anchors.fill: parent
-            radius: 28 * page.dx
+            radius: card.radius
             color: "transparent"
             border.width: Math.max(1, 1.5 * page.dx)
             border.color: "#66FFFFFF"

@@ -16,54 +16,30 @@
 //   kalvo_bench_earlier_pool [--runs N] [--seconds S]
 //   kalvo_bench_earlier_pool --pages [--seconds S]
 
-#include "base/fonts.h"
 #include "base/provider_create.h"
-#include "base/storage_service.h"
-#include "bench/playback/media_bench.h"
 #include "bench/support/stall_meter.h"
+#include "bench/support/video_page_bench.h"
 #include "pages/earlier/lesson_list_page_new_state.h"
 #include "pages/earlier/lesson_windows_page_state.h"
 #include "pages/earlier/player_pool.h"
-#include "platform/media/media_player.h"
 #include "platform/media/mpv_core.h"
-#include "platform/screen_util.h"
 #include "providers/lesson_provider.h"
-#include "utils/agent.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickStyle>
-#include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTimer>
-#include <clocale>
 #include <cstdio>
-#include <functional>
 #include <malloc.h>
 #include <memory>
-#include <sys/resource.h>
 
 using namespace media_bench;
+using namespace bench;
 
 namespace {
 
 const char *sample = "bench_720p25.mp4";
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // Proportional set size of this process, in kB, once freed memory has gone back.
 long pssKb()
@@ -113,9 +89,9 @@ int child(const QString &mode, const QString &url, int seconds)
     long pss = 0;
     QTimer::singleShot(2000, [&] {
         pss = pssKb();
-        cpuFrom = cpuSeconds();
+        cpuFrom = processCpuSeconds();
         QTimer::singleShot(seconds * 1000, [&] {
-            const double cpu = cpuSeconds() - cpuFrom;
+            const double cpu = processCpuSeconds() - cpuFrom;
             MediaPlayer *shown = alone ? alone.get() : pool ? pool->player(2) : nullptr;
             const bool playing = !shown || shown->isPlaying();
             QJsonObject report{{"cpu", cpu}, {"pssKb", double(pss)}, {"playing", playing}};
@@ -155,56 +131,11 @@ Run runChild(const QString &mode, const QString &url, int seconds)
     return run;
 }
 
-void waitMs(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-
-std::unique_ptr<QObject> show(QQmlEngine &engine, QQuickWindow &window, const QByteArray &qml)
-{
-    QQmlComponent component(&engine);
-    component.setData(qml, QUrl(QStringLiteral("qrc:/bench/View.qml")));
-    std::unique_ptr<QObject> made(component.create());
-    auto *item = qobject_cast<QQuickItem *>(made.get());
-    if (!item) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-        return {};
-    }
-    item->setParentItem(window.contentItem());
-    item->setSize(window.size());
-    return made;
-}
-
-int livePlayers(QObject *root)
-{
-    int live = 0;
-    for (MediaPlayer *player : root->findChildren<MediaPlayer *>())
-        live += player->isReleased() ? 0 : 1;
-    return live;
-}
-
-double processCpu()
-{
-    return cpuSeconds();
-}
-
 // One page: its CPU playing, then the walk.
-void walkPage(QQmlEngine &engine, QQuickWindow &window, const char *type, int seconds, double bareCpu)
+void walkPage(VideoPageBench &setup, const char *type, int seconds, double bareCpu)
 {
     std::unique_ptr<QObject> shown =
-        show(engine, window, QByteArray("import QtQuick\nimport Kalvo\n") + type + " { lessonId: 9002 }\n");
+        setup.show(QByteArray("import QtQuick\nimport Kalvo\n") + type + " { lessonId: 9002 }\n");
     EarlierPageState *page = shown ? shown->findChild<EarlierPageState *>() : nullptr;
     auto *pool = qobject_cast<LessonListPageNewState *>(page);
     const auto full = [&] {
@@ -226,9 +157,9 @@ void walkPage(QQmlEngine &engine, QQuickWindow &window, const char *type, int se
             20000);
     }
     waitMs(1500);
-    const double before = processCpu();
+    const double before = processCpuSeconds();
     waitMs(seconds * 1000);
-    const double cpu = processCpu() - before;
+    const double cpu = processCpuSeconds() - before;
     std::printf("%s: CPU %.2f s playing (%d players alive) against %.2f s for a bare view alone = %.2f x "
                 "(target 1.2)\n",
                 type, cpu, livePlayers(page), bareCpu, bareCpu > 0 ? cpu / bareCpu : 0.0);
@@ -274,41 +205,17 @@ void walkPage(QQmlEngine &engine, QQuickWindow &window, const char *type, int se
 int pagesMain(int argc, char *argv[])
 {
     needDisplay(argc, argv);
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    Fonts::registerFamilies();
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    Fonts::keepRegistered(app);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int seconds = option(app.arguments(), "--seconds", 10);
-
-    QProcess service;
-    const QString sample = serveSample(service, "hd/intro.mp4", 23500);
+    VideoPageBench setup(argc, argv);
+    const int seconds = option(setup.app().arguments(), "--seconds", 10);
+    const QString sample = setup.serve("hd/intro.mp4", 23500);
     if (sample.isEmpty())
         return 1;
-    Agent::instance().setBase(QUrl(sample.left(sample.indexOf(QStringLiteral("/media/")))));
-    QTemporaryDir settings;
-    StorageService::init(nullptr, settings.filePath(QStringLiteral("settings.ini")));
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQuickWindow window;
-    window.setColor(Qt::black);
-    window.resize(1920, 1080);
-    ScreenUtil::instance().setScreenSize(1920, 1080);
-    window.show();
-    waitMs(300);
+    setup.openWindow();
     std::printf(
         "the earlier pages with fresh and pooled players: %d s of playing in 1920 x 1080, load %.1f\n",
         seconds, loadAverage());
 
-    std::unique_ptr<QObject> bare =
-        show(engine, window,
-             QByteArrayLiteral("import QtQuick\nimport Kalvo\nimport Kalvo.Core\nItem {\n"
-                               "  property MediaPlayer player: MediaPlayer {}\n"
-                               "  VideoView { anchors.fill: parent; player: parent.player }\n"
-                               "  Component.onCompleted: player.open(\"") +
-                 sample.toUtf8() + QByteArrayLiteral("\")\n}\n"));
+    std::unique_ptr<QObject> bare = setup.show(bareVideoQml(sample));
     if (!bare || !waitFor(
                      [&] {
                          auto *p = bare->property("player").value<MediaPlayer *>();
@@ -318,16 +225,14 @@ int pagesMain(int argc, char *argv[])
         std::fprintf(stderr, "the bare view did not play\n");
         return 1;
     }
-    const double before = processCpu();
+    const double before = processCpuSeconds();
     waitMs(seconds * 1000);
-    const double bareCpu = processCpu() - before;
+    const double bareCpu = processCpuSeconds() - before;
     bare.reset();
     waitMs(500);
 
-    walkPage(engine, window, "LessonWindowsPage", seconds, bareCpu);
-    walkPage(engine, window, "LessonListPageNew", seconds, bareCpu);
-    service.kill();
-    service.waitForFinished(2000);
+    walkPage(setup, "LessonWindowsPage", seconds, bareCpu);
+    walkPage(setup, "LessonListPageNew", seconds, bareCpu);
     return 0;
 }
 
