@@ -186,7 +186,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        engine.reset();
+        Application::endEngine(std::move(engine));
         Navigator::instance().removeObserver(&MyNavigatorObserver::instance());
         resetApplicationState();
         ToastModel::instance().clear();

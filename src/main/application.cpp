@@ -92,10 +92,23 @@ int exec(QGuiApplication &app, const std::function<void(QQuickWindow *)> &onRoot
     const int code = app.exec();
     // Ended while the application still exists, in this order: the window with its views and
     // pictures, what they left to be deleted later, then the calls still in flight.
-    ownEngine.reset();
+    endEngine(std::move(ownEngine));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Agent::instance().abortAll();
     return exitCode != 0 ? exitCode : code;
+}
+
+void endEngine(std::unique_ptr<QQmlApplicationEngine> engine)
+{
+    // A signal a window sends on its render thread reaches QML as a call posted with a helper
+    // object, which Qt frees only on delivering it to a window still there: the windows stop
+    // drawing and those calls are delivered before the windows go.
+    for (QObject *root : engine->rootObjects()) {
+        if (auto *window = qobject_cast<QQuickWindow *>(root))
+            window->hide();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    engine.reset();
 }
 
 } // namespace Application
