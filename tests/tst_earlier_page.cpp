@@ -19,9 +19,12 @@ namespace {
 Json exerciseLast()
 {
     Json lesson = earlierLesson();
-    Json &first = lesson["list"][0]["knowledges"];
-    lesson["list"] = Json::array({lesson["list"][0]});
-    first = Json::array({first[0], first[1]});
+    // The chapter is copied before the list is replaced: a reference into the old list would
+    // point at freed memory.
+    Json chapter = lesson["list"][0];
+    Json &items = chapter["knowledges"];
+    items = Json::array({items[0], items[1]});
+    lesson["list"] = Json::array({chapter});
     return lesson;
 }
 

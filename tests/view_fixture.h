@@ -39,6 +39,11 @@ public:
 
     ~ViewFixture()
     {
+        // The window stops drawing, and the calls its render thread posted are delivered while
+        // it is there: Qt frees their helper objects only then.
+        if (auto *shown = qobject_cast<QQuickWindow *>(_object.get()))
+            shown->hide();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         // Views waiting for deletion (dismissed routes, removed delegates) go while their
         // engine still lives.
         _object.reset();
