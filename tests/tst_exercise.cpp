@@ -8,7 +8,7 @@
 #include "utils/serial_calls.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 namespace {

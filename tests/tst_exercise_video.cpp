@@ -9,7 +9,7 @@
 #include "utils/event_bus.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 using namespace std::chrono_literals;

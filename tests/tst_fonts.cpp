@@ -11,7 +11,7 @@
 #include <QQuickWindow>
 #include <QRawFont>
 #include <QTextLayout>
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 namespace {

@@ -10,7 +10,7 @@
 #include <QQmlEngine>
 #include <QSemaphore>
 #include <QThreadPool>
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 

@@ -2,7 +2,7 @@
 #include "tests/tst_lesson_fixture.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

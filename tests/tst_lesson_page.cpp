@@ -7,7 +7,7 @@
 #include "utils/event_bus.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 // The lesson page's sequencing over a scripted player: moving through the items, seeks,
 // resuming, leaving, the control row and side panel's actions, and the video surface's gestures.

@@ -4,7 +4,7 @@
 #include "tests/tst_lesson_provider_fixture.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "utils/serial_calls.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
