@@ -7,7 +7,10 @@
 #include "tests/tst_lesson_fixture.h"
 #include "utils/serial_calls.h"
 
+#include <QLoggingCategory>
 #include <QSignalSpy>
+// QCOMPARE on Json values considers Qt Test's qfloat16 overload, which needs the whole type.
+#include <QFloat16>
 #include <QTest>
 #include <memory>
 

@@ -8,6 +8,7 @@
 #include "tests/tst_player_media.h"
 #include "utils/event_bus.h"
 
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>

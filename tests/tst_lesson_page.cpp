@@ -7,6 +7,8 @@
 #include "utils/event_bus.h"
 
 #include <QSignalSpy>
+// QCOMPARE on Json values considers Qt Test's qfloat16 overload, which needs the whole type.
+#include <QFloat16>
 #include <QTest>
 
 // The lesson page's sequencing over a scripted player: moving through the items, seeks,
