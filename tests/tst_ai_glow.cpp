@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QTest>
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -342,7 +343,9 @@ Window {
         zoom->doubleTap();
         zoom->doubleTap();
         QVERIFY(zoom->matrix().isIdentity());
-        QPointingDevice *touch = QTest::createTouchDevice();
+        // Ours to delete: Qt only lists the device.
+        const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+        QPointingDevice *touch = device.get();
         QTest::touchEvent(view.window, touch).press(0, QPoint(500, 300)).press(1, QPoint(700, 300));
         for (int step = 1; step <= 10; ++step) {
             QTest::qWait(10);

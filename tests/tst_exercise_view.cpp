@@ -365,6 +365,57 @@ private Q_SLOTS:
         QTRY_VERIFY(!player);
         QTRY_COMPARE(MpvCore::instances(), 0);
     }
+
+    // The picture fills the frame but its corners are rounded off to what shows around the
+    // frame, and the title picture is drawn, not only laid out.
+    void exerciseVideoDialogPicture()
+    {
+        REQUIRE_SAMPLE_MEDIA();
+        MediaServer media;
+        ViewFixture view(hostQml);
+        QVERIFY(view.window);
+        QVERIFY(Navigator::instance().pushNamed(QStringLiteral("/")));
+        const QVariantMap properties{{"hdUrls", QStringList{media.url("lesson1_hd.mp4")}},
+                                     {"sdUrls", QStringList{media.url("lesson1.mp4")}},
+                                     {"startIndex", 0},
+                                     {"isHD", true},
+                                     {"showTitle", true},
+                                     {"titleIcon", "explain"}};
+        const quint64 id = Navigator::instance().showDialog(QStringLiteral("ExerciseVideo"), properties);
+        QVERIFY(id);
+        auto *frame = view.find(QStringLiteral("videoFrame"));
+        QVERIFY(frame);
+        QTRY_VERIFY_WITH_TIMEOUT(view.find(QStringLiteral("videoView"))->property("framesDrawn").toInt() > 2,
+                                 10000);
+
+        const QImage shot = view.window->grabWindow();
+        const QRect box = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height())).toRect();
+        auto differ = [](const QColor &a, const QColor &b) {
+            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+        };
+        const QColor picture = shot.pixelColor(box.left() + 40, box.center().y());
+        const QColor around = shot.pixelColor(box.left() - 4, box.top() + 1);
+        const QColor corner = shot.pixelColor(box.left() + 1, box.top() + 1);
+        QVERIFY2(differ(picture, around) > 60, qPrintable(picture.name() + u' ' + around.name()));
+        QVERIFY2(differ(corner, around) < 12, qPrintable(corner.name() + u' ' + around.name()));
+        QVERIFY2(differ(shot.pixelColor(box.left() + 20, box.top() + 1), picture) < 30,
+                 qPrintable(shot.pixelColor(box.left() + 20, box.top() + 1).name()));
+
+        auto *title = view.find(QStringLiteral("titlePicture"));
+        QVERIFY(title);
+        QCOMPARE(title->property("status").toInt(), 1); // Image.Ready
+        const QRect titleBox = title->mapRectToScene(QRectF(0, 0, title->width(), title->height())).toRect();
+        int white = 0;
+        for (int y = titleBox.top(); y <= titleBox.bottom(); ++y) {
+            for (int x = titleBox.left(); x <= titleBox.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                white += c.red() > 230 && c.green() > 230 && c.blue() > 230;
+            }
+        }
+        QVERIFY2(white > 200, qPrintable(QString::number(white)));
+        QVERIFY(Navigator::instance().removeRoute(id));
+        QTRY_COMPARE(MpvCore::instances(), 0);
+    }
 };
 
 KALVO_QUICK_TEST_MAIN(TstExerciseView)

@@ -256,10 +256,12 @@ private Q_SLOTS:
         QQuickItem *back = named("backgroundLayer");
         QVERIFY(front && back);
         QVERIFY(front->z() > back->z());
+        QTRY_VERIFY(!back->isVisible()); // wholly covered by picture 1: not drawn
         clock->advance(17500ms); // picture 1 fading out over picture 2
         QTRY_VERIFY(front->property("fade").toReal() < 0.5);
         QVERIFY(front->property("fade").toReal() > 0.0);
         QCOMPARE(back->property("fade").toReal(), 1.0);
+        QVERIFY(back->isVisible());
         QTRY_COMPARE(back->property("pictureScale").toReal(), 1.0625);
         screenshot(QStringLiteral("login-crossfade"));
         clock->advance(2500ms);

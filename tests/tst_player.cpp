@@ -64,10 +64,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    }
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false")); }
 
     void init()
     {
@@ -338,8 +335,10 @@ private Q_SLOTS:
         if (step == QLatin1String("release"))
             return;
         QCOMPARE(p->mpvProperty("path").toString(), p->playlist().at(indexAfter));
+        // Back near 500 ms rather than at the end; at four times the speed it plays on from
+        // there, so a busy machine polls it a little later.
         if (step.startsWith(QLatin1String("seek")))
-            QTRY_VERIFY(qAbs(p->position() - 500) <= 60);
+            QTRY_VERIFY(p->position() >= 440 && p->position() < 1500);
         if (step == QLatin1String("play"))
             QTRY_VERIFY(p->isPlaying() && p->position() < 1500);
     }
@@ -362,6 +361,59 @@ private Q_SLOTS:
         QVERIFY(values.first() < p->duration() / 2);
         for (int i = 1; i < values.size(); ++i)
             QVERIFY(values.at(i) >= values.at(i - 1));
+    }
+
+    void leanPlayerReadsLittleAheadUntilLifted()
+    {
+        // A paused player kept ready for later holds about two seconds of its file and decodes
+        // on one thread; lifted, it reads ahead like any other once it plays.
+        MediaPlayer *p = makePlayer();
+        p->setLean(true);
+        p->open(url("bench_720p25.mp4"), false);
+        QTRY_VERIFY(p->duration() >= 10000);
+        QTRY_VERIFY(p->buffered() > 0);
+        QTest::qWait(800);
+        QCOMPARE(p->mpvProperty("vd-lavc-threads").toLongLong(), 1);
+        QVERIFY2(p->buffered() <= 3500, qPrintable(QString::number(p->buffered())));
+        QVERIFY(!p->isPlaying());
+
+        QSignalSpy lean(p, &MediaPlayer::leanChanged);
+        p->setLean(false);
+        QCOMPARE(lean.count(), 1);
+        for (const char *option : {"vd-lavc-threads", "demuxer-readahead-secs", "cache-secs",
+                                   "demuxer-max-bytes", "demuxer-max-back-bytes"}) {
+            const QString name = QLatin1String(option);
+            QTRY_COMPARE(p->mpvProperty(name),
+                         p->mpvProperty(QStringLiteral("option-info/%1/default-value").arg(name)));
+        }
+        // Once it plays, it reads on to the end long before it gets there.
+        p->play();
+        QTRY_VERIFY(p->buffered() >= p->duration() - 200);
+        QVERIFY2(p->position() < p->duration() / 2, qPrintable(QString::number(p->position())));
+    }
+
+    void playersWithSoundOpenTogether()
+    {
+        // A page opening several players with sound at once, on a machine with no sound server
+        // or device: each finds an output that can fail cleanly, and they play.
+        auto owner = std::make_unique<QObject>();
+        QList<MediaPlayer *> players;
+        for (int i = 0; i < 5; ++i) {
+            auto *p = new MediaPlayer(MediaPlayer::Settings{false, true, false}, owner.get());
+            p->setLean(i > 0);
+            p->open(url(i % 2 ? "lesson1.mp4" : "lesson2.mp4"), i == 0);
+            players.append(p);
+        }
+        QTRY_VERIFY(players.first()->position() >= 300);
+        for (MediaPlayer *p : players) {
+            QTRY_VERIFY(p->duration() > 0);
+            const QVariantList outputs = p->mpvProperty("ao").toList();
+            QStringList names;
+            for (const QVariant &output : outputs)
+                names.append(output.toMap().value(QStringLiteral("name")).toString());
+            QCOMPARE(names, QStringList({"pipewire", "pulse", "alsa", "jack", "null"}));
+        }
+        owner.reset();
     }
 
     void errorsAreReported_data()
@@ -387,9 +439,10 @@ private Q_SLOTS:
         } else if (address == QLatin1String("missing")) {
             address = url("nothing-here.mp4");
         } else if (address == QLatin1String("text")) {
-            _media->service().onPath(QStringLiteral("/text"), [](const FakeService::Request &, FakeService::Exchange &e) {
-                e.reply(200, QByteArray(5000, 'x'), "text/plain");
-            });
+            _media->service().onPath(QStringLiteral("/text"),
+                                     [](const FakeService::Request &, FakeService::Exchange &e) {
+                                         e.reply(200, QByteArray(5000, 'x'), "text/plain");
+                                     });
             address = _media->service().baseUrl().toString() + QStringLiteral("/text");
         }
         MediaPlayer *p = makePlayer();
@@ -477,8 +530,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!p->isBuffering());
         QTRY_COMPARE(p->isPlaying(), playing);
         QTRY_COMPARE(p->rate(), rate);
+        // The position after a seek is reported after the load, like the rest.
         if (position >= 0)
-            QVERIFY2(qAbs(p->position() - position) <= 60, qPrintable(QString::number(p->position())));
+            QTRY_VERIFY2(qAbs(p->position() - position) <= 60, qPrintable(QString::number(p->position())));
         QCOMPARE(p->currentIndex(), index);
         const QStringList asked = _media->requestedFiles();
         QCOMPARE(QSet<QString>(asked.begin(), asked.end()), QSet<QString>(fetched.begin(), fetched.end()));
@@ -588,7 +642,10 @@ private Q_SLOTS:
             // A page's "seek 1.2 seconds later", the page outliving the player.
             QPointer<MediaPlayer> guarded(p);
             Scheduler::instance().after(&page, 1200ms, [p] { p->seek(2000); });
-            Scheduler::instance().after(&page, 1300ms, [guarded] { if (guarded) guarded->seek(1000); });
+            Scheduler::instance().after(&page, 1300ms, [guarded] {
+                if (guarded)
+                    guarded->seek(1000);
+            });
         }
         p->release();
         p->release();

@@ -405,7 +405,8 @@ private Q_SLOTS:
         BreakthroughPracticePageState practicePage;
         practicePage.setTextbookId(7);
         practicePage.getBreakthroughList(true);
-        QTRY_VERIFY(!holder()->isLoading());
+        // The card is listed once the holder's notification has gone out, a turn after the reply.
+        QTRY_COMPARE(practicePage.cards()->rowCount(), 1);
         practicePage.answerTapped(0);
         QCOMPARE(nav.topName(), QStringLiteral("breakthroughAnswer"));
         QVERIFY(load(practice({0, 0}), 11, 1));

@@ -68,11 +68,7 @@ private Q_SLOTS:
         world.reset();
         world.answer("exerciseAnswer", practice());
         world.answer("QuestionAnswer", Json::object());
-        view = std::make_unique<ViewFixture>(
-            "import QtQuick\nimport Kalvo\nimport Kalvo.Core\n"
-            "Window { width: 1920; height: 1080\n"
-            "  RouteHost { anchors.fill: parent; transitionDuration: 0\n"
-            "    Component.onCompleted: ScreenScale.setScreenSize(1920, 1080) } }");
+        view = std::make_unique<ViewFixture>(ViewFixture::routeHostScene());
         QVERIFY(view->window);
         QVERIFY(nav.pushNamed("breakthroughAnswer", Json::parse(R"({"id":5,"type":2,"name":"期中冲刺"})")));
     }

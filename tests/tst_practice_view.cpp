@@ -79,11 +79,7 @@ private Q_SLOTS:
                                  x.reply(200, bytes, "application/pdf");
                              });
 
-        view = std::make_unique<ViewFixture>(
-            "import QtQuick\nimport Kalvo\nimport Kalvo.Core\n"
-            "Window { width: 1920; height: 1080\n"
-            "  RouteHost { anchors.fill: parent; transitionDuration: 0\n"
-            "    Component.onCompleted: ScreenScale.setScreenSize(1920, 1080) } }");
+        view = std::make_unique<ViewFixture>(ViewFixture::routeHostScene());
         QVERIFY(view->window);
         QVERIFY(nav.pushNamed("breakthrough", Json::parse(R"({"textbookId":7,"subject":"数学",
             "lessonsStatus":[{"id":11,"status":1},{"id":12,"status":1},{"id":13,"status":0}]})")));

@@ -59,11 +59,7 @@ private Q_SLOTS:
         world.answer("reviewbook", [this](const Json &) { return book; });
         world.answer("reviewbookReason", Json::object());
         world.answer("reviewbookLevel", Json::object());
-        view = std::make_unique<ViewFixture>(
-            "import QtQuick\nimport Kalvo\nimport Kalvo.Core\n"
-            "Window { width: 1920; height: 1080\n"
-            "  RouteHost { anchors.fill: parent; transitionDuration: 0\n"
-            "    Component.onCompleted: ScreenScale.setScreenSize(1920, 1080) } }");
+        view = std::make_unique<ViewFixture>(ViewFixture::routeHostScene());
         QVERIFY(view->window);
         QVERIFY(nav.pushNamed("review", Json::parse(R"({"textbookId":7,"subject":"数学","lessonId":null})")));
     }

@@ -28,6 +28,15 @@ public:
         }
     }
 
+    // A full-HD window holding the route host, so pages open as the application opens them.
+    static QByteArray routeHostScene()
+    {
+        return "import QtQuick\nimport Kalvo\nimport Kalvo.Core\n"
+               "Window { width: 1920; height: 1080\n"
+               "  RouteHost { anchors.fill: parent; transitionDuration: 0\n"
+               "    Component.onCompleted: ScreenScale.setScreenSize(1920, 1080) } }";
+    }
+
     ~ViewFixture()
     {
         // Views waiting for deletion (dismissed routes, removed delegates) go while their
@@ -42,8 +51,7 @@ public:
 
     // The visible-tree item with that object name, wherever it was made (delegates and
     // route views included).
-    template <class T = QQuickItem>
-    T *find(const QString &name) const
+    template <class T = QQuickItem> T *find(const QString &name) const
     {
         return window ? qobject_cast<T *>(findIn(window->contentItem(), name)) : nullptr;
     }

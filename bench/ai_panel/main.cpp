@@ -7,8 +7,8 @@
 //
 //   bench_ai_panel [--pieces-ms N] [--size WxH] [--shot file.png]
 //   (under Xvfb: xvfb-run -s "-screen 0 1920x1080x24"); --shot saves the window at the end.
-#include "base/fonts.h"
 #include "base/provider_create.h"
+#include "bench/support/quick_app.h"
 #include "bench/support/quick_items.h"
 #include "bench/support/stall_meter.h"
 #include "pages/video/ai_teacher_new_widget_state.h"
@@ -20,7 +20,6 @@
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <cstdio>
 #include <ctime>
@@ -187,12 +186,8 @@ void print(const char *name, const Run &r)
 
 int main(int argc, char *argv[])
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    Fonts::registerFamilies();
-    QGuiApplication app(argc, argv);
-    Fonts::keepRegistered(app);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    bench::QuickApp quick(argc, argv);
+    QGuiApplication &app = quick.app();
     int pieceMs = 20;
     const QStringList args = app.arguments();
     if (const qsizetype at = args.indexOf(QStringLiteral("--pieces-ms")); at >= 0 && at + 1 < args.size())

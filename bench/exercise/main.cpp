@@ -8,9 +8,9 @@
 //    UI thread's event loop [target: no gap over 16 ms].
 //
 //   bench_exercise [--seconds N]      (runs itself under xvfb-run when there is no display)
-#include "base/fonts.h"
 #include "base/provider_create.h"
 #include "bench/playback/media_bench.h"
+#include "bench/support/quick_app.h"
 #include "bench/support/stall_meter.h"
 #include "platform/media/media_player.h"
 #include "platform/screen_util.h"
@@ -22,7 +22,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
 #include <cstdio>
@@ -249,12 +248,8 @@ UiCost cards(QQmlEngine &engine, QQuickWindow &window, const Json &questions, in
 int main(int argc, char *argv[])
 {
     media_bench::needDisplay(argc, argv);
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    Fonts::registerFamilies();
-    QGuiApplication app(argc, argv);
-    Fonts::keepRegistered(app);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    bench::QuickApp quick(argc, argv);
+    QGuiApplication &app = quick.app();
     const QStringList args = app.arguments().mid(1);
     const int seconds = media_bench::option(args, "--seconds", 10);
     const int count = 10;

@@ -7,6 +7,7 @@
 //   bench_html [engine] [card] [list] [--rounds N]     (all parts when none is named)
 //              [--case 0..3] (one list case only) [--shot list.png] [--size WxH] (the list's window)
 #include "bench/support/stall_meter.h"
+#include "main/view_warm_up.h"
 #include "platform/html/html_layout.h"
 #include "platform/html/tex_engine.h"
 #include "platform/html/tex_renderer.h"
@@ -406,11 +407,12 @@ void listFigures(int rounds, int only, const QString &shot, QSize size)
     view.setColor(QColor(0x0B, 0x1A, 0x3A));
     view.resize(size);
     view.show();
-    TexRenderer::instance().warmUp();
+    // What the application prepares after its first frame: the formulas and the cards' types.
+    ViewWarmUp::start(view.engine());
     const int warmUpCount = int(TexRenderer::warmUpFormulas().size());
     QElapsedTimer w;
     w.start();
-    while (TexRenderer::instance().warmedUp() < warmUpCount && w.elapsed() < 30000)
+    while ((TexRenderer::instance().warmedUp() < warmUpCount || !ViewWarmUp::typesReady()) && w.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     waitMs(300);
 

@@ -8,10 +8,10 @@
 //
 // Without a display it runs itself again under xvfb-run (1920 x 1080 x 24).
 
-#include "base/fonts.h"
 #include "base/provider_create.h"
 #include "base/storage_service.h"
 #include "bench/playback/media_bench.h"
+#include "bench/support/quick_app.h"
 #include "bench/support/stall_meter.h"
 #include "lesson_page_new_state.h"
 #include "platform/media/media_player.h"
@@ -26,7 +26,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -93,13 +92,9 @@ double cpuWhileShown(QQmlEngine &engine, QQuickWindow &window, const QByteArray 
 int main(int argc, char *argv[])
 {
     needDisplay(argc, argv);
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    Fonts::registerFamilies();
-    QGuiApplication app(argc, argv);
+    bench::QuickApp quick(argc, argv);
+    QGuiApplication &app = quick.app();
     std::setlocale(LC_NUMERIC, "C");
-    Fonts::keepRegistered(app);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QStringList args = app.arguments();
     const int seconds = option(args, "--seconds", 10);
     const int moves = option(args, "--moves", 50);

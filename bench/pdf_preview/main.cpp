@@ -4,7 +4,7 @@
 // UI thread is held up at most while the pages are turned one by one.
 //
 //   bench_pdf_preview [--rounds N]
-#include "base/fonts.h"
+#include "bench/support/quick_app.h"
 #include "bench/support/quick_items.h"
 #include "bench/support/stall_meter.h"
 #include "pages/BreakthroughPractice/breakthrough_practice_page_state.h"
@@ -22,7 +22,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -72,12 +71,8 @@ QByteArray twelvePages()
 
 int main(int argc, char *argv[])
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    Fonts::registerFamilies();
-    QGuiApplication app(argc, argv);
-    Fonts::keepRegistered(app);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    bench::QuickApp quick(argc, argv);
+    QGuiApplication &app = quick.app();
     int rounds = 3;
     const QStringList args = app.arguments();
     if (const qsizetype at = args.indexOf(QStringLiteral("--rounds")); at >= 0 && at + 1 < args.size())

@@ -9,7 +9,7 @@
 //   bench_practice_list --shot page.png [--size WxH] [--service URL --id N --type 1|2]
 //       only a picture of the page, a question marked and the first explanation open, of the
 //       bench's set or of a set of a running service (the demo's, for instance)
-#include "base/fonts.h"
+#include "bench/support/quick_app.h"
 #include "bench/support/stall_meter.h"
 #include "components/breakthrough_practice/practice_question_model.h"
 #include "platform/html/html_layout.h"
@@ -24,7 +24,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
 #include <algorithm>
@@ -125,12 +124,8 @@ void leave()
 
 int main(int argc, char *argv[])
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    Fonts::registerFamilies();
-    QGuiApplication app(argc, argv);
-    Fonts::keepRegistered(app);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    bench::QuickApp quick(argc, argv);
+    QGuiApplication &app = quick.app();
     int panels = 6;
     QString shot, serviceUrl;
     QSize size(1920, 1080);

@@ -11,7 +11,7 @@
 // so the two should cost about the same.
 //
 //   bench_quiz [--questions N] [--rounds N]      (under Xvfb: xvfb-run -s "-screen 0 1920x1080x24")
-#include "base/fonts.h"
+#include "bench/support/quick_app.h"
 #include "components/video_components/answer_result_state.h"
 #include "components/video_components/quiz_summary.h"
 #include "platform/html/html_layout.h"
@@ -23,7 +23,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
 #include <algorithm>
@@ -326,12 +325,8 @@ void printPhase(const Phase &f, const Phase &p)
 
 int main(int argc, char *argv[])
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    Fonts::registerFamilies();
-    QGuiApplication app(argc, argv);
-    Fonts::keepRegistered(app);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    bench::QuickApp quick(argc, argv);
+    QGuiApplication &app = quick.app();
     int count = 10, rounds = 1;
     const QStringList args = app.arguments().mid(1);
     for (qsizetype i = 0; i + 1 < args.size(); ++i) {

@@ -8,7 +8,7 @@
 //
 // With --shots it takes pictures of the page instead (the first lesson, the lesson the home
 // page opens, the 50-question lesson with its answer card, an empty lesson) and measures nothing.
-#include "base/fonts.h"
+#include "bench/support/quick_app.h"
 #include "bench/support/quick_items.h"
 #include "bench/support/stall_meter.h"
 #include "pages/review_book_page_state.h"
@@ -23,7 +23,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickView>
 #include <cstdio>
 
@@ -39,12 +38,8 @@ constexpr int fullLesson = 3; // the demo's lesson of 50 wrong questions
 
 int main(int argc, char *argv[])
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    Fonts::registerFamilies();
-    QGuiApplication app(argc, argv);
-    Fonts::keepRegistered(app);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    bench::QuickApp quick(argc, argv);
+    QGuiApplication &app = quick.app();
     int rounds = 4;
     const QStringList args = app.arguments();
     if (const qsizetype at = args.indexOf(QStringLiteral("--rounds")); at >= 0 && at + 1 < args.size())

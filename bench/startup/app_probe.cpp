@@ -11,10 +11,13 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     Application::configure(app);
     return Application::exec(app, [](QQuickWindow *window) {
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
-            std::printf("first frame\n");
-            std::fflush(stdout);
-            std::_Exit(0);
-        });
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [] {
+                std::printf("first frame\n");
+                std::fflush(stdout);
+                std::_Exit(0);
+            },
+            Qt::DirectConnection); // as the render thread swaps, not once the UI thread gets to it
     });
 }

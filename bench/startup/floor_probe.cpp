@@ -17,10 +17,13 @@ int main(int argc, char *argv[])
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window)
         return 1;
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
-        std::printf("first frame\n");
-        std::fflush(stdout);
-        std::_Exit(0);
-    });
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [] {
+            std::printf("first frame\n");
+            std::fflush(stdout);
+            std::_Exit(0);
+        },
+        Qt::DirectConnection);
     return app.exec();
 }

@@ -11,3 +11,4 @@ qt_target_qml_sources(kalvo_ui QML_FILES
   components/ClockWidget.qml
 )
 include(components/video_components/sources.cmake)
+include(components/video_windows_components/sources.cmake)

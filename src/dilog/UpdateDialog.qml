@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Kalvo
 import Kalvo.Core
 
@@ -10,25 +9,20 @@ Item {
     required property UpdateDialogState dialog
     function handleBack() { return true }
 
-    // The page under the dialog, blurred.
-    ShaderEffectSource {
-        id: backdrop
+    // The page under the dialog, blurred and darkened. The blur covers the page whole, so the
+    // window need not draw the page itself.
+    BackdropBlur {
         anchors.fill: parent
-        sourceItem: view.dialog.pageBelow as Item
-        visible: false
-        live: true
-        hideSource: false
-    }
-    FastBlur {
-        anchors.fill: parent
-        source: backdrop
-        radius: 64
-        visible: backdrop.sourceItem !== null
+        source: view.dialog.pageBelow as Item
+        hideSource: true
+        dim: 0.35
+        visible: source !== null
     }
     Rectangle {
         anchors.fill: parent
         color: "black"
         opacity: 0.35
+        visible: view.dialog.pageBelow === null
     }
     MouseArea {
         anchors.fill: parent

@@ -8,3 +8,10 @@ qt_target_qml_sources(kalvo_ui QML_FILES
   dilog/NetErrorDialog.qml
   dilog/UpdateDialog.qml
 )
+# The update dialog's blurred backdrop: qrc:/kalvo/shaders/dilog/*.qsb
+qt_target_qml_sources(kalvo_ui QML_FILES dilog/BackdropBlur.qml dilog/BackdropBlurStep.qml)
+qt_add_shaders(kalvo_ui "dilog_shaders" PREFIX "/kalvo/shaders" GLSL "300es,150,330" FILES
+  dilog/backdrop_blur.frag
+  dilog/backdrop_blur_step.vert
+  dilog/backdrop_blur_step.frag
+)

@@ -3,6 +3,7 @@
 #include "base/fonts.h"
 #include "build_settings.h"
 #include "main/startup.h"
+#include "main/view_warm_up.h"
 #include "platform/window_manager.h"
 #include "routes/my_navigator_observer.h"
 #include "routes/navigator.h"
@@ -12,7 +13,6 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQmlApplicationEngine>
-#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <clocale>
@@ -61,15 +61,7 @@ int exec(QGuiApplication &app, const std::function<void(QQuickWindow *)> &onRoot
 
     auto showRootView = [&engine, onRootWindow, fatal] {
         Navigator::instance().addObserver(&MyNavigatorObserver::instance());
-        const QUrl rootView(QStringLiteral("qrc:/qt/qml/Kalvo/main/KalvoApp.qml"));
-        // Compiled while the video library is checked; created only once the check has passed.
-        const QQmlComponent compiled(&engine, rootView);
-        QString message;
-        if (!Startup::awaitMediaCheck(&message)) {
-            fatal(message);
-            return;
-        }
-        engine.load(rootView);
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kalvo/main/KalvoApp.qml")));
         auto *window = engine.rootObjects().isEmpty()
                            ? nullptr
                            : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
@@ -80,6 +72,19 @@ int exec(QGuiApplication &app, const std::function<void(QQuickWindow *)> &onRoot
         }
         if (onRootWindow)
             onRootWindow(window);
+        // The sign-in page plays no video: the video library is checked once it is on screen,
+        // and without it the page gives way to the message. The first question list's views are
+        // prepared then too.
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [window, fatal, &engine] {
+                ViewWarmUp::start(&engine);
+                Startup::checkMedia(window, [window, fatal](const QString &message) {
+                    fatal(message);
+                    window->hide();
+                });
+            },
+            Qt::SingleShotConnection);
         WindowManager::instance().attach(window);
         WindowManager::instance().show();
     };

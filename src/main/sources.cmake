@@ -1,6 +1,7 @@
 target_sources(kalvo_ui PRIVATE
   main/startup.h main/startup.cpp
   main/application.h main/application.cpp
+  main/view_warm_up.h main/view_warm_up.cpp
 )
 qt_target_qml_sources(kalvo_ui QML_FILES
   main/KalvoApp.qml

@@ -5,9 +5,13 @@
 #include "platform/system_chrome.h"
 #include "platform/wake_lock.h"
 #include "platform/window_manager.h"
+#include "utils/scheduler.h"
 
 #include <QDebug>
+#include <QPointer>
+#include <chrono>
 #include <future>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -17,7 +21,7 @@ QString mediaFailure(const QString &error)
     return QStringLiteral("无法初始化视频播放：%1").arg(error);
 }
 
-// Loading the library and creating a player take long; they overlap the views' compilation.
+// Loading the library and creating a player take long: they run beside the first views.
 std::future<std::pair<bool, QString>> mediaCheck;
 
 } // namespace
@@ -59,24 +63,32 @@ StartupServices Startup::platformServices(std::function<void()> showRootView)
     services.wakeLock = &WakeLock::instance();
     services.systemChrome = &SystemChrome::instance();
     services.openSettings = [](QString *error) { return StorageService::init(error); };
-    services.initMedia = [](QString *) {
-        mediaCheck = std::async(std::launch::async, [] {
-            QString error;
-            const bool ok = MediaKit::ensureInitialized(&error);
-            return std::make_pair(ok, error);
-        });
-        return true;
-    };
+    services.initMedia = [](QString *) { return true; }; // checked after the first frame
     services.showRootView = std::move(showRootView);
     return services;
 }
 
-bool Startup::awaitMediaCheck(QString *fatalMessage)
+void Startup::checkMedia(QObject *context, std::function<void(const QString &message)> failed)
 {
-    static std::pair<bool, QString> verdict{true, QString()}; // none started: nothing to wait for
-    if (mediaCheck.valid())
-        verdict = mediaCheck.get();
-    if (!verdict.first)
-        *fatalMessage = mediaFailure(verdict.second);
-    return verdict.first;
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    mediaCheck = std::async(std::launch::async, [] {
+        QString error;
+        const bool ok = MediaKit::ensureInitialized(&error);
+        return std::make_pair(ok, error);
+    });
+    auto timer = std::make_shared<QPointer<ScheduledTimer>>();
+    *timer = Scheduler::instance().every(
+        context, std::chrono::milliseconds(50), [timer, failed = std::move(failed)] {
+            if (mediaCheck.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                return;
+            const std::pair<bool, QString> verdict = mediaCheck.get();
+            const auto report = failed; // the timer goes with this function
+            if (*timer)
+                (*timer)->cancel();
+            if (!verdict.first)
+                report(mediaFailure(verdict.second));
+        });
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+
+class QObject;
 #include <functional>
 
 class WindowManager;
@@ -28,10 +30,11 @@ public:
     static void run(const StartupServices &services,
                     const std::function<void(const QString &message)> &fatal);
 
-    // The services of a normal run. There the video library is checked on a worker thread:
-    // `initMedia` starts the check and returns at once, and the root view, once its modules are
-    // compiled, waits for the verdict (`awaitMediaCheck`) before any of it is created.
+    // The services of a normal run. There the video library is checked on a worker thread
+    // once the root view has drawn its first frame, which shows no video: `initMedia` returns
+    // at once and `checkMedia` starts the check.
     static StartupServices platformServices(std::function<void()> showRootView);
-    // The verdict of the check a normal run started. False with the message for `fatal`.
-    static bool awaitMediaCheck(QString *fatalMessage);
+    // Starts the check on a worker thread; `failed` hears of a failure, with the message for
+    // `fatal`, on the thread of `context`.
+    static void checkMedia(QObject *context, std::function<void(const QString &message)> failed);
 };

@@ -1,7 +1,19 @@
 import QtQuick
+import Kalvo
+import Kalvo.Core
 
-PlaceholderPage {
+// The earlier lesson page that plays each video item on a player of its own.
+EarlierLessonFrame {
+    id: page
     required property int lessonId
-    title: "LessonNewPage"
-    details: "lessonId " + lessonId
+    property int routeId
+
+    pageState: lessonState
+
+    LessonNewPageState {
+        id: lessonState
+        lessonId: page.lessonId
+        routeId: page.routeId
+    }
+    Component.onCompleted: lessonState.start()
 }

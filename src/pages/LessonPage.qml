@@ -1,7 +1,19 @@
 import QtQuick
+import Kalvo
+import Kalvo.Core
 
-PlaceholderPage {
+// The earlier lesson page without content or player: the frame over the lesson's first item.
+EarlierLessonFrame {
+    id: page
     required property int lessonId
-    title: "LessonPage"
-    details: "lessonId " + lessonId
+    property int routeId
+
+    pageState: lessonState
+
+    LessonPageState {
+        id: lessonState
+        lessonId: page.lessonId
+        routeId: page.routeId
+    }
+    Component.onCompleted: lessonState.start()
 }

@@ -60,11 +60,13 @@ Item {
         anchors.fill: parent
         clip: true
 
+        // The layer behind is drawn only while the one in front lets it show.
         LoginSlideLayer {
             id: foregroundLayer
             objectName: "foregroundLayer"
             anchors.fill: parent
             z: loginState.frontLayer === "foreground" ? 1 : 0
+            visible: z === 1 || !backgroundLayer.coversAll
             dx: page.dx
             dy: page.dy
             source: "qrc:/" + loginState.backgroundImages[loginState.foregroundIndex]
@@ -75,9 +77,11 @@ Item {
             decodeAtOnce: true
         }
         LoginSlideLayer {
+            id: backgroundLayer
             objectName: "backgroundLayer"
             anchors.fill: parent
             z: loginState.frontLayer === "background" ? 1 : 0
+            visible: z === 1 || !foregroundLayer.coversAll
             dx: page.dx
             dy: page.dy
             source: "qrc:/" + loginState.backgroundImages[loginState.backgroundIndex]
@@ -97,21 +101,41 @@ Item {
         height: 780 * page.dy
         anchors.verticalCenter: parent.verticalCenter
 
+        // Only the part of the slides behind the card, at a quarter of its size, blurred at
+        // that size too: the blur holds nothing finer.
         ShaderEffectSource {
             id: backdropSource
             sourceItem: slides
             sourceRect: Qt.rect(card.x, card.y, card.width, card.height)
+            textureSize.width: blur.width
+            textureSize.height: blur.height
             visible: false
             live: page.visible
             mipmap: true // its smaller levels are the blur
         }
         ShaderEffect {
-            anchors.fill: parent
+            id: blur
+            width: Math.ceil(card.width / 4)
+            height: Math.ceil(card.height / 4)
+            visible: false
             property variant backdrop: backdropSource
+            property size texel: Qt.size(1 / card.width, 1 / card.height)
+            fragmentShader: "qrc:/kalvo/shaders/pages/login_frosted_blur.frag.qsb"
+        }
+        ShaderEffectSource {
+            id: blurredSource
+            sourceItem: blur
+            hideSource: true
+            visible: false
+            live: page.visible
+            smooth: true
+        }
+        ShaderEffect {
+            anchors.fill: parent
+            property variant blurred: blurredSource
             property size cardSize: Qt.size(width, height)
             property real radius: 28 * page.dx
             property real tint: 0x2E / 255
-            property size texel: Qt.size(1 / width, 1 / height)
             fragmentShader: "qrc:/kalvo/shaders/pages/login_frosted.frag.qsb"
         }
         Rectangle {

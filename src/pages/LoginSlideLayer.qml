@@ -15,8 +15,12 @@ Item {
     property real fade: 1
     property real dx: 1
     property real dy: 1
+    // Its picture is in and fully opaque: nothing under the layer shows (the pictures have no
+    // transparent parts and are zoomed to cover the page).
+    readonly property bool coversAll: picture.status === Image.Ready && fade >= 1
 
     Image {
+        id: picture
         objectName: "slidePicture"
         anchors.fill: parent
         source: layer.source

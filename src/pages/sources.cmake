@@ -32,6 +32,7 @@ qt_target_qml_sources(kalvo_ui QML_FILES pages/LessonCard.qml)
 # The sign-in card's frosted glass: qrc:/kalvo/shaders/pages/login_frosted.frag.qsb
 qt_add_shaders(kalvo_ui "login_shaders" PREFIX "/kalvo/shaders" GLSL "300es,150,330" FILES
   pages/login_frosted.frag
+  pages/login_frosted_blur.frag
 )
 # The review book: its page state with the lessons, cards and answers, and its views.
 target_sources(kalvo_core PRIVATE pages/review_book_page_state.h pages/review_book_page_state.cpp)

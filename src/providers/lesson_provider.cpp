@@ -548,7 +548,7 @@ void LessonProvider::getAnswer(const QString &history, const QString &content, q
                 return;
             }
         }
-        const Json &last = history.back()["content"];
+        const Json &last = json::member(history.back(), "content");
         if (!last.is_string()) {
             qDebug().noquote() << "数据解析异常: the last entry of \"history\" has no \"content\" text";
             return;

@@ -221,6 +221,17 @@ void DemoService::registerLessons()
             exchange.replyJson(FakeService::functionError(func, 1000, "参数错误", token()));
             return;
         }
+        if (const Json earlier = demo::earlierLesson(id.get<qint64>(),
+                                                     _server.baseUrl().toString() + QStringLiteral("/media"));
+            !earlier.is_null()) {
+            if (json::isErrorMap(earlier))
+                exchange.replyJson(
+                    FakeService::functionError(func, earlier["errno"], earlier["errmsg"], token()), 200,
+                    replyDelayMs);
+            else
+                exchange.replyJson(FakeService::functionReply(func, earlier, token()), 200, replyDelayMs);
+            return;
+        }
         if (firstCallFails && !lessonsAsked().contains(id.get<qint64>())) {
             lessonsAsked().insert(id.get<qint64>());
             exchange.replyJson(FakeService::functionError(func, 1002, "服务繁忙，请稍后重试", token()), 200,

@@ -9,6 +9,8 @@ ListView {
     id: catalog
     // After a tap has chosen another item.
     signal itemSelected()
+    // The chosen item's mark moves only while its page plays: a paused page draws nothing.
+    property bool playing: true
 
     readonly property color accent: "#1EF9FF"
 
@@ -75,6 +77,7 @@ ListView {
                     anchors.fill: parent
                     visible: itemRow.row.selected
                     color: catalog.accent
+                    playing: catalog.playing
                 }
                 Rectangle {
                     anchors.centerIn: parent

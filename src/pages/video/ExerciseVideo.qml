@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Kalvo
 import Kalvo.Core
 
@@ -28,11 +29,77 @@ Item {
         titleIcon: dialog.titleIcon
         onBurst: burstAnimation.restart()
     }
-    Component.onCompleted: videoState.start()
     // Playback stops as soon as the dialog goes, however it was removed.
     Component.onDestruction: videoState.release()
 
+    // The view the dialog opens over: the route just below it in the host, which it lies on.
+    property Item covered: null
+    Component.onCompleted: {
+        let below = null
+        const views = dialog.parent ? dialog.parent.children : []
+        for (let i = 0; i < views.length; ++i) {
+            const view = views[i]
+            if (view !== dialog && view.visible && view.z < dialog.z && (!below || view.z > below.z))
+                below = view
+        }
+        dialog.covered = below
+        videoState.start()
+    }
+
+    // The picture is drawn straight into the window and cuts only to rectangles, so the frame's
+    // corners are rounded by laying over them what shows around the frame: the covered view
+    // under the backdrop. Four small textures, redrawn only when the view under them changes.
+    component Corner: Item {
+        id: corner
+        property bool atRight
+        property bool atBottom
+        width: frame.radius
+        height: frame.radius
+        x: corner.atRight ? frame.width - width : 0
+        y: corner.atBottom ? frame.height - height : 0
+        visible: dialog.covered !== null && width > 0
+
+        Item {
+            id: around
+            anchors.fill: parent
+            visible: false
+            // Under a view that leaves parts unpainted the window shows.
+            Rectangle {
+                anchors.fill: parent
+                color: corner.Window.window ? corner.Window.window.color : "black"
+            }
+            ShaderEffectSource {
+                anchors.fill: parent
+                sourceItem: corner.visible ? dialog.covered : null
+                sourceRect: Qt.rect(frame.x + corner.x, frame.y + corner.y, corner.width, corner.height)
+            }
+            Rectangle {
+                anchors.fill: parent
+                color: backdrop.color
+            }
+        }
+        Item {
+            id: arc
+            anchors.fill: parent
+            visible: false
+            Rectangle {
+                x: corner.atRight ? -corner.width : 0
+                y: corner.atBottom ? -corner.height : 0
+                width: 2 * corner.width
+                height: 2 * corner.height
+                radius: corner.width
+            }
+        }
+        OpacityMask {
+            anchors.fill: parent
+            source: around
+            maskSource: arc
+            invert: true
+        }
+    }
+
     Rectangle {
+        id: backdrop
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.7)
         MouseArea {
@@ -264,6 +331,20 @@ Item {
             thumbHeight: 0
             thumbRadius: ScreenUtil.r(2)
             enlarged: false
+        }
+
+        Corner {
+            objectName: "frameCorner"
+        }
+        Corner {
+            atRight: true
+        }
+        Corner {
+            atBottom: true
+        }
+        Corner {
+            atRight: true
+            atBottom: true
         }
     }
 

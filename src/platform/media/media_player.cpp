@@ -27,6 +27,22 @@ constexpr quint64 loadTag = quint64(1) << 62;
 // Replies to setting "pause" carry the value set.
 constexpr quint64 pauseTag = quint64(1) << 61;
 
+// What a lean player changes, with its lean value and mpv's own. With the cache on (it is, for
+// network streams) mpv reads ahead the larger of the two durations.
+struct LeanOption
+{
+    const char *name;
+    const char *lean;
+    const char *normal;
+};
+constexpr LeanOption leanOptions[] = {
+    {"vd-lavc-threads", "1", "0"},
+    {"demuxer-readahead-secs", "2", "1"},
+    {"cache-secs", "2", "3600000"},
+    {"demuxer-max-bytes", "4MiB", "150MiB"},
+    {"demuxer-max-back-bytes", "1MiB", "50MiB"},
+};
+
 qint64 toMs(double seconds) { return std::isfinite(seconds) ? qint64(std::llround(seconds * 1000.0)) : 0; }
 
 MediaPlayer::Settings &defaults()
@@ -293,6 +309,20 @@ void MediaPlayer::setPlaylistMode(PlaylistMode mode)
         mpv_set_property_async(h, 0, "loop-file", MPV_FORMAT_STRING, &loop);
     });
     emit playlistModeChanged();
+}
+
+void MediaPlayer::setLean(bool lean)
+{
+    if (!accepting() || lean == _lean)
+        return;
+    _lean = lean;
+    toMpv([lean](mpv_handle *h) {
+        for (const LeanOption &option : leanOptions) {
+            const char *value = lean ? option.lean : option.normal;
+            mpv_set_property_async(h, 0, option.name, MPV_FORMAT_STRING, &value);
+        }
+    });
+    emit leanChanged();
 }
 
 void MediaPlayer::release()

@@ -51,6 +51,11 @@ class MediaPlayer : public QObject
     Q_PROPERTY(bool released READ isReleased NOTIFY releasedChanged)
     // The libmpv instance is made and takes the commands straight away.
     Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged)
+    // Kept ready but unseen (a paused player waiting for its turn): one decoder thread and a
+    // small read-ahead (about 2 s, at most 4 MiB), so that it costs little beside the one that
+    // plays. Lifting it restores mpv's own limits at once; the decoder keeps its one thread
+    // until the next file is opened. Set it before the open for the open to be lean.
+    Q_PROPERTY(bool lean READ isLean WRITE setLean NOTIFY leanChanged)
 
 public:
     // What happens at the end of an entry.
@@ -88,6 +93,7 @@ public:
     Q_INVOKABLE void seek(qint64 positionMs);
     void setRate(double rate);
     void setPlaylistMode(PlaylistMode mode);
+    void setLean(bool lean);
     // Stops playback and lets go of libmpv. Harmless to repeat; every later command is ignored.
     Q_INVOKABLE void release();
 
@@ -108,6 +114,7 @@ public:
     QString errorString() const { return _errorString; }
     bool isReleased() const { return _state == State::Released; }
     bool isReady() const { return _state == State::Ready; }
+    bool isLean() const { return _lean; }
 
     // Reads any mpv property as mpv reports it now (diagnostics, benchmarks); invalid when unset.
     Q_INVOKABLE QVariant mpvProperty(const QString &name) const;
@@ -134,6 +141,7 @@ Q_SIGNALS:
     void errorOccurred(const QString &message);
     void releasedChanged();
     void readyChanged();
+    void leanChanged();
 
 private:
     enum class State {
@@ -212,4 +220,5 @@ private:
     QSize _videoSize;
     QString _errorString;
     bool _holdsWakeLock = false;
+    bool _lean = false;
 };

@@ -86,7 +86,10 @@ std::shared_ptr<MpvCore> MpvCore::create(const Settings &settings, const char **
         {"audio-client-name", "kalvo"},
         // Video is drawn by a view; until one has its render context ready, it goes undrawn.
         {"vo", "null"},
-        {"ao", settings.audioOutput ? nullptr : "null"},
+        // Only outputs that fail cleanly without a sound server or device; mpv's own list would
+        // go on to SDL's, which crashed when several players opened at once with nothing to
+        // play on.
+        {"ao", settings.audioOutput ? "pipewire,pulse,alsa,jack,null" : "null"},
         {"hwdec", settings.hardwareDecoding ? "auto-safe" : "no"},
         {"gpu-hwdec-interop", settings.hardwareDecoding ? nullptr : "no"},
         // The view fits the picture in its box and gives mpv exactly the picture's rectangle:

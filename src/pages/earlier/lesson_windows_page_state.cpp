@@ -1,0 +1,76 @@
+#include "pages/earlier/lesson_windows_page_state.h"
+
+#include "platform/media/media_player.h"
+#include "providers/lesson_provider.h"
+
+#include <QDebug>
+
+LessonWindowsPageState::LessonWindowsPageState(QObject *parent) : EarlierPageState(parent) {}
+
+LessonWindowsPageState::~LessonWindowsPageState() = default;
+
+void LessonWindowsPageState::_initData()
+{
+    pauseOnChatFocus();
+    loadIntoSlots([this] { _initController(0); });
+}
+
+void LessonWindowsPageState::_initController(int index)
+{
+    if (index < 0 || index >= slotCount() || itemPlayer(index) || !isType(index, "video"))
+        return;
+    auto *player = new MediaPlayer(this);
+    // The slot is filled before the opening, so a second call for the item finds it taken.
+    fillSlot(index, player);
+    // Heard from the start; what a player no longer in its slot says is dropped.
+    connect(player, &MediaPlayer::mediaLoaded, this, [this, index, player] {
+        if (holds(index, player))
+            player->setRate(holder().speed());
+    });
+    connect(player, &MediaPlayer::playingChanged, this, [this, index, player](bool playing) {
+        if (holds(index, player))
+            setPlaying(playing);
+    });
+    connect(player, &MediaPlayer::positionChanged, this, [this, index, player](qint64 position) {
+        if (holds(index, player))
+            setPosition(position);
+    });
+    connect(player, &MediaPlayer::durationChanged, this, [this, index, player](qint64 value) {
+        if (holds(index, player))
+            setDuration(value);
+    });
+    connect(player, &MediaPlayer::completedChanged, this, [this, index, player](bool completed) {
+        if (completed && holds(index, player))
+            _handleVideoEnd();
+    });
+    player->open(mediaUrl(json::member(itemAt(index), "data")), true);
+}
+
+void LessonWindowsPageState::_handleVideoEnd()
+{
+    qDebug().noquote() << QStringLiteral("播放完，切换下一页");
+    if (currentIndex() < slotCount() - 1)
+        _nextVideo();
+}
+
+void LessonWindowsPageState::leaveItemPlayers(int from)
+{
+    releaseSlot(from);
+}
+
+void LessonWindowsPageState::startItemPlayers(int, int to)
+{
+    _initController(to);
+}
+
+void LessonWindowsPageState::sliderDragStarted()
+{
+    if (MediaPlayer *player = shownController())
+        player->pause();
+}
+
+void LessonWindowsPageState::sliderDragEnded()
+{
+    if (MediaPlayer *player = shownController())
+        player->play();
+}
