@@ -7,72 +7,25 @@
 #include "pages/earlier/player_pool.h"
 #include "platform/media/media_player.h"
 #include "platform/media/mpv_core.h"
+#include "platform/screen_util.h"
+#include "tests/support/earlier_player_fixture.h"
 #include "tests/support/quick_test_main.h"
-#include "tests/tst_lesson_provider_fixture.h"
-#include "tests/tst_player_media.h"
 #include "tests/view_fixture.h"
 
 #include <QTest>
 
-class TestEarlierList : public QObject
+class TestEarlierList : public QObject, EarlierPlayerFixture
 {
     Q_OBJECT
 
-    SignInService service;
-    std::unique_ptr<MediaServer> media;
-    std::unique_ptr<EarlierWorld> world;
     std::unique_ptr<LessonListPageNewState> page;
     int mostInstances = 0;
 
-    LessonProvider &holder() { return world->holder(); }
-
-    Json video(int id, const char *clip = "bench_720p25.mp4") const
-    {
-        const std::string site = json::str(media->url(QString()));
-        return {{"id", id},
-                {"name", "视频"},
-                {"type", "video"},
-                {"duration", 12},
-                {"data", {{"site", site}, {"site_hd", site}, {"src", clip}}}};
-    }
-    Json exercise(int id) const
-    {
-        const std::string site = json::str(media->url(QString()));
-        Json question = {
-            {"question_id", "7001"},
-            {"content", {{"type", "单选题"}, {"solution", "A"}, {"content", {{"caption", "?"}}}}},
-            {"question_video", Json::array({{{"site_hd", site}, {"src", "lesson3_hd.mp4"}}})}};
-        return {{"id", id}, {"name", "练习"}, {"type", "exercise"}, {"data", Json::array({question})}};
-    }
-    Json activity(int id) const
-    {
-        return {{"id", id}, {"name", "测验"}, {"type", "activity"}, {"data", Json::array()}};
-    }
-    // "V" a video, "E" an exercise, "A" an activity.
-    void serve(const QString &kinds)
-    {
-        Json items = Json::array();
-        for (qsizetype i = 0; i < kinds.size(); ++i) {
-            const int id = int(i) + 1;
-            items.push_back(kinds.at(i) == u'V'   ? video(id)
-                            : kinds.at(i) == u'E' ? exercise(id)
-                                                  : activity(id));
-        }
-        service.answer(
-            QStringLiteral("lessonGet"),
-            {{"id", 35}, {"list", Json::array({{{"id", 1}, {"name", "一"}, {"knowledges", items}}})}});
-    }
+    void serve(const QString &kinds) { EarlierPlayerFixture::serve(items(kinds)); }
     void open()
     {
         page = std::make_unique<LessonListPageNewState>();
-        page->setLessonId(35);
-        page->setPageViewAttached(true);
-        connect(page.get(), &EarlierPageState::moveRequested, page.get(),
-                [p = page.get()](int index) { p->pageReported(index); });
-        page->start();
-        QCoreApplication::processEvents();
-        world->clock.advance(LessonProvider::loadDelay);
-        QTRY_VERIFY(page->slotCount() > 0);
+        QVERIFY(openPage(*page));
         noteInstances();
     }
     void noteInstances()
@@ -99,27 +52,22 @@ class TestEarlierList : public QObject
         }
         return true;
     }
-    static void deferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        if (const QString why = MediaServer::missing(); !why.isEmpty())
+        if (const QString why = setUpPlayers(); !why.isEmpty())
             QSKIP(qPrintable(why));
-        MediaPlayer::setDefaultSettings({false, false, false});
     }
     void init()
     {
-        media = std::make_unique<MediaServer>();
-        world = std::make_unique<EarlierWorld>(service);
+        setUpWorld();
         mostInstances = 0;
     }
     void cleanup()
     {
         page.reset();
-        deferredDeletes();
-        world.reset();
-        media.reset();
+        tearDownWorld();
         QTRY_COMPARE(MpvCore::instances(), 0);
     }
 
@@ -238,13 +186,7 @@ private Q_SLOTS:
 
     void theEndOfAVideoMovesOn()
     {
-        service.answer(
-            QStringLiteral("lessonGet"),
-            {{"id", 35},
-             {"list", Json::array({{{"id", 1},
-                                    {"name", "一"},
-                                    {"knowledges", Json::array({video(1, "lesson1_hd.mp4"),
-                                                                video(2, "lesson2_hd.mp4")})}}})}});
+        EarlierPlayerFixture::serve(Json::array({video(1, "lesson1_hd.mp4"), video(2, "lesson2_hd.mp4")}));
         open();
         MediaPlayer *first = shown();
         QTRY_COMPARE_WITH_TIMEOUT(page->currentIndex(), 1, 10000);
@@ -260,13 +202,8 @@ private Q_SLOTS:
         serve(QStringLiteral("EVV"));
         open();
         QCOMPARE(pooled(), QList<int>({1, 2}));
-        holder().showAnswers(0);
-        holder().selectVideoExplanation(0, 0, 0);
-        ExplanationPlayerState explanation;
-        explanation.setPageState(page.get());
-        explanation.setUrl(EarlierPageState::mediaUrl(holder().item(0)["data"][0]["question_video"][0]));
-        explanation.componentComplete();
-        QPointer<MediaPlayer> explained = explanation.player();
+        auto explanation = openExplanation(*page);
+        QPointer<MediaPlayer> explained = explanation->player();
         QTRY_VERIFY_WITH_TIMEOUT(explained->isPlaying(), 10000);
         // The page's controls drive the explanation; the pooled players wait.
         QCOMPARE(page->shownController(), explained.data());
@@ -298,6 +235,10 @@ Window {
         auto *state = view.root()->findChild<LessonListPageNewState *>();
         QVERIFY(state);
         QTRY_VERIFY(world->clock.activeTimers() > 0);
+        // Each page built says what it shows.
+        QTest::ignoreMessage(QtDebugMsg, "itemList.length==2");
+        QTest::ignoreMessage(QtDebugMsg, "index==0");
+        QTest::ignoreMessage(QtDebugMsg, "currentIndex==0");
         world->clock.advance(LessonProvider::loadDelay);
         QTRY_VERIFY(view.find(QStringLiteral("poolItemPage_0")));
         QTRY_VERIFY(
@@ -305,6 +246,20 @@ Window {
         QVERIFY(state->itemPlayer(0));
         // Not the frame's own video surface.
         QVERIFY(!view.find(QStringLiteral("videoNewItem")));
+
+        // An exercise page says so once more.
+        QTest::ignoreMessage(QtDebugMsg, "exercise index==1");
+        state->nextTapped();
+        QTRY_VERIFY(view.find(QStringLiteral("poolItemPage_1")));
+        QTRY_COMPARE(state->currentIndex(), 1);
+
+        // "继续学习" scales its text with the screen.
+        QQuickItem *text = view.find(QStringLiteral("continueText"));
+        QVERIFY(text);
+        QCOMPARE(text->property("font").value<QFont>().pixelSize(), 18);
+        ScreenUtil::instance().setScreenSize(1280, 720);
+        QCOMPARE(text->property("font").value<QFont>().pixelSize(), 12);
+        ScreenUtil::instance().setScreenSize(1920, 1080);
     }
 
     void aFailedLoadShowsTheErrorPanelAndRetries()

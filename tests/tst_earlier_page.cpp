@@ -3,6 +3,7 @@
 // state, the moves at both ends, the back control, the catalogue choice, and the page without
 // content or player.
 #include "pages/earlier/earlier_page_model.h"
+#include "pages/earlier/lesson_list_page_new_state.h"
 #include "pages/earlier/lesson_new_page_state.h"
 #include "pages/earlier/lesson_page_state.h"
 #include "platform/media/media_player.h"
@@ -223,6 +224,63 @@ private Q_SLOTS:
         QCOMPARE(moves.first().at(1).toBool(), false);
         QCOMPARE(page->currentIndex(), 0);
         QCOMPARE(holder().chatQuestionId(), 9001);
+    }
+
+    void whatMarksTheCatalogue_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("move");
+        QTest::addColumn<int>("marked");
+        // From the video (0); previous from the quiz (2), reached by a catalogue tap.
+        QTest::newRow("lessonNew: next") << "lessonNew"
+                                         << "next" << 1;
+        QTest::newRow("lessonNew: previous") << "lessonNew"
+                                             << "previous" << 1;
+        QTest::newRow("lessonNew: a video's end") << "lessonNew"
+                                                  << "end" << 1;
+        QTest::newRow("lessonNew: a catalogue tap") << "lessonNew"
+                                                    << "catalogue" << 2;
+        QTest::newRow("lessonList: next") << "lessonList"
+                                          << "next" << 0;
+        QTest::newRow("lessonList: previous") << "lessonList"
+                                              << "previous" << 2;
+        QTest::newRow("lessonList: a video's end") << "lessonList"
+                                                   << "end" << 0;
+        QTest::newRow("lessonList: a catalogue tap") << "lessonList"
+                                                     << "catalogue" << 2;
+    }
+    void whatMarksTheCatalogue()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, move);
+        std::unique_ptr<EarlierPageState> page;
+        if (route == u"lessonNew")
+            page = open<LessonNewPageState>();
+        else
+            page = open<LessonListPageNewState>();
+        QVERIFY(holder().isCatalogSelected(0));
+        if (move == u"previous" || move == u"catalogue") {
+            holder().changeCatalogSubItem(2);
+            page->catalogChoice();
+            QCOMPARE(page->currentIndex(), 2);
+        }
+        if (move == u"next")
+            page->nextTapped();
+        else if (move == u"previous")
+            page->previousTapped();
+        else if (move == u"end" && route == u"lessonNew")
+            static_cast<LessonNewPageState &>(*page)._handleVideoEnd();
+        else if (move == u"end")
+            static_cast<LessonListPageNewState &>(*page)._handleVideoEnd();
+        QCOMPARE(page->currentIndex(), move == u"catalogue" ? 2 : 1);
+
+        QList<int> marks;
+        for (int i = 0; i < holder().itemCount(); ++i) {
+            if (holder().isCatalogSelected(i))
+                marks.append(i);
+        }
+        QFETCH(int, marked);
+        QCOMPARE(marks, QList<int>{marked});
     }
 
     // Regressions.

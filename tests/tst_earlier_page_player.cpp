@@ -5,69 +5,20 @@
 #include "components/video_new_components/explanation_player_state.h"
 #include "pages/earlier/lesson_new_page_state.h"
 #include "platform/media/media_player.h"
-#include "tests/tst_lesson_provider_fixture.h"
-#include "tests/tst_player_media.h"
+#include "tests/support/earlier_player_fixture.h"
 
 #include <QTest>
 
-class TestEarlierPagePlayer : public QObject
+class TestEarlierPagePlayer : public QObject, EarlierPlayerFixture
 {
     Q_OBJECT
 
-    SignInService service;
-    std::unique_ptr<MediaServer> media;
-    std::unique_ptr<EarlierWorld> world;
     std::unique_ptr<LessonNewPageState> page;
-    int mostPlayers = 0;
 
-    LessonProvider &holder() { return world->holder(); }
-
-    Json video(int id, const char *clip) const
-    {
-        const std::string site = json::str(media->url(QString()));
-        return {{"id", id},
-                {"name", "视频"},
-                {"type", "video"},
-                {"duration", 4},
-                {"ai_enable", true},
-                {"question_id", std::to_string(id)},
-                {"data", {{"site", site}, {"site_hd", site}, {"src", clip}}}};
-    }
-    Json exercise(int id) const
-    {
-        const std::string site = json::str(media->url(QString()));
-        Json question = {
-            {"question_id", "7001"},
-            {"content", {{"type", "单选题"}, {"solution", "A"}, {"content", {{"caption", "?"}}}}},
-            {"question_video", Json::array({{{"site_hd", site},
-                                             {"src", "lesson3_hd.mp4"},
-                                             {"ai_enable", true},
-                                             {"question_id", "7001"}}})}};
-        return {{"id", id},
-                {"name", "练习"},
-                {"type", "exercise"},
-                {"total_time_limit", 60},
-                {"data", Json::array({question})}};
-    }
-    void serve(const Json &items)
-    {
-        service.answer(
-            QStringLiteral("lessonGet"),
-            {{"id", 35}, {"list", Json::array({{{"id", 1}, {"name", "一"}, {"knowledges", items}}})}});
-    }
     void open()
     {
         page = std::make_unique<LessonNewPageState>();
-        page->setLessonId(35);
-        page->setPageViewAttached(true);
-        connect(page.get(), &EarlierPageState::moveRequested, page.get(),
-                [p = page.get()](int index) { p->pageReported(index); });
-        connect(page.get(), &EarlierPageState::viewChanged, this,
-                [this] { mostPlayers = qMax(mostPlayers, page->filledSlots()); });
-        page->start();
-        QCoreApplication::processEvents();
-        world->clock.advance(LessonProvider::loadDelay);
-        QTRY_VERIFY(page->slotCount() > 0);
+        QVERIFY(openPage(*page));
     }
     static bool settledAt(MediaPlayer *player, double rate)
     {
@@ -77,22 +28,14 @@ class TestEarlierPagePlayer : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (const QString why = MediaServer::missing(); !why.isEmpty())
+        if (const QString why = setUpPlayers(); !why.isEmpty())
             QSKIP(qPrintable(why));
-        MediaPlayer::setDefaultSettings({false, false, false});
     }
-    void init()
-    {
-        media = std::make_unique<MediaServer>();
-        world = std::make_unique<EarlierWorld>(service);
-        mostPlayers = 0;
-    }
+    void init() { setUpWorld(); }
     void cleanup()
     {
         page.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        world.reset();
-        media.reset();
+        tearDownWorld();
     }
 
     void videosRunIntoEachOtherWithTheNextOpenedAhead()
@@ -117,7 +60,7 @@ private Q_SLOTS:
         // The end of the first moves on: the second plays at the speed, the slider's maximum is
         // its recorded duration, and the third opens ahead.
         QTRY_COMPARE_WITH_TIMEOUT(page->currentIndex(), 1, 10000);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        deferredDeletes();
         QVERIFY(first.isNull());
         QTRY_VERIFY_WITH_TIMEOUT(settledAt(second, 1.25), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(page->itemPlayer(2), 10000);
@@ -130,7 +73,7 @@ private Q_SLOTS:
         page->previousTapped();
         QCOMPARE(page->currentIndex(), 0);
         QVERIFY(!page->itemPlayer(1) && !page->itemPlayer(2));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        deferredDeletes();
         QVERIFY(second.isNull() && third.isNull());
         QTRY_VERIFY_WITH_TIMEOUT(settledAt(page->itemPlayer(0), 1.25), 10000);
         QVERIFY(page->itemPlayer(0)->position() < 2000);
@@ -165,13 +108,8 @@ private Q_SLOTS:
         serve(Json::array({exercise(1), video(2, "lesson1_hd.mp4")}));
         holder().changeVideoSpeed(); // 1.25
         open();
-        holder().showAnswers(0);
-        holder().selectVideoExplanation(0, 0, 0);
-        ExplanationPlayerState explanation;
-        explanation.setPageState(page.get());
-        explanation.setUrl(EarlierPageState::mediaUrl(holder().item(0)["data"][0]["question_video"][0]));
-        explanation.componentComplete();
-        QPointer<MediaPlayer> player = explanation.player();
+        auto explanation = openExplanation(*page);
+        QPointer<MediaPlayer> player = explanation->player();
         QCOMPARE(page->explanationPlayer(), player.data());
         QVERIFY(page->explanationOpen());
         QTRY_VERIFY_WITH_TIMEOUT(settledAt(player, 1.25), 10000);
@@ -199,17 +137,12 @@ private Q_SLOTS:
         serve(Json::array({exercise(1), video(2, "lesson1_hd.mp4"), video(3, "lesson2_hd.mp4")}));
         // Closed with an explanation open.
         open();
-        holder().showAnswers(0);
-        holder().selectVideoExplanation(0, 0, 0);
-        auto explanation = std::make_unique<ExplanationPlayerState>();
-        explanation->setPageState(page.get());
-        explanation->setUrl(EarlierPageState::mediaUrl(holder().item(0)["data"][0]["question_video"][0]));
-        explanation->componentComplete();
+        auto explanation = openExplanation(*page);
         QPointer<MediaPlayer> explained = explanation->player();
         QTRY_VERIFY_WITH_TIMEOUT(explained->isPlaying(), 10000);
         page.reset();
         explanation.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        deferredDeletes();
         QVERIFY(explained.isNull());
 
         // Closed while a video plays with the next one opened ahead.
@@ -220,7 +153,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(page->itemPlayer(2), 10000);
         QPointer<MediaPlayer> ahead = page->itemPlayer(2);
         page.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        deferredDeletes();
         QVERIFY(item.isNull());
         QVERIFY(ahead.isNull());
     }

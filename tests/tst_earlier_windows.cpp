@@ -2,113 +2,45 @@
 // service: the video on screen has a fresh player from its start at every visit and no other
 // item has one, the slider pauses while it is moved and answers a tap, an explanation player is
 // the page's to release, and a failed load shows the error panel with its retry.
-#include "components/video_windows_components/answer_video_explanation_windows_state.h"
+#include "components/video_new_components/explanation_player_state.h"
 #include "pages/earlier/lesson_windows_page_state.h"
 #include "platform/media/media_player.h"
 #include "platform/media/mpv_core.h"
+#include "platform/screen_util.h"
+#include "tests/support/earlier_player_fixture.h"
 #include "tests/support/quick_test_main.h"
-#include "tests/tst_lesson_provider_fixture.h"
-#include "tests/tst_player_media.h"
 #include "tests/view_fixture.h"
 
 #include <QTest>
 
-class TestEarlierWindows : public QObject
+class TestEarlierWindows : public QObject, EarlierPlayerFixture
 {
     Q_OBJECT
 
-    SignInService service;
-    std::unique_ptr<MediaServer> media;
-    std::unique_ptr<EarlierWorld> world;
     std::unique_ptr<LessonWindowsPageState> page;
-    int mostPlayers = 0;
 
-    LessonProvider &holder() { return world->holder(); }
-
-    Json video(int id, const char *clip) const
-    {
-        const std::string site = json::str(media->url(QString()));
-        return {{"id", id},
-                {"name", "视频"},
-                {"type", "video"},
-                {"duration", 12},
-                {"data", {{"site", site}, {"site_hd", site}, {"src", clip}}}};
-    }
-    Json exercise(int id) const
-    {
-        const std::string site = json::str(media->url(QString()));
-        Json question = {
-            {"question_id", "7001"},
-            {"content", {{"type", "单选题"}, {"solution", "A"}, {"content", {{"caption", "?"}}}}},
-            {"question_video", Json::array({{{"site_hd", site}, {"src", "lesson3_hd.mp4"}}})}};
-        return {{"id", id}, {"name", "练习"}, {"type", "exercise"}, {"data", Json::array({question})}};
-    }
-    void serve(const Json &items)
-    {
-        service.answer(
-            QStringLiteral("lessonGet"),
-            {{"id", 35}, {"list", Json::array({{{"id", 1}, {"name", "一"}, {"knowledges", items}}})}});
-    }
     void open()
     {
         page = std::make_unique<LessonWindowsPageState>();
-        page->setLessonId(35);
-        page->setPageViewAttached(true);
-        connect(page.get(), &EarlierPageState::moveRequested, page.get(),
-                [p = page.get()](int index) { p->pageReported(index); });
-        connect(page.get(), &EarlierPageState::viewChanged, this,
-                [this] { mostPlayers = qMax(mostPlayers, page->filledSlots()); });
-        page->start();
-        QCoreApplication::processEvents();
-        world->clock.advance(LessonProvider::loadDelay);
-        QTRY_VERIFY(page->slotCount() > 0);
-    }
-    // The explanation's view, wired to the page as its QML is.
-    std::unique_ptr<AnswerVideoExplanationWindowsState> openExplanation()
-    {
-        holder().showAnswers(0);
-        holder().selectVideoExplanation(0, 0, 0);
-        auto view = std::make_unique<AnswerVideoExplanationWindowsState>();
-        LessonWindowsPageState *p = page.get();
-        connect(view.get(), &AnswerVideoExplanationWindowsState::controllerReady, p,
-                &EarlierPageState::onController);
-        connect(view.get(), &AnswerVideoExplanationWindowsState::playingReported, p,
-                &EarlierPageState::_updatePlaying);
-        connect(view.get(), &AnswerVideoExplanationWindowsState::positionReported, p,
-                &EarlierPageState::_updatePosition);
-        connect(view.get(), &AnswerVideoExplanationWindowsState::durationReported, p,
-                &EarlierPageState::_updateTotalDuration);
-        connect(view.get(), &AnswerVideoExplanationWindowsState::pauseAsked, p, &EarlierPageState::_pause);
-        view->setUrl(EarlierPageState::mediaUrl(holder().item(0)["data"][0]["question_video"][0]));
-        view->componentComplete();
-        return view;
+        QVERIFY(openPage(*page));
     }
     static bool playingFromTheStart(MediaPlayer *player, double rate)
     {
         return player && player->isPlaying() && qFuzzyCompare(player->rate(), rate) &&
                player->position() > 0 && player->position() < 3000;
     }
-    static void deferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        if (const QString why = MediaServer::missing(); !why.isEmpty())
+        if (const QString why = setUpPlayers(); !why.isEmpty())
             QSKIP(qPrintable(why));
-        MediaPlayer::setDefaultSettings({false, false, false});
     }
-    void init()
-    {
-        media = std::make_unique<MediaServer>();
-        world = std::make_unique<EarlierWorld>(service);
-        mostPlayers = 0;
-    }
+    void init() { setUpWorld(); }
     void cleanup()
     {
         page.reset();
-        deferredDeletes();
-        world.reset();
-        media.reset();
+        tearDownWorld();
         QTRY_COMPARE(MpvCore::instances(), 0);
     }
 
@@ -200,7 +132,7 @@ private Q_SLOTS:
     {
         serve(Json::array({exercise(1), video(2, "lesson1_hd.mp4")}));
         open();
-        auto view = openExplanation();
+        auto view = openExplanation(*page, false);
         QPointer<MediaPlayer> player = view->player();
         QCOMPARE(page->explanationPlayer(), player.data());
         QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
@@ -241,6 +173,12 @@ Window {
         QVERIFY(state->itemPlayer(0));
         // Not the frame's own video surface.
         QVERIFY(!view.find(QStringLiteral("videoNewItem")));
+        // "继续学习" keeps its text size on any screen.
+        QQuickItem *text = view.find(QStringLiteral("continueText"));
+        QVERIFY(text);
+        ScreenUtil::instance().setScreenSize(1280, 720);
+        QCOMPARE(text->property("font").value<QFont>().pixelSize(), 18);
+        ScreenUtil::instance().setScreenSize(1920, 1080);
     }
 
     void aFailedLoadShowsTheErrorPanelAndRetries()

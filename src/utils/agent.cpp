@@ -3,6 +3,7 @@
 #include "build_settings.h"
 #include "utils/logger.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -80,10 +81,18 @@ Json stripKey(const Json &value, const char *key)
 Agent &Agent::instance()
 {
     static Agent agent{QUrl(QString::fromLatin1(BuildSettings::endpoint))};
+    static const bool endsWithTheApplication = [] {
+        qAddPostRoutine([] { instance().endNetwork(); });
+        return true;
+    }();
+    Q_UNUSED(endsWithTheApplication);
     return agent;
 }
 
-Agent::Agent(const QUrl &base, QObject *parent) : QObject(parent) { setBase(base); }
+Agent::Agent(const QUrl &base, QObject *parent) : QObject(parent)
+{
+    setBase(base);
+}
 
 Agent::~Agent()
 {
@@ -103,6 +112,14 @@ QNetworkAccessManager *Agent::network()
     if (!_network)
         _network = new QNetworkAccessManager(this);
     return _network;
+}
+
+// The client's worker thread must be gone before the application object is destroyed: an
+// event it dispatched then (a socket closed by the peer) would reach an application half gone.
+void Agent::endNetwork()
+{
+    abortAll();
+    delete std::exchange(_network, nullptr);
 }
 
 void Agent::reset()
@@ -144,12 +161,15 @@ Json Agent::errorMap(Json errorNumber, Json message)
     return map;
 }
 
-Json Agent::withoutSecrets(const Json &value) { return stripKey(stripKey(value, "password"), "token"); }
+Json Agent::withoutSecrets(const Json &value)
+{
+    return stripKey(stripKey(value, "password"), "token");
+}
 
 void Agent::asyncCall(const QString &func, const Json &params, QObject *context, Callback done)
 {
-    Logger::instance().debug(Json::array({"endPoint:", json::str(_endPoint.toString()), "func:", json::str(func),
-                                          "param:", withoutSecrets(params)}));
+    Logger::instance().debug(Json::array({"endPoint:", json::str(_endPoint.toString()),
+                                          "func:", json::str(func), "param:", withoutSecrets(params)}));
 
     const QPointer<QObject> ctx(context);
     const bool contextGiven = context != nullptr;
@@ -170,7 +190,8 @@ void Agent::asyncCall(const QString &func, const Json &params, QObject *context,
     QNetworkRequest request(_endPoint);
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
-    const QByteArray body = "param=" + QByteArray::fromStdString(json::dump(requestObject(func, params, _token)));
+    const QByteArray body =
+        "param=" + QByteArray::fromStdString(json::dump(requestObject(func, params, _token)));
     QNetworkReply *reply = network()->post(request, body);
     _replies.insert(reply);
 
@@ -189,7 +210,8 @@ void Agent::asyncCall(const QString &func, const Json &params, QObject *context,
     });
     watchdog->start();
 
-    connect(reply, &QNetworkReply::finished, this, [=, this] { finish(reply, func, ctx, contextGiven, done, *timedOut); });
+    connect(reply, &QNetworkReply::finished, this,
+            [=, this] { finish(reply, func, ctx, contextGiven, done, *timedOut); });
 }
 
 void Agent::finish(QNetworkReply *reply, const QString &func, QPointer<QObject> context, bool contextGiven,
@@ -208,12 +230,15 @@ Json Agent::readReply(QNetworkReply *reply, const QString &func, bool timedOut)
 {
     try {
         if (timedOut)
-            throw Failure{QStringLiteral("No reply from the service for %1 seconds").arg(_timeout.count() / 1000.0)};
+            throw Failure{
+                QStringLiteral("No reply from the service for %1 seconds").arg(_timeout.count() / 1000.0)};
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (reply->error() != QNetworkReply::NoError && (!status.isValid() || isTransportError(reply->error())))
+        if (reply->error() != QNetworkReply::NoError &&
+            (!status.isValid() || isTransportError(reply->error())))
             throw Failure{reply->errorString()};
 
-        const QString text = decodeBody(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+        const QString text =
+            decodeBody(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
         Json decoded;
         QString parseError;
         if (!json::parse(text.toUtf8(), decoded, &parseError))

@@ -113,6 +113,9 @@ public:
     // Ends every call and streamed request in flight at once: none of their callbacks is
     // called, and their replies are freed.
     void abortAll();
+    // abortAll(), then the HTTP client goes with its worker thread (made again if asked for).
+    // Runs as the application object goes, for the client of the run.
+    void endNetwork();
 
     // The request object {"funcs": [{"func", "param"}], "token"?}.
     static Json requestObject(const QString &func, const Json &params, const std::optional<QString> &token);

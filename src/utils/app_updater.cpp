@@ -81,6 +81,11 @@ struct AppUpdater::Transfer
 AppUpdater &AppUpdater::instance()
 {
     static AppUpdater updater(nullptr);
+    static const bool endsWithTheApplication = [] {
+        qAddPostRoutine([] { updater.endNetwork(); });
+        return true;
+    }();
+    Q_UNUSED(endsWithTheApplication);
     return g_updater ? *g_updater : updater;
 }
 
@@ -103,10 +108,16 @@ AppUpdater::AppUpdater(QObject *parent)
 AppUpdater::~AppUpdater()
 {
     // The download dies with the updater, without reporting to a holder that may be gone.
+    endNetwork();
+}
+
+void AppUpdater::endNetwork()
+{
     if (_reply) {
         _reply->disconnect(this);
         _reply->abort();
     }
+    delete std::exchange(_network, nullptr);
 }
 
 QString AppUpdater::runningVersion()

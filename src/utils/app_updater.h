@@ -46,6 +46,9 @@ public:
     // No default constructor: QML would make its own updater with one instead of using create().
     explicit AppUpdater(QObject *parent);
     ~AppUpdater() override;
+    // The download ends unreported and the HTTP client goes with its worker thread, which must
+    // not outlive the application object. Runs as it goes, for the process-wide updater.
+    void endNetwork();
 
     // The user's own directory the installer is written to (created owner-only).
     QString installerDirectory() const;

@@ -11,7 +11,8 @@ ExplanationPlayerState::~ExplanationPlayerState()
 {
     if (_controller) {
         disconnect(_controller, nullptr, this, nullptr);
-        _controller->release();
+        if (_releasesOnRemoval)
+            _controller->release();
     }
 }
 
@@ -29,6 +30,14 @@ void ExplanationPlayerState::setPageState(EarlierPageState *page)
         return;
     _page = page;
     Q_EMIT pageStateChanged();
+}
+
+void ExplanationPlayerState::setReleasesOnRemoval(bool releases)
+{
+    if (_releasesOnRemoval == releases)
+        return;
+    _releasesOnRemoval = releases;
+    Q_EMIT releasesOnRemovalChanged();
 }
 
 void ExplanationPlayerState::componentComplete()

@@ -14,15 +14,13 @@ Item {
 
     objectName: "explanationVideo"
 
-    AnswerVideoExplanationWindowsState {
+    ExplanationPlayerState {
         id: explanation
         objectName: "explanationState"
         url: widget.url
-        onControllerReady: player => widget.pageState.onController(player)
-        onPlayingReported: playing => widget.pageState._updatePlaying(playing)
-        onPositionReported: position => widget.pageState._updatePosition(position)
-        onDurationReported: duration => widget.pageState._updateTotalDuration(duration)
-        onPauseAsked: widget.pageState._pause()
+        pageState: widget.pageState
+        // The page releases it, not this view.
+        releasesOnRemoval: false
     }
 
     BusyIndicator {
@@ -58,7 +56,7 @@ Item {
         MouseArea {
             objectName: "tapArea"
             anchors.fill: parent
-            onClicked: explanation.togglePlayPause()
+            onClicked: explanation._togglePlayPause()
         }
     }
 }

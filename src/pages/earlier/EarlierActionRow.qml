@@ -113,11 +113,12 @@ Item {
                     anchors.centerIn: parent
                     spacing: ScreenUtil.w(8)
                     Text {
+                        objectName: "continueText"
                         anchors.verticalCenter: parent.verticalCenter
                         text: "继续学习"
                         color: "white"
                         font.family: "HarmonyOS Sans"
-                        font.pixelSize: 18
+                        font.pixelSize: row.pageState.continueFontScaled ? ScreenUtil.sp(18) : 18
                         font.weight: Font.DemiBold
                     }
                     Image {

@@ -10,6 +10,10 @@ import Kalvo.Core
 Item {
     id: frame
     required property EarlierPageState pageState
+    // One item page of the page view, for a page of the family that shows its items its own
+    // way: a delegate sized to the view (`ListView.view`), given the model's roles, and told
+    // whether it is `inView`. The frame's own item page when not set.
+    property Component itemPage: null
 
     readonly property real sideWidth: ScreenUtil.w(348)
 
@@ -91,7 +95,6 @@ Item {
             // The item pages.
             Item {
                 id: contentArea
-                objectName: "contentArea"
                 width: parent.width
                 height: parent.height - appBar.height - progress.height
 
@@ -107,7 +110,10 @@ Item {
                 Loader {
                     anchors.fill: parent
                     active: frame.pageState.contentShown
-                    sourceComponent: EarlierPageView { pageState: frame.pageState }
+                    sourceComponent: EarlierPageView {
+                        pageState: frame.pageState
+                        itemPage: frame.itemPage
+                    }
                 }
             }
 

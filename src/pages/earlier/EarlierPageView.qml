@@ -9,6 +9,8 @@ ListView {
     id: view
     required property EarlierPageState pageState
 
+    // The item page, when not the frame's own (see EarlierLessonFrame).
+    property Component itemPage: null
     // The page last told to the state.
     property int reported: 0
 
@@ -20,12 +22,18 @@ ListView {
     clip: true
     model: pageState.pages
 
-    delegate: EarlierItemPage {
-        width: view.width
-        height: view.height
-        pageState: view.pageState
-        // The view also makes the page that only touches its edge: its content waits.
-        inView: x < view.contentX + view.width - 1 && x + width > view.contentX + 1
+    // Not "??": the compiled binding of Qt 6.4 leaves the view without a delegate.
+    delegate: itemPage ? itemPage : frameItemPage
+
+    Component {
+        id: frameItemPage
+        EarlierItemPage {
+            width: view.width
+            height: view.height
+            pageState: view.pageState
+            // The view also makes the page that only touches its edge: its content waits.
+            inView: x < view.contentX + view.width - 1 && x + width > view.contentX + 1
+        }
     }
 
     function pageAt(index) {

@@ -6,7 +6,7 @@ import Kalvo.Core
 // shown with the player's own controls in place of the frame's video surface.
 Item {
     id: page
-    required property EarlierPageState pageState
+    required property LessonListPageNewState pageState
     required property int index
     required property int kind
     required property MediaPlayer player
@@ -18,6 +18,19 @@ Item {
     property bool inView: true
 
     objectName: "poolItemPage_" + index
+
+    // Every build of the page in view is told: when it is made or comes into view, and when the
+    // page's state changes while it is in view.
+    function built() {
+        if (inView)
+            pageState.pageBuilt(index)
+    }
+    Component.onCompleted: built()
+    onInViewChanged: built()
+    Connections {
+        target: page.pageState
+        function onViewChanged() { page.built() }
+    }
 
     EarlierItemPage {
         anchors.fill: parent

@@ -556,7 +556,8 @@ void EarlierPageState::_handlePageChange(int index)
     releaseExplanations();
     if (index == _currentIndex || index < 0 || index >= itemCount() || index >= int(_controllers.size()))
         return;
-    holder().videoAssociationCatalog(index);
+    if (marksCatalogOnPageChange())
+        holder().videoAssociationCatalog(index);
     const int from = _currentIndex;
     leaveItemPlayers(from);
     _currentIndex = index;

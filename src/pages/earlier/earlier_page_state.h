@@ -58,6 +58,7 @@ class EarlierPageState : public QObject
     Q_PROPERTY(bool explanationGap READ explanationGap NOTIFY viewChanged)
     Q_PROPERTY(bool continueShown READ continueShown NOTIFY viewChanged)
     Q_PROPERTY(bool continueGrey READ continueGrey NOTIFY viewChanged)
+    Q_PROPERTY(bool continueFontScaled READ continueFontScaled CONSTANT)
     Q_PROPERTY(bool stepsShown READ stepsShown NOTIFY viewChanged)
     Q_PROPERTY(bool nextDimmed READ nextDimmed NOTIFY viewChanged)
     Q_PROPERTY(bool pageViewAttached READ pageViewAttached WRITE setPageViewAttached NOTIFY viewChanged)
@@ -131,7 +132,12 @@ public:
     virtual bool speedShown() const { return playerShown(); }
     virtual bool continueShown() const;
     virtual bool continueGrey() const { return !nextActive(); }
+    // Whether the text of "继续学习" scales with the screen as other text does.
+    virtual bool continueFontScaled() const { return false; }
     virtual bool nextDimmed() const { return !nextActive(); }
+    // Whether a page change marks the item now shown in the catalogue; a catalogue tap marks
+    // its item itself.
+    virtual bool marksCatalogOnPageChange() const { return true; }
 
     // The player of item `index`'s slot; null when it is empty or out of range.
     MediaPlayer *itemPlayer(int index) const;

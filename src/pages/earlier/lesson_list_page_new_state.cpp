@@ -158,6 +158,15 @@ void LessonListPageNewState::_nextVideo()
     EarlierPageState::_nextVideo();
 }
 
+void LessonListPageNewState::pageBuilt(int index) const
+{
+    qDebug().noquote() << QStringLiteral("itemList.length==") + QString::number(itemCount());
+    qDebug().noquote() << QStringLiteral("index==") + QString::number(index);
+    qDebug().noquote() << QStringLiteral("currentIndex==") + QString::number(currentIndex());
+    if (isType(index, "exercise"))
+        qDebug().noquote() << QStringLiteral("exercise index==") + QString::number(index);
+}
+
 void LessonListPageNewState::sliderDragStarted()
 {
     if (MediaPlayer *player = shownController())

@@ -13,7 +13,8 @@ class PlayerPool;
 // is the one shown, with the player's own controls over its picture; the page's play and pause,
 // time, slider, speed, the move at a video's end and the chat's pause act on it, or on an open
 // explanation. It plays at the holder's speed from when its item becomes current until it stops
-// being so; every other pooled player is paused.
+// being so; every other pooled player is paused. Only a catalogue tap marks an item in the
+// catalogue: next, previous and a video's end leave the mark where it was.
 //
 // The page also keeps a shared player with a playlist of the lesson's videos, made and released
 // with the page. Nothing starts it: the pooled players carry picture and sound.
@@ -30,6 +31,11 @@ public:
     bool writesDiagnostics() const override { return false; }
     bool continueGrey() const override { return false; }
     bool nextDimmed() const override { return false; }
+    bool marksCatalogOnPageChange() const override { return false; }
+    bool continueFontScaled() const override { return true; }
+
+    // Page `index` is built (made, or shown anew while in view): its diagnostic lines.
+    Q_INVOKABLE void pageBuilt(int index) const;
 
     void sliderDragStarted() override;
     void sliderDragEnded() override;

@@ -2,26 +2,26 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QThread>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QThread>
+#include <utility>
 
 PictureLoader &PictureLoader::instance()
 {
     static PictureLoader *loader = [] {
         auto *l = new PictureLoader;
         l->moveToThread(QCoreApplication::instance()->thread());
+        // Its HTTP client's worker thread must be gone before the application object is:
+        // an event it dispatched then would reach an application half destroyed.
+        qAddPostRoutine([] { instance().endNetwork(); });
         return l;
     }();
     return *loader;
 }
 
-PictureLoader::PictureLoader()
-    : _network(new QNetworkAccessManager(this))
-    , _done(128 * 1024 * 1024)
-{
-}
+PictureLoader::PictureLoader() : _network(new QNetworkAccessManager(this)), _done(128 * 1024 * 1024) {}
 
 bool PictureLoader::isAllowed(const QUrl &url)
 {
@@ -49,7 +49,8 @@ PictureLoader::Entry PictureLoader::entry(const QString &url)
     if (QThread::currentThread() == thread())
         start(url);
     else
-        QMetaObject::invokeMethod(this, [this, url] { start(url); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, url] { start(url); }, Qt::QueuedConnection);
     return Entry();
 }
 
@@ -63,8 +64,11 @@ void PictureLoader::start(const QString &url)
     const QUrl parsed(url);
     QNetworkRequest request(parsed);
     // Redirects are followed only to http and https addresses.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setTransferTimeout(30000);
+    if (!_network)
+        return; // the application has ended
     QNetworkReply *reply = _network->get(request);
     _replies.insert(url, reply);
     connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
@@ -116,6 +120,12 @@ void PictureLoader::finish(QNetworkReply *reply, const QString &url)
         _done.insert(url, done, qBound<qsizetype>(1, done->image.sizeInBytes(), _done.maxCost() / 8));
     }
     Q_EMIT changed(url);
+}
+
+void PictureLoader::endNetwork()
+{
+    clear();
+    delete std::exchange(_network, nullptr);
 }
 
 void PictureLoader::clear()

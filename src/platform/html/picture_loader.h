@@ -34,6 +34,8 @@ public:
     // Starts the download the first time a URL is asked for.
     Entry entry(const QString &url);
     void clear();
+    // clear(), and no download after it.
+    void endNetwork();
 
     static bool isAllowed(const QUrl &url);
 
