@@ -10,8 +10,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRawFont>
-#include <QTextLayout>
 #include <QTest>
+#include <QTextLayout>
 #include <memory>
 
 namespace {

@@ -9,8 +9,8 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSemaphore>
-#include <QThreadPool>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace std::chrono_literals;
 
