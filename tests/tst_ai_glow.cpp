@@ -11,7 +11,7 @@
 
 #include <QBuffer>
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 using namespace std::chrono_literals;

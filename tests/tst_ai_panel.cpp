@@ -1,7 +1,7 @@
 #include "tests/tst_ai_panel_fixture.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

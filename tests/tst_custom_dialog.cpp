@@ -7,7 +7,7 @@
 #include "tests/view_fixture.h"
 #include "utils/agent.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 

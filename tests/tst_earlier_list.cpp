@@ -12,7 +12,7 @@
 #include "tests/support/quick_test_main.h"
 #include "tests/view_fixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestEarlierList : public QObject, EarlierPlayerFixture
 {

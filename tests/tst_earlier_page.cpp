@@ -11,7 +11,9 @@
 #include "tests/tst_lesson_provider_fixture.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+// QCOMPARE on Json values considers Qt Test's qfloat16 overload, which needs the whole type.
+#include <QFloat16>
+#include <QTest>
 
 namespace {
 

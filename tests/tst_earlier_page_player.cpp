@@ -7,7 +7,7 @@
 #include "platform/media/media_player.h"
 #include "tests/support/earlier_player_fixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestEarlierPagePlayer : public QObject, EarlierPlayerFixture
 {

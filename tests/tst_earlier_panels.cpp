@@ -10,6 +10,9 @@
 
 #include <QQuickItem>
 #include <QSignalSpy>
+// QCOMPARE on Json values considers Qt Test's qfloat16 overload, which needs the whole type.
+#include <QFloat16>
+#include <QTest>
 
 namespace {
 

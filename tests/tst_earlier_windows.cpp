@@ -11,7 +11,7 @@
 #include "tests/support/quick_test_main.h"
 #include "tests/view_fixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestEarlierWindows : public QObject, EarlierPlayerFixture
 {

@@ -7,8 +7,11 @@
 #include "tests/tst_lesson_fixture.h"
 #include "utils/serial_calls.h"
 
+#include <QLoggingCategory>
 #include <QSignalSpy>
-#include <QtTest>
+// QCOMPARE on Json values considers Qt Test's qfloat16 overload, which needs the whole type.
+#include <QFloat16>
+#include <QTest>
 #include <memory>
 
 namespace {

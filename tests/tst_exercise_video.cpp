@@ -8,8 +8,9 @@
 #include "tests/tst_player_media.h"
 #include "utils/event_bus.h"
 
+#include <QLoggingCategory>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 using namespace std::chrono_literals;

@@ -13,8 +13,12 @@
 #include "tests/view_fixture.h"
 #include "utils/serial_calls.h"
 
+#include <QLoggingCategory>
 #include <QQuickItem>
 #include <QSignalSpy>
+// QCOMPARE on Json values considers Qt Test's qfloat16 overload, which needs the whole type.
+#include <QFloat16>
+#include <QTest>
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRawFont>
+#include <QTest>
 #include <QTextLayout>
-#include <QtTest>
 #include <memory>
 
 namespace {

@@ -9,8 +9,8 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSemaphore>
+#include <QTest>
 #include <QThreadPool>
-#include <QtTest>
 
 using namespace std::chrono_literals;
 

@@ -4,7 +4,8 @@
 #include "tests/support/quick_test_main.h"
 #include "tests/view_fixture.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace std::chrono_literals;
 

@@ -25,7 +25,7 @@
 #include <QMetaProperty>
 #include <QPainter>
 #include <QPointer>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "utils/json_stream_cutter.h"
 
-#include <QtTest>
+#include <QTest>
 
 using Object = JsonStreamCutter::Object;
 

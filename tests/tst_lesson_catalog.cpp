@@ -4,7 +4,7 @@
 #include "tests/view_fixture.h"
 #include "video_time_text.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

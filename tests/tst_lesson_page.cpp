@@ -7,7 +7,9 @@
 #include "utils/event_bus.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+// QCOMPARE on Json values considers Qt Test's qfloat16 overload, which needs the whole type.
+#include <QFloat16>
+#include <QTest>
 
 // The lesson page's sequencing over a scripted player: moving through the items, seeks,
 // resuming, leaving, the control row and side panel's actions, and the video surface's gestures.

@@ -3,7 +3,7 @@
 #include "tests/tst_lesson_fixture.h"
 #include "tests/tst_player_media.h"
 
-#include <QtTest>
+#include <QTest>
 
 // The lesson page on libmpv itself, headless, over the sample clips served by the fake
 // service: the end of a video reaches the next slot once, and a seek given with a jump lands.

@@ -5,7 +5,7 @@
 #include "tests/view_fixture.h"
 #include "video_progress_slider_state.h"
 
-#include <QtTest>
+#include <QTest>
 
 // The lesson page as drawn: loading with a way back, the error panel, the content by the
 // current item, the control row's controls, and the slider under a real pointer.

@@ -2,7 +2,7 @@
 #include "video_progress_slider_state.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -6,7 +6,9 @@
 #include "utils/serial_calls.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+// QCOMPARE on Json values considers Qt Test's qfloat16 overload, which needs the whole type.
+#include <QFloat16>
+#include <QTest>
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "tests/view_fixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

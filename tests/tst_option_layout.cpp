@@ -9,7 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 
 using Rows = QList<QList<int>>;

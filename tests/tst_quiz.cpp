@@ -11,7 +11,7 @@
 #include "tests/tst_quiz_fixture.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 using namespace std::chrono_literals;

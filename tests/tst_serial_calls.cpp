@@ -4,7 +4,7 @@
 #include "utils/serial_calls.h"
 
 #include <QPointer>
-#include <QtTest>
+#include <QTest>
 
 // Calls queued per function: each one sent with its own parameters once the one before it has
 // ended, none refused, results only for callers still there.

@@ -3,7 +3,8 @@
 #include "tests/support/manual_scheduler.h"
 #include "tests/view_fixture.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace std::chrono_literals;
 

@@ -2,7 +2,7 @@
 #include "tests/support/manual_scheduler.h"
 #include "tests/view_fixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 

@@ -14,7 +14,7 @@
 #include "utils/app_updater.h"
 
 #include <QCryptographicHash>
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 

@@ -3,7 +3,7 @@
 #include "generated/json/json_convert_content.h"
 #include "tests/support/test_env.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 // A window built from a QML snippet that imports the application's modules, shown and

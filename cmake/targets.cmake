@@ -1,0 +1,27 @@
+# The executables defined in `dir` and the folders below it.
+function(kalvo_collect_executables dir out)
+  set(found)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    kalvo_collect_executables(${sub} sub_found)
+    list(APPEND found ${sub_found})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# A target `name` that builds every executable under `dir`, so that a folder left out of the
+# default build can still be built in one step.
+function(kalvo_add_umbrella_target name dir)
+  kalvo_collect_executables(${dir} executables)
+  add_custom_target(${name})
+  if(executables)
+    add_dependencies(${name} ${executables})
+  endif()
+endfunction()
