@@ -86,8 +86,14 @@ int main(int argc, char **argv)
         if (networkThreads().isEmpty())
             return fail("no HTTP worker thread ran: the check would prove nothing");
     }
-    // The application object is gone; a worker thread that outlived it is a fault.
-    const QStringList left = networkThreads();
+    // The application object is gone; a worker thread that outlived it is a fault. One that
+    // had finished still shows among the process's threads for a moment as the system ends it;
+    // one left running stays there until the program's static objects go, after main().
+    QStringList left = networkThreads();
+    for (int i = 0; i < 100 && !left.isEmpty(); ++i) {
+        QThread::msleep(50);
+        left = networkThreads();
+    }
     if (!left.isEmpty())
         return fail(
             qPrintable(QStringLiteral("HTTP worker threads outlived the application: ") + left.join(u", ")));
