@@ -1,4 +1,5 @@
 #include "base/provider_create.h"
+#include "main/application.h"
 #include "providers/update_provider.h"
 #include "routes/navigator.h"
 #include "tests/support/fake_service.h"
@@ -95,7 +96,7 @@ void TstUpdateViews::init()
 
 void TstUpdateViews::cleanup()
 {
-    _engine.reset();
+    Application::endEngine(std::move(_engine));
     resetApplicationState();
     AppUpdater::setInstance(nullptr);
     _updater.reset();
