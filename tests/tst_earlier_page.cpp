@@ -6,6 +6,7 @@
 #include "pages/earlier/lesson_list_page_new_state.h"
 #include "pages/earlier/lesson_new_page_state.h"
 #include "pages/earlier/lesson_page_state.h"
+#include "pages/earlier/lesson_windows_page_state.h"
 #include "platform/media/media_player.h"
 #include "routes/navigator.h"
 #include "tests/tst_lesson_provider_fixture.h"
@@ -155,6 +156,7 @@ private Q_SLOTS:
         QVERIFY(page->nextDimmed());
         page->nextTapped();
         page->continueTapped();
+        page->_handleVideoEnd();
         QCOMPARE(moves.count(), 1);
         QCOMPARE(page->currentIndex(), 1);
         // At the exercise the video's player is gone, and nothing was opened ahead.
@@ -243,6 +245,14 @@ private Q_SLOTS:
                                                   << "end" << 1;
         QTest::newRow("lessonNew: a catalogue tap") << "lessonNew"
                                                     << "catalogue" << 2;
+        QTest::newRow("lessonWindows: next") << "lessonWindows"
+                                             << "next" << 1;
+        QTest::newRow("lessonWindows: previous") << "lessonWindows"
+                                                 << "previous" << 1;
+        QTest::newRow("lessonWindows: a video's end") << "lessonWindows"
+                                                      << "end" << 1;
+        QTest::newRow("lessonWindows: a catalogue tap") << "lessonWindows"
+                                                        << "catalogue" << 2;
         QTest::newRow("lessonList: next") << "lessonList"
                                           << "next" << 0;
         QTest::newRow("lessonList: previous") << "lessonList"
@@ -259,6 +269,8 @@ private Q_SLOTS:
         std::unique_ptr<EarlierPageState> page;
         if (route == u"lessonNew")
             page = open<LessonNewPageState>();
+        else if (route == u"lessonWindows")
+            page = open<LessonWindowsPageState>();
         else
             page = open<LessonListPageNewState>();
         QVERIFY(holder().isCatalogSelected(0));
@@ -271,10 +283,8 @@ private Q_SLOTS:
             page->nextTapped();
         else if (move == u"previous")
             page->previousTapped();
-        else if (move == u"end" && route == u"lessonNew")
-            static_cast<LessonNewPageState &>(*page)._handleVideoEnd();
         else if (move == u"end")
-            static_cast<LessonListPageNewState &>(*page)._handleVideoEnd();
+            page->_handleVideoEnd();
         QCOMPARE(page->currentIndex(), move == u"catalogue" ? 2 : 1);
 
         QList<int> marks;
@@ -348,6 +358,7 @@ private Q_SLOTS:
         holder().changeCatalogSubItem(3);
         loading->catalogChoice();
         loading->pageReported(3);
+        loading->_handleVideoEnd();
         loading->_pause();
         QCOMPARE(none.count(), 0);
         QCOMPARE(loading->currentIndex(), 0);

@@ -352,16 +352,25 @@ private Q_SLOTS:
         QVERIFY(player->isPlaying());
     }
 
+    void viewRebuiltWhilePlaying_data()
+    {
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("a moment later") << false;
+        // The new view is made while mpv is still letting go of the old one's render context.
+        QTest::newRow("at once") << true;
+    }
     void viewRebuiltWhilePlaying()
     {
         // A page switches its content away from the video and back: a new view, same player.
+        QFETCH(bool, atOnce);
         MediaPlayer *player = makePlayer();
         VideoView *first = makeView(QSizeF(1280, 720));
         first->setPlayer(player);
         player->open(_media->url("lesson1_hd.mp4"));
         QTRY_VERIFY(first->framesDrawn() > 0);
         delete first;
-        QTest::qWait(200);
+        if (!atOnce)
+            QTest::qWait(200);
         QVERIFY(player->isPlaying());
         VideoView *second = makeView(QSizeF(1280, 720));
         second->setPlayer(player);

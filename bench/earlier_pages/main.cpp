@@ -3,15 +3,15 @@
 // beside a bare video view playing one of the clips alone for as long; then a walk through
 // the eight videos by next, by the end of a video (sought to just before it) and by catalogue
 // choices, with the longest time the UI thread went without turning its event loop during each
-// move. Figures only; it passes or fails nothing.
+// move, beside the floor of the same window with a bare view (bench/support/page_walk.h).
+// Figures only; it passes or fails nothing.
 //
 //   bench_earlier_pages [--seconds S]
 //
 // Without a display it runs itself again under xvfb-run (1920 x 1080 x 24).
 
 #include "base/provider_create.h"
-#include "bench/support/stall_meter.h"
-#include "bench/support/video_page_bench.h"
+#include "bench/support/page_walk.h"
 #include "pages/earlier/lesson_new_page_state.h"
 #include "providers/lesson_provider.h"
 
@@ -49,6 +49,9 @@ int main(int argc, char *argv[])
     const double bareCpu = processCpuSeconds() - before;
     shown.reset();
     waitMs(500);
+    const RenderClock clock(setup.window());
+    const Floor floor = measureFloor(setup, clock, sample);
+    std::printf("%s\n", qPrintable(floor.text()));
 
     // The page, its first video playing with the second opened ahead.
     shown = setup.show("import QtQuick\nimport Kalvo\nLessonNewPage { lessonId: 9002 }\n");
@@ -71,44 +74,21 @@ int main(int argc, char *argv[])
                 bareCpu, pageCpu, bareCpu > 0 ? pageCpu / bareCpu : 0.0);
 
     // Through the eight videos: next, ends and catalogue choices, waiting for each to play.
-    LessonProvider &holder = *ProviderCreate::get<LessonProvider>();
-    const int items = holder.itemCount();
-    double worst = 0;
-    int over16 = 0;
-    int mostPlayers = 0;
-    const char *kinds[] = {"next", "end", "catalogue"};
-    for (int move = 0; move < 2 * items; ++move) {
-        const int kind = move % 3;
-        const int from = page->currentIndex();
-        int target = from + 1 < items ? from + 1 : 0;
-        StallMeter meter;
-        meter.start();
-        if (kind == 0 && target > from) {
-            page->nextTapped();
-        } else if (kind == 1 && target > from && page->duration() > 2000) {
-            page->sliderMoved(double(page->duration() - 800));
-        } else {
-            target = (from + 3) % items;
-            holder.changeCatalogSubItem(target);
-            page->catalogChoice();
-        }
-        waitFor([&] { return page->currentIndex() == target; }, 10000);
-        waitMs(600);
-        int longOnes = 0;
-        const double longest = meter.stop(&longOnes);
-        over16 += longOnes;
-        worst = std::max(worst, longest);
-        mostPlayers = std::max(mostPlayers, livePlayers(page));
-        std::printf(
-            "  %-9s %d -> %d: longest UI-thread gap %.1f ms (its own work %.1f ms), %d item players\n",
-            kind == 0 && target == from + 1 ? "next"
-                                            : (kind == 1 && target == from + 1 ? kinds[1] : kinds[2]),
-            from, page->currentIndex(), longest, meter.busiest(), livePlayers(page));
-        waitFor([&] { return page->itemPlayer(page->currentIndex()) && page->isPlaying(); }, 10000);
-    }
-    std::printf("moves: %d, longest UI-thread gap %.1f ms (target 16), gaps over 16 ms: %d, at most %d item "
-                "players\n",
-                2 * items, worst, over16, mostPlayers);
+    const int items = ProviderCreate::get<LessonProvider>()->itemCount();
+    const WalkResult walked = walk(*page, clock, floor, [&](int step, int from) -> std::optional<Move> {
+        if (step >= 2 * items)
+            return std::nullopt;
+        const int kind = step % 3;
+        if (kind == 0 && from + 1 < items)
+            return Move{Move::Next, from + 1};
+        if (kind == 1 && from + 1 < items && page->duration() > 2000)
+            return Move{Move::End, from + 1};
+        return Move{Move::Catalogue, (from + 3) % items};
+    });
+    std::printf(
+        "moves: %d, longest UI-thread gap %.1f ms (target 16; floor at rest %.1f ms), at most %d item "
+        "players\n",
+        walked.moves, walked.worst.gap, floor.rest.gap, walked.mostPlayers);
     shown.reset();
     waitMs(300);
     return 0;

@@ -7,6 +7,18 @@
 #include <algorithm>
 #include <ctime>
 
+namespace bench {
+
+// The monotonic clock, in ns: the stall meter and the render clock read the same one.
+inline qint64 monotonicNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+} // namespace bench
+
 // The longest time the UI thread went without turning its event loop while measuring,
 // and the most processor time the UI thread itself used within one such gap: the rest
 // of a gap is time it waited (for the render thread at a frame) or was not scheduled.
@@ -22,8 +34,9 @@ public:
     {
         _gaps.clear();
         _busiest = 0;
-        _clock.start();
-        _last = 0;
+        _longest = 0;
+        _longestStart = _longestEnd = 0;
+        _last = bench::monotonicNs();
         _lastCpu = threadCpuNs();
         _timer.start(1);
     }
@@ -35,10 +48,15 @@ public:
         if (over16)
             *over16 =
                 int(std::count_if(_gaps.cbegin(), _gaps.cend(), [](qint64 g) { return g > 16'000'000; }));
-        return _gaps.isEmpty() ? 0 : *std::max_element(_gaps.cbegin(), _gaps.cend()) / 1e6;
+        return _longest / 1e6;
     }
     // The UI thread's own work in its busiest gap, in ms (after stop()).
     double busiest() const { return _busiest / 1e6; }
+    // Its own work in the longest gap, in ms.
+    double longestOwn() const { return _longestCpu / 1e6; }
+    // When the longest gap began and ended (bench::monotonicNs()).
+    qint64 longestStart() const { return _longestStart; }
+    qint64 longestEnd() const { return _longestEnd; }
 
 private:
     static qint64 threadCpuNs()
@@ -49,17 +67,27 @@ private:
     }
     void tick()
     {
-        const qint64 now = _clock.nsecsElapsed();
+        const qint64 now = bench::monotonicNs();
         const qint64 cpu = threadCpuNs();
-        _gaps << now - _last;
+        const qint64 gap = now - _last;
+        _gaps << gap;
         _busiest = std::max(_busiest, cpu - _lastCpu);
+        if (gap > _longest) {
+            _longest = gap;
+            _longestCpu = cpu - _lastCpu;
+            _longestStart = _last;
+            _longestEnd = now;
+        }
         _last = now;
         _lastCpu = cpu;
     }
     QTimer _timer;
-    QElapsedTimer _clock;
     qint64 _last = 0;
     qint64 _lastCpu = 0;
     qint64 _busiest = 0;
+    qint64 _longest = 0;
+    qint64 _longestCpu = 0;
+    qint64 _longestStart = 0;
+    qint64 _longestEnd = 0;
     QList<qint64> _gaps;
 };

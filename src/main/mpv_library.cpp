@@ -57,6 +57,10 @@ KALVO_MPV_FORWARD(mpv_handle *, mpv_create, (void), (), nullptr)
 KALVO_MPV_FORWARD(const char *, mpv_error_string, (int error), (error), "libmpv is not available")
 KALVO_MPV_FORWARD(int, mpv_initialize, (mpv_handle * ctx), (ctx), MPV_ERROR_UNINITIALIZED)
 KALVO_MPV_FORWARD_VOID(mpv_terminate_destroy, (mpv_handle * ctx), (ctx))
+KALVO_MPV_FORWARD(mpv_handle *, mpv_create_client, (mpv_handle * ctx, const char *name), (ctx, name), nullptr)
+KALVO_MPV_FORWARD_VOID(mpv_destroy, (mpv_handle * ctx), (ctx))
+KALVO_MPV_FORWARD(int, mpv_request_event, (mpv_handle * ctx, mpv_event_id event, int enable),
+                  (ctx, event, enable), MPV_ERROR_UNINITIALIZED)
 KALVO_MPV_FORWARD(int, mpv_set_option_string, (mpv_handle * ctx, const char *name, const char *data),
                   (ctx, name, data), MPV_ERROR_UNINITIALIZED)
 KALVO_MPV_FORWARD(int, mpv_command_async, (mpv_handle * ctx, uint64_t reply_userdata, const char **args),

@@ -9,16 +9,16 @@
 //
 // With --pages: "lessonWindows" and "lessonList" drawn at 1920 x 1080 on the demo's lesson of
 // eight 720p videos (9002): the CPU of S seconds of the first video playing (the pool full on
-// "lessonList") beside a bare video view playing alone, then a walk by next to the end, back
-// two and three items and a catalogue jump, with the longest time the UI thread went without
-// turning its event loop during each move. Without a display it runs itself under xvfb-run.
+// "lessonList") beside a bare video view playing alone, then a walk by next, a video's end,
+// previous and catalogue jumps back and forth, with the longest time the UI thread went without
+// turning its event loop during each move, beside the floor of the same window with a bare view
+// (bench/support/page_walk.h). Without a display it runs itself under xvfb-run.
 //
 //   kalvo_bench_earlier_pool [--runs N] [--seconds S]
 //   kalvo_bench_earlier_pool --pages [--seconds S]
 
 #include "base/provider_create.h"
-#include "bench/support/stall_meter.h"
-#include "bench/support/video_page_bench.h"
+#include "bench/support/page_walk.h"
 #include "pages/earlier/lesson_list_page_new_state.h"
 #include "pages/earlier/lesson_windows_page_state.h"
 #include "pages/earlier/player_pool.h"
@@ -132,7 +132,8 @@ Run runChild(const QString &mode, const QString &url, int seconds)
 }
 
 // One page: its CPU playing, then the walk.
-void walkPage(VideoPageBench &setup, const char *type, int seconds, double bareCpu)
+void walkPage(VideoPageBench &setup, const RenderClock &clock, const Floor &floor, const char *type,
+              int seconds, double bareCpu)
 {
     std::unique_ptr<QObject> shown =
         setup.show(QByteArray("import QtQuick\nimport Kalvo\n") + type + " { lessonId: 9002 }\n");
@@ -164,40 +165,24 @@ void walkPage(VideoPageBench &setup, const char *type, int seconds, double bareC
                 "(target 1.2)\n",
                 type, cpu, livePlayers(page), bareCpu, bareCpu > 0 ? cpu / bareCpu : 0.0);
 
-    // By next to the end, back two and three, and a catalogue jump to the start.
-    QList<int> targets;
-    for (int i = page->currentIndex() + 1; i < items; ++i)
-        targets << i;
-    targets << items - 3 << items - 4 << 0;
-    double worst = 0;
-    int over16 = 0;
-    int most = 0;
-    for (int target : targets) {
-        const int from = page->currentIndex();
-        StallMeter meter;
-        meter.start();
-        if (target == from + 1) {
-            page->nextTapped();
-        } else if (target == from - 1) {
-            page->previousTapped();
-        } else {
-            holder.changeCatalogSubItem(target);
-            page->catalogChoice();
-        }
-        waitFor([&] { return page->currentIndex() == target; }, 10000);
-        waitMs(600);
-        int longOnes = 0;
-        const double longest = meter.stop(&longOnes);
-        over16 += longOnes;
-        worst = std::max(worst, longest);
-        most = std::max(most, livePlayers(page));
-        std::printf("  %d -> %d: longest UI-thread gap %.1f ms (its own work %.1f ms), %d players alive\n",
-                    from, page->currentIndex(), longest, meter.busiest(), livePlayers(page));
-        waitFor([&] { return page->itemPlayer(page->currentIndex()) && page->isPlaying(); }, 10000);
-    }
-    std::printf("%s: %d moves, longest UI-thread gap %.1f ms (target 16), gaps over 16 ms: %d, at most %d "
+    // By next to the last but one, the last by the end of a video, back two by the catalogue,
+    // one by previous, three by the catalogue, a jump to the end and one to the start.
+    QList<Move> moves;
+    for (int i = page->currentIndex() + 1; i < items - 1; ++i)
+        moves.append({Move::Next, i});
+    moves.append({Move::End, items - 1});
+    moves.append({Move::Catalogue, items - 3});
+    moves.append({Move::Previous, items - 4});
+    if (items - 7 >= 0)
+        moves.append({Move::Catalogue, items - 7});
+    moves.append({Move::Catalogue, items - 1});
+    moves.append({Move::Catalogue, 0});
+    const WalkResult walked = walk(*page, clock, floor, [&](int step, int) -> std::optional<Move> {
+        return step < moves.size() ? std::optional<Move>(moves.at(step)) : std::nullopt;
+    });
+    std::printf("%s: %d moves, longest UI-thread gap %.1f ms (target 16; floor at rest %.1f ms), at most %d "
                 "players alive\n",
-                type, int(targets.size()), worst, over16, most);
+                type, walked.moves, walked.worst.gap, floor.rest.gap, walked.mostPlayers);
     shown.reset();
     waitMs(500);
 }
@@ -230,9 +215,12 @@ int pagesMain(int argc, char *argv[])
     const double bareCpu = processCpuSeconds() - before;
     bare.reset();
     waitMs(500);
+    const RenderClock clock(setup.window());
+    const Floor floor = measureFloor(setup, clock, sample);
+    std::printf("%s\n", qPrintable(floor.text()));
 
-    walkPage(setup, "LessonWindowsPage", seconds, bareCpu);
-    walkPage(setup, "LessonListPageNew", seconds, bareCpu);
+    walkPage(setup, clock, floor, "LessonWindowsPage", seconds, bareCpu);
+    walkPage(setup, clock, floor, "LessonListPageNew", seconds, bareCpu);
     return 0;
 }
 

@@ -565,6 +565,13 @@ void EarlierPageState::_handlePageChange(int index)
     startItemPlayers(from, index);
 }
 
+void EarlierPageState::_handleVideoEnd()
+{
+    qDebug().noquote() << QStringLiteral("播放完，切换下一页");
+    if (_currentIndex < itemCount() - 1 && _currentIndex < slotCount() - 1)
+        _nextVideo();
+}
+
 void EarlierPageState::loadIntoSlots(std::function<void()> started)
 {
     holder().initAI();

@@ -183,6 +183,8 @@ public:
     virtual void _togglePlayPause(MediaPlayer *controller);
     virtual void _seekTo(qint64 position, MediaPlayer *controller);
     virtual void _handlePageChange(int index);
+    // The video on screen has ended: the page moves on, unless it shows the last item.
+    void _handleVideoEnd();
 
 Q_SIGNALS:
     void lessonIdChanged();
@@ -198,9 +200,9 @@ protected:
     LessonProvider &holder() const;
     // Loads the lesson (also the retry).
     virtual void _initData() {}
-    // Player steps of a page change: the item `from` is left; then, `currentIndex` being the
-    // new item, its player starts.
-    virtual void leaveItemPlayers(int from) {}
+    // Player steps of a page change: the item `from` is left (its slot's player is released);
+    // then, `currentIndex` being the new item, its player starts.
+    virtual void leaveItemPlayers(int from) { releaseSlot(from); }
     virtual void startItemPlayers(int from, int to) {}
 
     // The chat follows item `index`.

@@ -145,13 +145,6 @@ void LessonListPageNewState::listenTo(int index, MediaPlayer *player)
     });
 }
 
-void LessonListPageNewState::_handleVideoEnd()
-{
-    qDebug().noquote() << QStringLiteral("播放完，切换下一页");
-    if (currentIndex() < itemCount() - 1)
-        _nextVideo();
-}
-
 void LessonListPageNewState::_nextVideo()
 {
     qDebug().noquote() << QStringLiteral("播放完，下一个视频");

@@ -49,12 +49,12 @@ public:
     void _buildPlaylistAndIndex(const Json &items);
     void _initPlayers();
     void _managePlayers();
-    void _handleVideoEnd();
 
 protected:
     void _initData() override;
     void chatFocused() override;
-    void leaveItemPlayers(int from) override {}
+    // The pool keeps the player of the item left: it waits, paused, while within reach.
+    void leaveItemPlayers(int) override {}
     void startItemPlayers(int from, int to) override;
 
 private:

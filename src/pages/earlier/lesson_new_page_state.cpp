@@ -102,18 +102,6 @@ void LessonNewPageState::_preloadNextVideo(int index)
                               QStringLiteral(" 个视频");
 }
 
-void LessonNewPageState::_handleVideoEnd()
-{
-    qDebug().noquote() << QStringLiteral("播放完，切换下一页");
-    if (currentIndex() < slotCount() - 1)
-        _nextVideo();
-}
-
-void LessonNewPageState::leaveItemPlayers(int from)
-{
-    releaseSlot(from);
-}
-
 void LessonNewPageState::startItemPlayers(int from, int to)
 {
     if (to == from + 1 && itemPlayer(to)) {

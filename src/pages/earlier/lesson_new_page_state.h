@@ -26,11 +26,9 @@ public:
 
     void _initController(int index);
     void _preloadNextVideo(int index);
-    void _handleVideoEnd();
 
 protected:
     void _initData() override;
-    void leaveItemPlayers(int from) override;
     void startItemPlayers(int from, int to) override;
 
 private:

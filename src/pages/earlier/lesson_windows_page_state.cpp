@@ -46,18 +46,6 @@ void LessonWindowsPageState::_initController(int index)
     player->open(mediaUrl(json::member(itemAt(index), "data")), true);
 }
 
-void LessonWindowsPageState::_handleVideoEnd()
-{
-    qDebug().noquote() << QStringLiteral("播放完，切换下一页");
-    if (currentIndex() < slotCount() - 1)
-        _nextVideo();
-}
-
-void LessonWindowsPageState::leaveItemPlayers(int from)
-{
-    releaseSlot(from);
-}
-
 void LessonWindowsPageState::startItemPlayers(int, int to)
 {
     _initController(to);

@@ -29,12 +29,8 @@ public:
     void sliderDragEnded() override;
 
     void _initController(int index);
-    void _handleVideoEnd();
 
 protected:
     void _initData() override;
-    void leaveItemPlayers(int from) override;
     void startItemPlayers(int from, int to) override;
-
-private:
 };

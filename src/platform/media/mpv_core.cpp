@@ -86,6 +86,10 @@ std::shared_ptr<MpvCore> MpvCore::create(const Settings &settings, const char **
         {"audio-client-name", "kalvo"},
         // Video is drawn by a view; until one has its render context ready, it goes undrawn.
         {"vo", "null"},
+        // A frame is handed to the view when it is due, not ahead of it: drawing it then never
+        // waits for its time, which held up the window's frame (and the UI thread's sync with
+        // it) by up to 50 ms.
+        {"video-timing-offset", "0"},
         // Only outputs that fail cleanly without a sound server or device; mpv's own list would
         // go on to SDL's, which crashed when several players opened at once with nothing to
         // play on.

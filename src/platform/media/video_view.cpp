@@ -10,10 +10,15 @@
 #include <QOpenGLShaderProgram>
 #include <QPolygonF>
 #include <QQuickWindow>
+#include <QRunnable>
 #include <QSGRenderNode>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <mutex>
+#include <unordered_map>
 #include <mpv/client.h>
 #include <mpv/render_gl.h>
 
@@ -184,6 +189,151 @@ void main()
 }
 )";
 
+// A change of video output can leave the video stalled (the new output never configured, and
+// with no sound nothing plays on): the video track is chosen again, which builds it anew.
+// Asynchronous: the render thread must not wait for mpv, which may be waiting for it.
+void chooseVideoAgain(mpv_handle *h)
+{
+    for (const char *track : {"no", "auto"})
+        mpv_set_property_async(h, 0, "vid", MPV_FORMAT_STRING, &track);
+}
+
+// Render contexts let go of while mpv's video output still draws through them. Freeing one then
+// waits until mpv has taken that output down, tens to hundreds of milliseconds in which the
+// window draws nothing, and the UI thread, syncing with the window at its next frame, stands
+// still: at a page change, where views come and go, that is most of the hold-up. So a context
+// let go of is retired instead: mpv is asked to change to no video output (on a client handle of
+// its own, which hears the answer), and the context is freed on the render thread once mpv has
+// done so, which takes a moment then; or, at the latest, when the window's scene graph goes.
+class Retirement
+{
+public:
+    // The one of `window`, on its render thread.
+    static Retirement &of(QQuickWindow *window)
+    {
+        static std::mutex lock;
+        static std::unordered_map<QQuickWindow *, Retirement *> all;
+        std::lock_guard guard(lock);
+        Retirement *&r = all[window];
+        if (!r) {
+            r = new Retirement(window);
+            // On the render thread, its GL context current. A frame also frees what an answer's
+            // job could not, the window being hidden then.
+            QObject::connect(
+                window, &QQuickWindow::beforeSynchronizing, window, [r] { r->collect(false); },
+                Qt::DirectConnection);
+            QObject::connect(
+                window, &QQuickWindow::sceneGraphInvalidated, window, [r] { r->collect(true); },
+                Qt::DirectConnection);
+            QObject::connect(window, &QObject::destroyed, [window] {
+                std::lock_guard guard(lock);
+                delete all[window];
+                all.erase(window);
+            });
+        }
+        return *r;
+    }
+
+    // On the render thread, the context's GL context current. `core` is kept until the context
+    // has been freed: the instance must not end before.
+    void retire(std::shared_ptr<MpvCore> core, mpv_render_context *context)
+    {
+        mpv_handle *watch = mpv_create_client(core->handle(), nullptr);
+        if (!watch) {
+            freeNow(core, context);
+            return;
+        }
+        // Only the answer is of interest.
+        for (int id = MPV_EVENT_SHUTDOWN + 1; id <= MPV_EVENT_HOOK; ++id)
+            mpv_request_event(watch, mpv_event_id(id), id == MPV_EVENT_SET_PROPERTY_REPLY);
+        {
+            std::lock_guard guard(_lock);
+            _pending.push_back({std::move(core), context, watch});
+        }
+        mpv_set_wakeup_callback(watch, &Retirement::wakeup, this);
+        const char *none = "null";
+        mpv_set_property_async(watch, 0, "vo", MPV_FORMAT_STRING, &none);
+    }
+
+    // Whether a context of `core` still waits to be freed: mpv allows one at a time.
+    bool holds(const MpvCore *core)
+    {
+        std::lock_guard guard(_lock);
+        return std::any_of(_pending.begin(), _pending.end(),
+                           [core](const Pending &p) { return p.core.get() == core; });
+    }
+
+private:
+    struct Pending
+    {
+        std::shared_ptr<MpvCore> core;
+        mpv_render_context *context;
+        mpv_handle *watch;
+        bool answered = false;
+    };
+
+    explicit Retirement(QQuickWindow *window) : _window(window) {}
+
+    // On one of mpv's threads: the answer (or the end) has come. Freed on the render thread,
+    // asked for by the UI thread, which owns the window; a window gone by then has freed it all.
+    static void wakeup(void *self)
+    {
+        auto *r = static_cast<Retirement *>(self);
+        QMetaObject::invokeMethod(
+            r->_window,
+            [r] {
+                r->_window->scheduleRenderJob(QRunnable::create([r] { r->collect(false); }),
+                                              QQuickWindow::NoStage);
+            },
+            Qt::QueuedConnection);
+    }
+
+    // On the render thread: frees what mpv has let go of, or everything.
+    void collect(bool all)
+    {
+        std::vector<Pending> done;
+        {
+            std::lock_guard guard(_lock);
+            if (_pending.empty())
+                return;
+            for (Pending &p : _pending) {
+                while (!p.answered) {
+                    const mpv_event *event = mpv_wait_event(p.watch, 0);
+                    if (event->event_id == MPV_EVENT_NONE)
+                        break;
+                    p.answered = event->event_id == MPV_EVENT_SET_PROPERTY_REPLY ||
+                                 event->event_id == MPV_EVENT_SHUTDOWN;
+                }
+            }
+            const auto split = std::stable_partition(_pending.begin(), _pending.end(),
+                                                     [all](const Pending &p) { return !all && !p.answered; });
+            std::move(split, _pending.end(), std::back_inserter(done));
+            _pending.erase(split, _pending.end());
+        }
+        for (Pending &p : done) {
+            // No more wake-ups once it is destroyed.
+            mpv_destroy(p.watch);
+            freeNow(p.core, p.context);
+        }
+        // A view waiting for the instance can now take it up.
+        if (!done.empty() && !all)
+            _window->update();
+    }
+
+    static void freeNow(const std::shared_ptr<MpvCore> &core, mpv_render_context *context)
+    {
+        RedirectScope scope(nullptr);
+        // Once this returns libmpv calls nothing of ours any more.
+        mpv_render_context_free(context);
+        core->unclaimRender();
+        chooseVideoAgain(core->handle());
+    }
+
+    QQuickWindow *_window;
+    std::mutex _lock;
+    std::vector<Pending> _pending;
+};
+
 // Lives on the render thread, in the view's place in the scene graph; owns the render
 // context and a reference to the instance, so the render context is always freed first.
 class VideoNode : public QSGRenderNode
@@ -251,8 +401,11 @@ public:
     {
         if (_wanted != _core) {
             detach();
-            attach(_wanted);
+            _core = _wanted;
         }
+        // Also again while the instance's last context is being retired.
+        if (_core && !_context)
+            attach();
         if (!_context)
             return;
         RedirectScope scope(&_redirect);
@@ -466,10 +619,11 @@ private:
         return true;
     }
 
-    void attach(std::shared_ptr<MpvCore> core)
+    void attach()
     {
-        _core = std::move(core);
-        if (!_core || !_core->claimRender())
+        if (Retirement::of(_window).holds(_core.get()))
+            return;
+        if (!_core->claimRender())
             return;
         mpv_opengl_init_params gl{&procAddress, nullptr};
         int advanced = 0;
@@ -506,9 +660,7 @@ private:
     void setVideoOutput(const char *vo)
     {
         mpv_set_property_async(_core->handle(), 0, "vo", MPV_FORMAT_STRING, &vo);
-        // A view that went away took the video track with it: choose it again.
-        for (const char *track : {"no", "auto"})
-            mpv_set_property_async(_core->handle(), 0, "vid", MPV_FORMAT_STRING, &track);
+        chooseVideoAgain(_core->handle());
     }
 
     void detach()
@@ -516,19 +668,15 @@ private:
         if (_context) {
             QObject::disconnect(_swapped);
             RedirectScope scope(&_redirect);
-            // Freeing waits for mpv's video output to end, and that output may be waiting for us:
-            // to have its frame taken and then the swap after it reported (up to 200 ms each,
-            // with the window's next frame held up meanwhile). Give it both first.
+            // mpv's output may be waiting for us: to have its frame taken and then the swap after
+            // it reported (up to 200 ms each). Give it both, so that it can go at once.
             skip();
             mpv_render_context_report_swap(_context);
-            // Once this returns libmpv calls nothing of ours any more.
-            mpv_render_context_free(_context);
-            _context = nullptr;
-            // With its picture gone, the video goes on undrawn rather than failing.
-            setVideoOutput("null");
-            _core->unclaimRender();
+            mpv_render_context_set_update_callback(_context, nullptr, nullptr);
+            // Freed once mpv has let go of it; the video goes on undrawn meanwhile and after.
+            Retirement::of(_window).retire(_core, std::exchange(_context, nullptr));
         }
-        _core.reset(); // may be the last reference: the instance ends after its render context
+        _core.reset(); // the instance ends once its render context has been freed
     }
 
     std::shared_ptr<VideoView::Relay> _relay;

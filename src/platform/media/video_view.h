@@ -19,7 +19,9 @@ class MpvCore;
 // through a texture of its own instead. A clip that is itself turned cuts the picture to the
 // clip's bounds. The view never owns its player: a player released or destroyed while shown
 // leaves an empty view, and one whose libmpv instance is still being made shows nothing until
-// it is ready.
+// it is ready. A view letting go of its instance does not wait for mpv to take the picture's
+// output down: its render context is freed on the render thread once mpv has (the window's
+// frames go on meanwhile), and a view taking the instance up draws from then on.
 //
 // It has no controls of its own (VideoControls lays them over it), mpv scales the picture with
 // its cheapest filter, and a player keeps the screen awake by itself while it plays.
