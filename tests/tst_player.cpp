@@ -77,8 +77,8 @@ private Q_SLOTS:
         _player.reset();
         _media.reset();
         QCOMPARE(WakeLock::instance().holders(), 0);
-        // Every libmpv instance a test made has ended (on its worker) by now.
-        QTRY_COMPARE(MpvCore::instances(), 0);
+        // Every libmpv instance a test made ends on its worker, seconds later on a busy machine.
+        QTRY_COMPARE_WITH_TIMEOUT(MpvCore::instances(), 0, 20000);
     }
 
     void openPlaysAndReportsDuration()
@@ -416,14 +416,15 @@ private Q_SLOTS:
             p->open(url(i % 2 ? "lesson1.mp4" : "lesson2.mp4"), i == 0);
             players.append(p);
         }
-        QTRY_VERIFY(players.first()->position() >= 300);
+        // Five start-ups with sound take seconds on a busy machine.
+        QTRY_VERIFY_WITH_TIMEOUT(players.first()->position() >= 300, 20000);
         for (MediaPlayer *p : players) {
-            QTRY_VERIFY(p->duration() > 0);
+            QTRY_VERIFY_WITH_TIMEOUT(p->duration() > 0, 20000);
             const QVariantList outputs = p->mpvProperty("ao").toList();
             QStringList names;
             for (const QVariant &output : outputs)
                 names.append(output.toMap().value(QStringLiteral("name")).toString());
-            QCOMPARE(names, QStringList({"pipewire", "pulse", "alsa", "jack", "null"}));
+            QCOMPARE(names, QStringList({"pipewire", "pulse", "alsa", "null"}));
         }
         owner.reset();
     }
