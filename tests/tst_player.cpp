@@ -77,8 +77,8 @@ private Q_SLOTS:
         _player.reset();
         _media.reset();
         QCOMPARE(WakeLock::instance().holders(), 0);
-        // Every libmpv instance a test made has ended (on its worker) by now.
-        QTRY_COMPARE(MpvCore::instances(), 0);
+        // Every libmpv instance a test made ends on its worker, seconds later on a busy machine.
+        QTRY_COMPARE_WITH_TIMEOUT(MpvCore::instances(), 0, 20000);
     }
 
     void openPlaysAndReportsDuration()
@@ -345,20 +345,32 @@ private Q_SLOTS:
 
     void bufferedPositionGrows()
     {
+        // The file arrives in parts, each let through once the player has reported what the
+        // one before gave it: a quarter, half, then the rest. libmpv reports the cache only now
+        // and then, so with the whole file let through at once its first report may come at
+        // the end. Opening takes seconds on a busy machine.
         const QByteArray file = _media->file(QStringLiteral("lesson1_hd.mp4"));
-        _media->bytesPerSecond = int(file.size() / 3); // about three seconds to load it all
+        FileGate gate(file.size() / 4);
+        _media->gate = &gate;
         MediaPlayer *p = makePlayer();
         QSignalSpy buffered(p, &MediaPlayer::bufferedChanged);
         p->open(url("lesson1_hd.mp4"), false);
-        QTRY_VERIFY(p->duration() > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(p->buffered() >= p->duration() - 100, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(p->duration() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(p->buffered() > 0, 20000);
+        const qint64 quarter = p->buffered();
+        QVERIFY2(quarter < p->duration() / 2, qPrintable(QString::number(quarter)));
+        gate.open(file.size() / 2);
+        QTRY_VERIFY_WITH_TIMEOUT(p->buffered() > quarter, 20000);
+        const qint64 half = p->buffered();
+        QVERIFY2(half < p->duration() * 3 / 4, qPrintable(QString::number(half)));
+        gate.openAll();
+        QTRY_VERIFY_WITH_TIMEOUT(p->buffered() >= p->duration() - 100, 20000);
         QList<qint64> values;
         for (const auto &args : buffered) {
             if (args.first().toLongLong() > 0)
                 values.append(args.first().toLongLong());
         }
         QVERIFY2(values.size() >= 3, qPrintable(QString::number(values.size())));
-        QVERIFY(values.first() < p->duration() / 2);
         for (int i = 1; i < values.size(); ++i)
             QVERIFY(values.at(i) >= values.at(i - 1));
     }
@@ -404,14 +416,15 @@ private Q_SLOTS:
             p->open(url(i % 2 ? "lesson1.mp4" : "lesson2.mp4"), i == 0);
             players.append(p);
         }
-        QTRY_VERIFY(players.first()->position() >= 300);
+        // Five start-ups with sound take seconds on a busy machine.
+        QTRY_VERIFY_WITH_TIMEOUT(players.first()->position() >= 300, 20000);
         for (MediaPlayer *p : players) {
-            QTRY_VERIFY(p->duration() > 0);
+            QTRY_VERIFY_WITH_TIMEOUT(p->duration() > 0, 20000);
             const QVariantList outputs = p->mpvProperty("ao").toList();
             QStringList names;
             for (const QVariant &output : outputs)
                 names.append(output.toMap().value(QStringLiteral("name")).toString());
-            QCOMPARE(names, QStringList({"pipewire", "pulse", "alsa", "jack", "null"}));
+            QCOMPARE(names, QStringList({"pipewire", "pulse", "alsa", "null"}));
         }
         owner.reset();
     }

@@ -29,6 +29,7 @@ public:
             FakeService::Exchange::FileOptions options;
             options.contentType = "video/mp4";
             options.bytesPerSecond = bytesPerSecond;
+            options.gate = gate;
             exchange.serveBytes(data, options);
         });
         _service.listen();
@@ -65,6 +66,7 @@ public:
     FakeService &service() { return _service; }
 
     int bytesPerSecond = 0; // throttles every reply when set
+    QPointer<FileGate> gate; // holds every reply at its opening when set
 
 private:
     FakeService _service;

@@ -367,14 +367,15 @@ private Q_SLOTS:
         VideoView *first = makeView(QSizeF(1280, 720));
         first->setPlayer(player);
         player->open(_media->url("lesson1_hd.mp4"));
-        QTRY_VERIFY(first->framesDrawn() > 0);
+        // The start-up and a new view's first frame take seconds on a busy machine.
+        QTRY_VERIFY_WITH_TIMEOUT(first->framesDrawn() > 0, 20000);
         delete first;
         if (!atOnce)
             QTest::qWait(200);
         QVERIFY(player->isPlaying());
         VideoView *second = makeView(QSizeF(1280, 720));
         second->setPlayer(player);
-        QTRY_VERIFY(second->framesDrawn() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(second->framesDrawn() > 0, 20000);
         QTRY_VERIFY(near(grab().pixelColor(100, 360), lesson1Color));
 
         // Bound to another player, it shows that one.

@@ -110,8 +110,32 @@ void FakeService::Exchange::runNext()
     QTimer::singleShot(delay, this, [this, step = std::move(step)] {
         if (_socket)
             step();
-        runNext();
+        if (!_waiting)
+            runNext();
     });
+}
+
+void FakeService::Exchange::waitFor(FileGate *gate, qint64 offset)
+{
+    schedule(0, [this, gate = QPointer<FileGate>(gate), offset] {
+        if (!gate || gate->lets(offset))
+            return;
+        _waiting = true;
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(gate, &FileGate::opened, this, [this, gate, offset, connection] {
+            if (!gate->lets(offset))
+                return;
+            disconnect(*connection);
+            _waiting = false;
+            runNext();
+        });
+    });
+}
+
+void FileGate::open(qint64 offset)
+{
+    _openTo = offset;
+    Q_EMIT opened();
 }
 
 QByteArray FakeService::Exchange::statusLine(int status)
@@ -222,9 +246,14 @@ FakeService::Exchange &FakeService::Exchange::serveBytes(const QByteArray &data,
     write(head);
 
     const qint64 limit = options.cutAfter >= 0 ? qMin<qint64>(options.cutAfter, body.size()) : body.size();
-    const qint64 piece = options.bytesPerSecond > 0 ? qMax<qint64>(1, options.bytesPerSecond / 20) : limit;
+    qint64 piece = options.bytesPerSecond > 0 ? qMax<qint64>(1, options.bytesPerSecond / 20) : limit;
+    if (options.gate)
+        piece = qMin<qint64>(piece, 4096);
     for (qint64 at = 0; at < limit; at += piece) {
-        write(body.mid(at, qMin(piece, limit - at)), options.bytesPerSecond > 0 ? 50 : 0);
+        const qint64 size = qMin(piece, limit - at);
+        if (options.gate)
+            waitFor(options.gate, start + at + size);
+        write(body.mid(at, size), options.bytesPerSecond > 0 ? 50 : 0);
     }
     // Every byte before the cut arrives: a graceful close sends what is still buffered, where
     // breaking the connection off (drop) would throw it away on a busy machine.

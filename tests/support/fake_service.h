@@ -13,9 +13,27 @@
 class QTcpServer;
 class QTcpSocket;
 
+// Lets served files through up to an offset that the test moves on, so that a test waits
+// on what the client did with each part rather than on how fast the machine runs.
+class FileGate : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FileGate(qint64 openTo = 0, QObject *parent = nullptr) : QObject(parent), _openTo(openTo) {}
+    bool lets(qint64 offset) const { return _openTo < 0 || offset <= _openTo; }
+    void open(qint64 offset);
+    void openAll() { open(-1); }
+
+Q_SIGNALS:
+    void opened();
+
+private:
+    qint64 _openTo; // -1: all of it
+};
+
 // A small HTTP/1.1 server on loopback that answers as each test programs it: exact bytes,
 // status lines, delays, chunked and split streams, held replies, dropped connections and
-// ranged file replies. It records every request it receives.
+// ranged file replies, whole or let through a gate. It records every request it receives.
 class FakeService : public QObject
 {
     Q_OBJECT
@@ -70,6 +88,7 @@ public:
             bool ignoreRange = false;  // answer a ranged request with the whole file (200)
             bool sendLength = true;    // send Content-Length
             int bytesPerSecond = 0;    // 0: as fast as the socket takes them
+            QPointer<FileGate> gate;   // when set, no byte past its opening is sent
         };
         // Serves `data` honouring "Range: bytes=N-" (206), or 416 for a start past the end.
         Exchange &serveBytes(const QByteArray &data, const FileOptions &options);
@@ -78,12 +97,15 @@ public:
     private:
         void schedule(int delayMs, std::function<void()> step);
         void runNext();
+        // The steps after this one wait until the gate lets the file through to `offset`.
+        void waitFor(FileGate *gate, qint64 offset);
         static QByteArray statusLine(int status);
 
         QPointer<QTcpSocket> _socket;
         Request _request;
         QList<QPair<int, std::function<void()>>> _steps;
         bool _running = false;
+        bool _waiting = false;
     };
 
     using Handler = std::function<void(const Request &, Exchange &)>;

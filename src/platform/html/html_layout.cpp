@@ -939,6 +939,12 @@ private:
     HtmlLayoutHub()
         : _cache(48 * 1024) // kB
     {
+        // Qt makes its table for blending text at the first text drawn, with no lock: two layout
+        // threads drawing their first text at once could each make one, and lose one (or free
+        // it under the other). One letter drawn here makes it before either starts.
+        QImage letter(16, 16, QImage::Format_ARGB32_Premultiplied);
+        letter.fill(Qt::transparent);
+        QPainter(&letter).drawText(QPointF(0, 12), QStringLiteral("x"));
         // Layout threads live for the run, so that their fonts stay loaded.
         _pool.setMaxThreadCount(2);
         _pool.setExpiryTimeout(-1);

@@ -92,8 +92,9 @@ std::shared_ptr<MpvCore> MpvCore::create(const Settings &settings, const char **
         {"video-timing-offset", "0"},
         // Only outputs that fail cleanly without a sound server or device; mpv's own list would
         // go on to SDL's, which crashed when several players opened at once with nothing to
-        // play on.
-        {"ao", settings.audioOutput ? "pipewire,pulse,alsa,jack,null" : "null"},
+        // play on, and JACK's, whose client library keeps one message thread for the process
+        // and hung a player now and then when several opened at once with no JACK server.
+        {"ao", settings.audioOutput ? "pipewire,pulse,alsa,null" : "null"},
         {"hwdec", settings.hardwareDecoding ? "auto-safe" : "no"},
         {"gpu-hwdec-interop", settings.hardwareDecoding ? nullptr : "no"},
         // The view fits the picture in its box and gives mpv exactly the picture's rectangle:
