@@ -1,9 +1,9 @@
 import QtQuick
 
-// A radius-64 fast blur of `source` over the whole item, drawn from a half-size picture of it:
-// the full-size level of such a blur adds nothing that its three smallest levels, the only ones
-// it shows at that radius, keep. Each step halves the picture, averaging four taps around each
-// point, and the result mixes the last three as the fast blur weighs them.
+// A radius-64 fast blur of `source` over the whole item. Such a blur shows only its three
+// smallest levels (1/8, 1/16 and 1/32 of the item), so the source is drawn straight at a quarter
+// of the size, and each step halves the picture, averaging four taps around each point; the
+// result mixes the last three as the fast blur weighs them.
 Item {
     id: blur
     property Item source
@@ -19,18 +19,19 @@ Item {
     readonly property int baseWidth: Math.ceil(width / 32) * 32
     readonly property int baseHeight: Math.ceil(height / 32) * 32
 
+    // The texture is as big as asked for, not as big as the source (which is the default).
     ShaderEffectSource {
-        id: half
-        width: blur.baseWidth / 2
-        height: blur.baseHeight / 2
+        id: quarter
+        width: blur.baseWidth / 4
+        height: blur.baseHeight / 4
+        textureSize.width: width
+        textureSize.height: height
         sourceItem: blur.source
         hideSource: blur.hideSource && blur.visible
         live: true
         visible: false
         smooth: true
     }
-    BackdropBlurStep { id: step0; source: half; width: half.width / 2; height: half.height / 2 }
-    ShaderEffectSource { id: quarter; anchors.fill: step0; sourceItem: step0; hideSource: true; visible: false; smooth: true }
     BackdropBlurStep { id: step1; source: quarter; width: quarter.width / 2; height: quarter.height / 2 }
     ShaderEffectSource { id: eighth; anchors.fill: step1; sourceItem: step1; hideSource: true; visible: false; smooth: true }
     BackdropBlurStep { id: step2; source: eighth; width: eighth.width / 2; height: eighth.height / 2 }
@@ -38,12 +39,12 @@ Item {
     BackdropBlurStep { id: step3; source: sixteenth; width: sixteenth.width / 2; height: sixteenth.height / 2 }
     ShaderEffectSource { id: thirtySecond; anchors.fill: step3; sourceItem: step3; hideSource: true; visible: false; smooth: true }
 
-    // The mix is as smooth as its finest level: worked out at a quarter of the size, then
-    // stretched over the item, opaque as its source.
+    // The mix is as smooth as its finest level: worked out at that level's size, then stretched
+    // over the item, opaque as its source.
     ShaderEffect {
         id: mix
-        width: quarter.width
-        height: quarter.height
+        width: eighth.width
+        height: eighth.height
         visible: false
         property variant level1: eighth
         property variant level2: sixteenth
