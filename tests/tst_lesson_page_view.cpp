@@ -6,6 +6,7 @@
 #include "video_progress_slider_state.h"
 
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 // The lesson page as drawn: loading with a way back, the error panel, the content by the
 // current item, the control row's controls, and the slider under a real pointer.
@@ -104,7 +105,7 @@ private Q_SLOTS:
         QTRY_VERIFY(view->find("quizContent"));
         page()->quizFinished();
         QTRY_VERIFY(visible("continueButton"));
-        QTest::qWait(50); // the row places the button at its next polish
+        QVERIFY(QQuickTest::qWaitForPolish(view->window)); // the row places the button at its polish
         view->tap(view->find("continueButton"));
         QTRY_COMPARE(holder().currentIndex(), 4);
     }
