@@ -35,6 +35,19 @@ Item {
     FrameAnimation {
         id: frames
         running: page.visible
+        // What lies behind the card moves by a fraction of one of its blurred pixels from one
+        // frame to the next: the card takes it again on every other frame, and at most 20 times
+        // a second.
+        property real backdropTakenAt: -1
+        property int backdropFrame: -2
+        onRunningChanged: if (running) { backdropFrame = -2; backdropTakenAt = -1 } // counted anew
+        onTriggered: {
+            if (currentFrame - backdropFrame >= 2 && elapsedTime - backdropTakenAt >= 0.05) {
+                backdropFrame = currentFrame
+                backdropTakenAt = elapsedTime
+                backdropSource.scheduleUpdate()
+            }
+        }
     }
     readonly property real foregroundProgress: {
         frames.currentFrame
@@ -129,7 +142,7 @@ Item {
             textureSize.width: blur.width
             textureSize.height: blur.height
             visible: false
-            live: page.visible
+            live: false // taken again by the page's frames
             mipmap: true // its smaller levels are the blur
         }
         ShaderEffect {
