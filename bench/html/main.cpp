@@ -419,12 +419,13 @@ void listFigures(int rounds, int only, const QString &shot, QSize size)
     view.setColor(QColor(0x0B, 0x1A, 0x3A));
     view.resize(size);
     view.show();
-    // What the application prepares after its first frame: the formulas and the cards' types.
+    // What the application prepares after its first frame: the formulas, the cards' types, and
+    // what the first cards would make on this thread.
     ViewWarmUp::start(view.engine());
     const int warmUpCount = int(TexRenderer::warmUpFormulas().size());
     QElapsedTimer w;
     w.start();
-    while ((TexRenderer::instance().warmedUp() < warmUpCount || !ViewWarmUp::typesReady()) && w.elapsed() < 30000)
+    while ((TexRenderer::instance().warmedUp() < warmUpCount || !ViewWarmUp::finished()) && w.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     waitMs(300);
 
