@@ -6,6 +6,8 @@
 //
 //   bench_html [engine] [card] [list] [--rounds N]     (all parts when none is named)
 //              [--case 0..3] (one list case only) [--shot list.png] [--size WxH] (the list's window)
+//              [--where] (when the longest and the busiest gap of a list's appearing fell, on the
+//              monotonic clock, as `perf record -k mono` stamps its samples)
 #include "bench/support/stall_meter.h"
 #include "main/view_warm_up.h"
 #include "platform/html/html_layout.h"
@@ -314,8 +316,11 @@ double waitSettled(int timeoutMs)
     return t.nsecsElapsed() / 1e6;
 }
 
+bool printWhere = false;
+
 struct ListFigures
 {
+    qint64 createdAt = 0; // bench::monotonicNs()
     double create = 0, ready = 0, appear = 0, down = 0, up = 0, jump = 0;
     int appearOver = 0, downOver = 0, upOver = 0, jumpOver = 0;
     double appearWork = 0, downWork = 0, upWork = 0, jumpWork = 0; // the UI thread's own part
@@ -360,6 +365,7 @@ ListFigures listRun(QQuickView &view, bool formulasCached, bool resultsCached, c
     component.setData(listQml, QUrl(QStringLiteral("qrc:/bench/List.qml")));
     StallMeter meter;
     meter.start();
+    f.createdAt = bench::monotonicNs();
     QElapsedTimer create;
     create.start();
     auto *list = qobject_cast<QQuickItem *>(component.createWithInitialProperties({{QStringLiteral("model"), cards}}, view.rootContext()));
@@ -374,6 +380,12 @@ ListFigures listRun(QQuickView &view, bool formulasCached, bool resultsCached, c
     waitMs(200);
     f.appear = meter.stop(&f.appearOver);
     f.appearWork = meter.busiest();
+    if (printWhere) {
+        auto at = [&](qint64 ns) { return (ns - f.createdAt) / 1e6; };
+        std::printf("  appearing from %.6f s: longest gap %.1f to %.1f ms (own work %.1f ms), busiest gap %.1f to %.1f ms\n",
+                    f.createdAt / 1e9, at(meter.longestStart()), at(meter.longestEnd()), meter.longestOwn(), at(meter.busiestStart()),
+                    at(meter.busiestEnd()));
+    }
     if (!shot.isEmpty()) {
         const bool saved = view.grabWindow().save(shot);
         std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(shot));
@@ -407,12 +419,13 @@ void listFigures(int rounds, int only, const QString &shot, QSize size)
     view.setColor(QColor(0x0B, 0x1A, 0x3A));
     view.resize(size);
     view.show();
-    // What the application prepares after its first frame: the formulas and the cards' types.
+    // What the application prepares after its first frame: the formulas, the cards' types, and
+    // what the first cards would make on this thread.
     ViewWarmUp::start(view.engine());
     const int warmUpCount = int(TexRenderer::warmUpFormulas().size());
     QElapsedTimer w;
     w.start();
-    while ((TexRenderer::instance().warmedUp() < warmUpCount || !ViewWarmUp::typesReady()) && w.elapsed() < 30000)
+    while ((TexRenderer::instance().warmedUp() < warmUpCount || !ViewWarmUp::finished()) && w.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     waitMs(300);
 
@@ -463,6 +476,8 @@ int main(int argc, char *argv[])
             only = args[++i].toInt();
         else if (args[i] == QLatin1String("--shot") && i + 1 < args.size())
             shot = args[++i];
+        else if (args[i] == QLatin1String("--where"))
+            printWhere = true;
         else if (args[i] == QLatin1String("--size") && i + 1 < args.size())
             size = QSize(args[i + 1].section(u'x', 0, 0).toInt(), args[i + 1].section(u'x', 1, 1).toInt()), ++i;
         else

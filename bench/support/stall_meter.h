@@ -36,6 +36,7 @@ public:
         _busiest = 0;
         _longest = 0;
         _longestStart = _longestEnd = 0;
+        _busiestStart = _busiestEnd = 0;
         _last = bench::monotonicNs();
         _lastCpu = threadCpuNs();
         _timer.start(1);
@@ -57,6 +58,9 @@ public:
     // When the longest gap began and ended (bench::monotonicNs()).
     qint64 longestStart() const { return _longestStart; }
     qint64 longestEnd() const { return _longestEnd; }
+    // When the busiest gap began and ended (bench::monotonicNs()).
+    qint64 busiestStart() const { return _busiestStart; }
+    qint64 busiestEnd() const { return _busiestEnd; }
 
 private:
     static qint64 threadCpuNs()
@@ -71,6 +75,10 @@ private:
         const qint64 cpu = threadCpuNs();
         const qint64 gap = now - _last;
         _gaps << gap;
+        if (cpu - _lastCpu > _busiest) {
+            _busiestStart = _last;
+            _busiestEnd = now;
+        }
         _busiest = std::max(_busiest, cpu - _lastCpu);
         if (gap > _longest) {
             _longest = gap;
@@ -89,5 +97,7 @@ private:
     qint64 _longestCpu = 0;
     qint64 _longestStart = 0;
     qint64 _longestEnd = 0;
+    qint64 _busiestStart = 0;
+    qint64 _busiestEnd = 0;
     QList<qint64> _gaps;
 };
