@@ -247,3 +247,5 @@ void AnswerEveryState::setInitialIndex(int index)
     if (!isKept())
         _initialIndex = index;
 }
+
+#include "moc_quiz_summary.cpp"

@@ -330,3 +330,5 @@ void VideoProgressSliderState::changeEnd(double v)
         emit changed();
     });
 }
+
+#include "moc_video_progress_slider_state.cpp"
