@@ -13,3 +13,5 @@ void Provider::notifyListeners()
         },
         Qt::QueuedConnection);
 }
+
+#include "moc_provider.cpp"

@@ -53,3 +53,5 @@ void ClockWidgetState::refresh()
     _now = Scheduler::instance().now();
     Q_EMIT timeChanged();
 }
+
+#include "moc_clock_widget.cpp"

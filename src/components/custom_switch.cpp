@@ -40,3 +40,5 @@ qreal CustomSwitchState::position() const
 }
 
 bool CustomSwitchState::moving() const { return position() != (_value ? 1 : 0); }
+
+#include "moc_custom_switch.cpp"

@@ -133,3 +133,5 @@ void Toast::show(QObject *, const QString &msg, int duration, qreal right, qreal
 }
 
 void ToastNoInit::show(QObject *, const QString &msg) { ToastModel::instance().add(msg, 4000, 0, 100, true); }
+
+#include "moc_toast.cpp"

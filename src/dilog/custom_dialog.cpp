@@ -198,3 +198,5 @@ quint64 showCustomDialog(const QString &cancelText, const QString &confirmText, 
     state->attach(id);
     return id;
 }
+
+#include "moc_custom_dialog.cpp"

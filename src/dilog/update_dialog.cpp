@@ -76,3 +76,5 @@ void UpdateDialogState::_installApk()
     AppUpdater *updater = _updater ? _updater.data() : &AppUpdater::instance();
     updater->installApk(ProviderCreate::get<UpdateProvider>()->apkPath());
 }
+
+#include "moc_update_dialog.cpp"

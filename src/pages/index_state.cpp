@@ -316,3 +316,5 @@ void IndexPageContentState::exitTick()
 {
     ProviderCreate::get<LoginProvider>()->exitTick();
 }
+
+#include "moc_index_state.cpp"

@@ -577,3 +577,5 @@ void ListPageState::printTapped(int row)
         _lessons->refresh();
     });
 }
+
+#include "moc_list_page_state.cpp"

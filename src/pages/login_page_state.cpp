@@ -369,3 +369,5 @@ qreal LoginPageState::opacityAt(qreal progress)
     const qreal t = qBound(0.0, (progress - 0.75) / 0.25, 1.0);
     return 1.0 - curve.valueForProgress(t);
 }
+
+#include "moc_login_page_state.cpp"

@@ -451,3 +451,5 @@ void ReviewBookPageState::reasonTapped(int question, int label)
     if (const auto ids = reportIds(_holder->question(_selectedIndex, question)))
         _holder->updateReason(ids->first, ids->second, text);
 }
+
+#include "moc_review_book_page_state.cpp"

@@ -19,3 +19,5 @@ void ScreenUtil::setScreenSize(qreal width, qreal height)
     _size = QSizeF(width, height);
     Q_EMIT changed();
 }
+
+#include "moc_screen_util.cpp"

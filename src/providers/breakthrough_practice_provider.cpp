@@ -414,3 +414,5 @@ void BreakthroughPracticeProvider::resetPracticeData()
     ++_practiceVisit;
     _practicePending.reset();
 }
+
+#include "moc_breakthrough_practice_provider.cpp"

@@ -36,3 +36,5 @@ void EarlierChatModel::refresh(const QStringList &questions, const QStringList &
     }
     syncRows(rows);
 }
+
+#include "moc_earlier_chat_model.cpp"

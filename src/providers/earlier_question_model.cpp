@@ -92,3 +92,5 @@ QHash<int, QByteArray> EarlierQuestionModel::roleNames() const
             {SolutionOpenRole, "solutionOpen"},
             {VideoLabelsRole, "videoLabels"}};
 }
+
+#include "moc_earlier_question_model.cpp"

@@ -65,3 +65,5 @@ void LessonCatalogModel::refresh(const Json &chapters, const std::vector<int> &c
     }
     syncRows(rows);
 }
+
+#include "moc_lesson_catalog_model.cpp"

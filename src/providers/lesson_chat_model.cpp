@@ -17,3 +17,5 @@ QHash<int, QByteArray> LessonChatModel::roleNames() const
 {
     return {{QuestionRole, "question"}, {AnswerRole, "answer"}};
 }
+
+#include "moc_lesson_chat_model.cpp"

@@ -17,3 +17,5 @@ QHash<int, QByteArray> LessonFollowUpModel::roleNames() const
 {
     return {{TextRole, "text"}, {IsTextRole, "isText"}};
 }
+
+#include "moc_lesson_follow_up_model.cpp"

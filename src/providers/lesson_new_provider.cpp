@@ -1023,3 +1023,5 @@ void LessonNewProvider::resetData()
     _showControl = false;
     cleanAiData();
 }
+
+#include "moc_lesson_new_provider.cpp"

@@ -585,3 +585,5 @@ QString LessonProvider::letter(int position)
 {
     return OptionLayoutPlan::label(position);
 }
+
+#include "moc_lesson_provider.cpp"

@@ -186,3 +186,5 @@ void ListProvider::toggleSelected(int index, const QString &material)
         selected.append(material);
     notifyListeners();
 }
+
+#include "moc_list_provider.cpp"

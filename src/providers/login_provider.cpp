@@ -95,3 +95,5 @@ void LoginProvider::exitTick(std::function<void()> done)
                 done();
         });
 }
+
+#include "moc_login_provider.cpp"

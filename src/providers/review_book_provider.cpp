@@ -245,3 +245,5 @@ bool ReviewBookProvider::toggleReason(int lesson, int question, const QString &l
     flags[json::str(label)] = on;
     return on;
 }
+
+#include "moc_review_book_provider.cpp"

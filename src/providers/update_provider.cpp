@@ -50,3 +50,5 @@ void UpdateProvider::changeIsShow(bool isDialogShown)
     _isDialogShown = isDialogShown;
     notifyListeners();
 }
+
+#include "moc_update_provider.cpp"

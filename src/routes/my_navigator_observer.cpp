@@ -124,3 +124,5 @@ void MyNavigatorObserver::chargeTick(const QString &type, const QString &page,
         qDebug().noquote() << QStringLiteral("pageTick==") + json::qs(json::dump(result));
     });
 }
+
+#include "moc_my_navigator_observer.cpp"

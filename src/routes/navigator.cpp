@@ -237,3 +237,5 @@ quint64 Navigator::openDialog(const QString &viewType, const QJSValue &propertie
 {
     return showDialog(viewType, properties.toVariant().toMap(), nullptr, jsCallback(onPopped));
 }
+
+#include "moc_navigator.cpp"

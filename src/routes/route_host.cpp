@@ -189,3 +189,5 @@ void RouteHost::mousePressEvent(QMouseEvent *event)
     }
     QQuickItem::mousePressEvent(event);
 }
+
+#include "moc_route_host.cpp"

@@ -272,3 +272,5 @@ Json Agent::readReply(QNetworkReply *reply, const QString &func, bool timedOut)
         return errorMap(-1, json::str(failure.text));
     }
 }
+
+#include "moc_agent.cpp"

@@ -595,3 +595,5 @@ bool AppUpdater::installApk(const QString &path)
     });
     return true;
 }
+
+#include "moc_app_updater.cpp"

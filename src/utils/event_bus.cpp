@@ -46,3 +46,5 @@ void EventBus::post(AppEventPtr event)
     QMetaObject::invokeMethod(
         this, [this, event] { Q_EMIT delivered(event); }, Qt::QueuedConnection);
 }
+
+#include "moc_event_bus.cpp"

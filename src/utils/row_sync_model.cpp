@@ -58,3 +58,5 @@ void RowSyncModel::rowsChanged(int first, int last, const QList<int> &roles)
     if (first <= last)
         Q_EMIT dataChanged(index(first), index(last), roles);
 }
+
+#include "moc_row_sync_model.cpp"

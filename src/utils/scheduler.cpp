@@ -54,3 +54,5 @@ ScheduledTimer *SystemScheduler::start(QObject *owner, std::chrono::milliseconds
 {
     return new QtTimer(owner, interval, repeating, std::move(fn));
 }
+
+#include "moc_scheduler.cpp"

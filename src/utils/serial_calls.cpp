@@ -56,3 +56,5 @@ void SerialCalls::ended(const QString &func, quint64 generation, const Json &res
     if (call.done && (!call.contextGiven || call.context))
         call.done(result);
 }
+
+#include "moc_serial_calls.cpp"

@@ -389,3 +389,5 @@ void FakeService::dispatch(QTcpSocket *socket, const Request &request)
     if (_fallback)
         _fallback(request, *exchange);
 }
+
+#include "moc_fake_service.cpp"

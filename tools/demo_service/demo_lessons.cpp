@@ -31,7 +31,7 @@ QString contentDir()
     return QStringLiteral(KALVO_SOURCE_DIR "/tools/demo_service/content");
 }
 
-QString mediaDir()
+QString sampleMediaDir()
 {
     return QStringLiteral(KALVO_SOURCE_DIR "/media");
 }
@@ -280,7 +280,7 @@ void DemoService::registerLessons()
                 exchange.reply(405, "method not allowed\n", "text/plain");
                 return;
             }
-            QFile file(mediaDir() + prefix.mid(int(qstrlen("/media"))) + name);
+            QFile file(sampleMediaDir() + prefix.mid(int(qstrlen("/media"))) + name);
             if (!plainName.match(name).hasMatch() || !file.open(QIODevice::ReadOnly)) {
                 exchange.reply(404, "not found (run scripts/make-sample-media)\n", "text/plain");
                 return;

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int replyDelayMs = 200;
+constexpr int reviewReplyDelayMs = 200;
 constexpr int fullLesson = 3;    // the lesson of 50 wrong questions
 constexpr int refusedLesson = 4; // its print requests are refused
 
@@ -176,10 +176,10 @@ void DemoService::registerReview()
     auto review = std::make_shared<ReviewStore>(_server);
     auto fail = [](FakeService::Exchange &x, const QString &func, int errorNumber,
                    const std::string &message) {
-        x.replyJson(FakeService::functionError(func, errorNumber, message, token()), 200, replyDelayMs);
+        x.replyJson(FakeService::functionError(func, errorNumber, message, token()), 200, reviewReplyDelayMs);
     };
     auto answer = [](FakeService::Exchange &x, const QString &func, const Json &data) {
-        x.replyJson(FakeService::functionReply(func, data, token()), 200, replyDelayMs);
+        x.replyJson(FakeService::functionReply(func, data, token()), 200, reviewReplyDelayMs);
     };
 
     _server.onFunc(QStringLiteral("reviewbook"), [=](const Json &param, FakeService::Exchange &x) {

@@ -43,3 +43,5 @@ void DemoService::logRequest(int index)
     std::printf("%s\n", line.toUtf8().constData());
     std::fflush(stdout);
 }
+
+#include "moc_demo_service.cpp"

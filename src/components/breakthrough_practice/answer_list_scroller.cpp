@@ -92,3 +92,5 @@ void AnswerListScroller::scroll()
     _glide.setEndValue(targetY(card->y(), height, minY, maxY));
     _glide.start();
 }
+
+#include "moc_answer_list_scroller.cpp"

@@ -119,3 +119,5 @@ void PracticeQuestionModel::toggleSolution(int row)
     if (_holder->toggleSolution(row))
         Q_EMIT opened(row);
 }
+
+#include "moc_practice_question_model.cpp"

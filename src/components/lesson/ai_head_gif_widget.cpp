@@ -132,3 +132,5 @@ void AiHeadGifWidget::cycleCompleted()
     else
         run(0, last, _currentRequest.count * frameMs);
 }
+
+#include "moc_ai_head_gif_widget.cpp"

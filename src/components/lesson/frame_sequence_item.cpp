@@ -324,3 +324,5 @@ void FrameSequenceItem::itemChange(ItemChange change, const ItemChangeData &valu
         scheduleTick(); // cancels the one pending
     }
 }
+
+#include "moc_frame_sequence_item.cpp"

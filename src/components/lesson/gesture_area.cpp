@@ -93,3 +93,5 @@ void GestureArea::itemChange(ItemChange change, const ItemChangeData &value)
         mouseUngrabEvent();
     QQuickItem::itemChange(change, value);
 }
+
+#include "moc_gesture_area.cpp"

@@ -144,3 +144,5 @@ void GestureRecognizer::doubleTapTimeout()
     _phase = Phase::Idle;
     Q_EMIT tapped(_firstTapAt);
 }
+
+#include "moc_gesture_recognizer.cpp"

@@ -286,3 +286,5 @@ QSGNode *GradientBorderPainter::updatePaintNode(QSGNode *old, UpdatePaintNodeDat
     node->generation = _layerRevision;
     return node;
 }
+
+#include "moc_gradient_border_painter.cpp"

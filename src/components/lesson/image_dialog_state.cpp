@@ -97,3 +97,5 @@ quint64 showImageDialog(const QString &imageUrl)
     return Navigator::instance().showDialog(QStringLiteral("ImageDialog"),
                                             {{QStringLiteral("imageUrl"), imageUrl}});
 }
+
+#include "moc_image_dialog_state.cpp"

@@ -91,3 +91,5 @@ QSGNode *NetworkPicture::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     node->setRect(QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted));
     return node;
 }
+
+#include "moc_network_picture.cpp"

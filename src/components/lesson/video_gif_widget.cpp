@@ -76,3 +76,5 @@ void VideoGifWidget::cycleCompleted()
     // The last frame stays on screen meanwhile; the wait dies with the view.
     _pause.start(this, std::chrono::milliseconds(pauseMs), [this] { _initAnimation(); });
 }
+
+#include "moc_video_gif_widget.cpp"

@@ -192,3 +192,5 @@ void AnswerResultState::notify()
     Q_EMIT changed();
     Q_EMIT frame();
 }
+
+#include "moc_answer_result_state.cpp"

@@ -59,3 +59,5 @@ void CountdownWidgetState::showAnswers()
 {
     ProviderCreate::get<LessonProvider>()->showAnswers(_index);
 }
+
+#include "moc_countdown_widget_state.cpp"

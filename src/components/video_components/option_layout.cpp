@@ -167,3 +167,5 @@ KALVO_SETTER(setMeasureSize, _measureSize, qreal)
 KALVO_SETTER(setPadding, _padding, qreal)
 KALVO_SETTER(setPictureExtra, _pictureExtra, qreal)
 #undef KALVO_SETTER
+
+#include "moc_option_layout.cpp"

@@ -196,3 +196,5 @@ QHash<int, QByteArray> QuestionIndicatorModel::roleNames() const
     return {{NumberRole, "number"}, {MarkRole, "mark"},       {FillRole, "fill"}, {BorderRole, "border"},
             {InkRole, "ink"},       {HasDashRole, "hasDash"}, {DashRole, "dash"}};
 }
+
+#include "moc_question_indicator.cpp"

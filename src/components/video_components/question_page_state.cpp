@@ -289,3 +289,5 @@ bool QuestionPageState::animating() const
 {
     return _shakeStart >= 0 || (_turnStart >= 0 && nowMs() - _turnStart < turnMs);
 }
+
+#include "moc_question_page_state.cpp"

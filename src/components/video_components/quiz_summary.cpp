@@ -6,7 +6,7 @@
 
 namespace {
 
-qint64 nowMs()
+qint64 summaryNowMs()
 {
     return Scheduler::instance().now().toMSecsSinceEpoch();
 }
@@ -158,7 +158,7 @@ void AnswerCompletedState::startCount()
 {
     if (_countStart >= 0)
         return;
-    _countStart = nowMs();
+    _countStart = summaryNowMs();
     Q_EMIT frame();
 }
 
@@ -166,18 +166,18 @@ int AnswerCompletedState::shownAccuracy() const
 {
     if (_countStart < 0)
         return 0;
-    const qreal t = motion::interval(qreal(nowMs() - _countStart), 0, countMs);
+    const qreal t = motion::interval(qreal(summaryNowMs() - _countStart), 0, countMs);
     return qRound(accuracy() * motion::easeOut(t));
 }
 
 bool AnswerCompletedState::counting() const
 {
-    return _countStart >= 0 && nowMs() - _countStart < countMs;
+    return _countStart >= 0 && summaryNowMs() - _countStart < countMs;
 }
 
 bool AnswerCompletedState::countDone() const
 {
-    return _countStart >= 0 && nowMs() - _countStart >= countMs;
+    return _countStart >= 0 && summaryNowMs() - _countStart >= countMs;
 }
 
 AnswerEveryState::AnswerEveryState(QObject *parent)
@@ -247,3 +247,5 @@ void AnswerEveryState::setInitialIndex(int index)
     if (!isKept())
         _initialIndex = index;
 }
+
+#include "moc_quiz_summary.cpp"

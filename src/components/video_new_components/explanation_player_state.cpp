@@ -92,3 +92,5 @@ void ExplanationPlayerState::_togglePlayPause()
     else
         _controller->play();
 }
+
+#include "moc_explanation_player_state.cpp"

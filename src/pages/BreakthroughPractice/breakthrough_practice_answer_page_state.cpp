@@ -126,3 +126,5 @@ void BreakthroughPracticeAnswerPageState::printTapped()
     }
     BreakthroughPracticePageState::printPractice(this, _practiceId, _type);
 }
+
+#include "moc_breakthrough_practice_answer_page_state.cpp"

@@ -447,3 +447,5 @@ void BreakthroughPracticePageState::printPractice(QObject *context, qint64 id, i
         PrintOutcome::send(context, QStringLiteral("exercisePrint"), params);
     }
 }
+
+#include "moc_breakthrough_practice_page_state.cpp"

@@ -126,3 +126,5 @@ QSGNode *PdfPageItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     node->setFiltering(QSGTexture::Linear);
     return node;
 }
+
+#include "moc_pdf_page_item.cpp"

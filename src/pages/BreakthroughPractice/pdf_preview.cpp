@@ -239,3 +239,5 @@ void PdfPreview::close()
     if (_dialogId != 0)
         Navigator::instance().removeRoute(_dialogId);
 }
+
+#include "moc_pdf_preview.cpp"

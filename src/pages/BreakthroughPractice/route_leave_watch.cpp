@@ -30,3 +30,5 @@ void RouteLeaveWatch::check(const NavRoute &route)
     if (_routeId != 0 && route.id == _routeId)
         Q_EMIT left();
 }
+
+#include "moc_route_leave_watch.cpp"

@@ -66,3 +66,5 @@ QHash<int, QByteArray> EarlierPageModel::roleNames() const
             {ExplanationUrlRole, "explanationUrl"},
             {QuestionsRole, "questions"}};
 }
+
+#include "moc_earlier_page_model.cpp"

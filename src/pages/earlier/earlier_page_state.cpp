@@ -607,3 +607,5 @@ bool EarlierPageState::holds(int index, MediaPlayer *player) const
 {
     return !_closed && player && itemPlayer(index) == player;
 }
+
+#include "moc_earlier_page_state.cpp"

@@ -171,3 +171,5 @@ void LessonListPageNewState::sliderDragEnded()
     if (MediaPlayer *player = shownController())
         player->play();
 }
+
+#include "moc_lesson_list_page_new_state.cpp"

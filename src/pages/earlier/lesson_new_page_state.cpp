@@ -113,3 +113,5 @@ void LessonNewPageState::startItemPlayers(int from, int to)
     releaseSlot(from + 1);
     _initController(to);
 }
+
+#include "moc_lesson_new_page_state.cpp"

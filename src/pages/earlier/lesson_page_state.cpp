@@ -17,3 +17,5 @@ void LessonPageState::catalogChoice()
         followChat(0);
     resetExercise(0);
 }
+
+#include "moc_lesson_page_state.cpp"

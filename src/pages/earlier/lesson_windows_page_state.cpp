@@ -62,3 +62,5 @@ void LessonWindowsPageState::sliderDragEnded()
     if (MediaPlayer *player = shownController())
         player->play();
 }
+
+#include "moc_lesson_windows_page_state.cpp"

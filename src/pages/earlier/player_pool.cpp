@@ -132,3 +132,5 @@ QList<int> PlayerPool::indexes() const
         list.append(i);
     return list;
 }
+
+#include "moc_player_pool.cpp"

@@ -307,3 +307,5 @@ void AiTeacherNewWidgetState::keyboardInsetChanged(qreal inset, qreal windowHeig
     _keyboardHeight = inset;
     Q_EMIT keyboardChanged();
 }
+
+#include "moc_ai_teacher_new_widget_state.cpp"

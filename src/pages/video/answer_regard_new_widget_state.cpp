@@ -125,3 +125,5 @@ void AnswerRegardNewWidgetState::chooseVideo(int position, int video)
         json::member(json::element(questionsOf(_index), size_t(position)), "question_video"), size_t(video));
     Q_EMIT playVideo(json::toVariant(seen));
 }
+
+#include "moc_answer_regard_new_widget_state.cpp"

@@ -101,3 +101,5 @@ void CountdownNewWidgetState::regardAnswer()
     item["selectedRegardAnswer"] = true;
     holder.changeVideoUrls(_index, item);
 }
+
+#include "moc_countdown_new_widget_state.cpp"

@@ -86,3 +86,5 @@ QHash<int, QByteArray> ExerciseQuestionModel::roleNames() const
             {SingleChoiceRole, "singleChoice"}, {OptionsRole, "options"},
             {ExplainsRole, "explains"},         {VideosRole, "videos"}};
 }
+
+#include "moc_exercise_question_model.cpp"

@@ -252,3 +252,5 @@ void ExerciseVideoState::longPressEnded()
     if (_player)
         _player->setRate(_speed);
 }
+
+#include "moc_exercise_video_state.cpp"

@@ -645,3 +645,5 @@ void LessonPageNewState::playExplanation(const Json &entry)
     properties.insert(QStringLiteral("titleIcon"), titleIcon);
     Navigator::instance().showDialog(QStringLiteral("ExerciseVideo"), properties, this);
 }
+
+#include "moc_lesson_page_new_state.cpp"

@@ -78,3 +78,5 @@ qint64 MediaLessonPlayer::duration() const
 {
     return _player->duration();
 }
+
+#include "moc_lesson_player.cpp"

@@ -141,3 +141,5 @@ void NewVideoItemState::sliderDragging(bool dragging)
     _isSliderDragging = dragging;
     emit changed();
 }
+
+#include "moc_new_video_item_state.cpp"

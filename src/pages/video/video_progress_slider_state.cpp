@@ -14,7 +14,7 @@
 
 namespace {
 
-LessonNewProvider &holder()
+LessonNewProvider &lessonHolder()
 {
     return *ProviderCreate::get<LessonNewProvider>();
 }
@@ -30,7 +30,7 @@ const QString ellipsis = QStringLiteral("...");
 
 VideoProgressSliderState::VideoProgressSliderState(QObject *parent) : QObject(parent)
 {
-    connect(&holder(), &LessonNewProvider::changed, this, &VideoProgressSliderState::followPlayback);
+    connect(&lessonHolder(), &LessonNewProvider::changed, this, &VideoProgressSliderState::followPlayback);
 }
 
 void VideoProgressSliderState::start()
@@ -38,7 +38,7 @@ void VideoProgressSliderState::start()
     if (_started)
         return;
     _started = true;
-    const LessonNewProvider &lesson = holder();
+    const LessonNewProvider &lesson = lessonHolder();
     _timePoints.assign(1, 0.0);
     _chapterNames.clear();
     _chapterItemCounts.clear();
@@ -192,7 +192,7 @@ void VideoProgressSliderState::setCarouselPage(int page)
 
 void VideoProgressSliderState::followPlayback()
 {
-    const LessonNewProvider &lesson = holder();
+    const LessonNewProvider &lesson = lessonHolder();
     const bool shown = lesson.showControl();
     const double before = _sliderValue;
     const bool shownBefore = _controlsShown;
@@ -259,7 +259,7 @@ void VideoProgressSliderState::_skipToSnapPoint()
 {
     if (_targetIndex < 0 || size_t(_targetIndex) >= _itemTypes.size())
         return;
-    holder().changePage(_targetIndex);
+    lessonHolder().changePage(_targetIndex);
     emit seek(_itemTypes[size_t(_targetIndex)] == QLatin1String("video") ? _targetOffset : 0.0);
 }
 
@@ -303,7 +303,7 @@ void VideoProgressSliderState::change(double v)
     if (x <= 0)
         x = 0;
     _isDragging = true;
-    holder().updateControl(true, false);
+    lessonHolder().updateControl(true, false);
     emit dragging(true);
     _showPreview = true;
     emit changed();
@@ -321,7 +321,7 @@ void VideoProgressSliderState::changeEnd(double v)
     _dragStarted = false;
     _skipToSnapPoint();
     Scheduler::instance().after(this, dragEndReset, [this, v] {
-        holder().updateControl(false);
+        lessonHolder().updateControl(false);
         _isDragging = false;
         _sliderValue = v;
         emit dragging(false);
@@ -330,3 +330,5 @@ void VideoProgressSliderState::changeEnd(double v)
         emit changed();
     });
 }
+
+#include "moc_video_progress_slider_state.cpp"

@@ -10,3 +10,5 @@ QString VideoTimeText::_formatDuration(double milliseconds)
     const QString minutesSeconds = two(total / 60 % 60) + u':' + two(total % 60);
     return hours > 0 ? two(hours) + u':' + minutesSeconds : minutesSeconds;
 }
+
+#include "moc_video_time_text.cpp"

@@ -1468,3 +1468,4 @@ QList<HtmlLayout::ObjectBox> HtmlLayout::pictureBoxes()
 }
 
 #include "html_layout.moc"
+#include "moc_html_layout.cpp"

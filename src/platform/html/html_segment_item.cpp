@@ -126,3 +126,5 @@ void HtmlSegmentItem::mouseUngrabEvent()
 {
     _pressedTarget.clear();
 }
+
+#include "moc_html_segment_item.cpp"

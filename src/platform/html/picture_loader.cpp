@@ -140,3 +140,5 @@ void PictureLoader::clear()
     for (QNetworkReply *reply : replies)
         reply->abort();
 }
+
+#include "moc_picture_loader.cpp"

@@ -424,3 +424,4 @@ void TexRenderer::restartEngine()
 }
 
 #include "tex_renderer.moc"
+#include "moc_tex_renderer.cpp"

@@ -621,3 +621,5 @@ void MediaPlayer::setCompleted(bool completed)
         emit completedChanged(completed);
     }
 }
+
+#include "moc_media_player.cpp"

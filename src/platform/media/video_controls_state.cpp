@@ -209,3 +209,5 @@ void VideoControlsState::hideIfIdle()
     else
         armHide();
 }
+
+#include "moc_video_controls_state.cpp"

@@ -853,3 +853,5 @@ void VideoView::backgroundCheck()
     if (hidden && _player->isPlaying())
         _player->pause();
 }
+
+#include "moc_video_view.cpp"
