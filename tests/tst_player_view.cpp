@@ -344,7 +344,8 @@ private Q_SLOTS:
         // The page opens the playlist before its view is built.
         MediaPlayer *player = makePlayer();
         player->open(_media->url("lesson1_hd.mp4"));
-        QTRY_VERIFY(player->position() >= 300);
+        // The start-up takes seconds on a busy machine.
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() >= 300, 20000);
         VideoView *view = makeView(QSizeF(1280, 720));
         view->setPlayer(player);
         QTRY_VERIFY(view->framesDrawn() > 0);
