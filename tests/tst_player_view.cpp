@@ -6,12 +6,14 @@
 #include "platform/media/video_view.h"
 #include "platform/wake_lock.h"
 #include "tst_player_media.h"
+#include "tests/support/manual_scheduler.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <clocale>
@@ -344,7 +346,8 @@ private Q_SLOTS:
         // The page opens the playlist before its view is built.
         MediaPlayer *player = makePlayer();
         player->open(_media->url("lesson1_hd.mp4"));
-        QTRY_VERIFY(player->position() >= 300);
+        // The start-up takes seconds on a busy machine.
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() >= 300, 20000);
         VideoView *view = makeView(QSizeF(1280, 720));
         view->setPlayer(player);
         QTRY_VERIFY(view->framesDrawn() > 0);
@@ -383,6 +386,28 @@ private Q_SLOTS:
         other->open(_media->url("lesson2_hd.mp4"));
         second->setPlayer(other);
         QTRY_VERIFY(near(grab().pixelColor(100, 360), lesson2Color));
+    }
+
+    void videoUpAfterItsOutputChangedIsLeftAlone()
+    {
+        // A view is added to a player that plays: the video's output changes under it, and the
+        // player watches for the video to come up again.
+        ManualScheduler scheduler;
+        MediaPlayer *player = makePlayer();
+        player->setPlaylistMode(MediaPlayer::PlaylistMode::Single);
+        player->open(_media->url("lesson1_hd.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() >= 300, 20000);
+        VideoView *view = makeView(QSizeF(1280, 720));
+        view->setPlayer(player);
+        // The picture comes up (should mpv stall on its own meanwhile, the watch restarts it); a
+        // few frames on, mpv has reported its output up, and the watch stands down.
+        for (int i = 0; i < 3 && !QTest::qWaitFor([&] { return view->framesDrawn() > 5; }, 5000); ++i)
+            scheduler.advance(std::chrono::milliseconds(1500));
+        QVERIFY(view->framesDrawn() > 5);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("video stalled after its output changed")));
+        scheduler.advance(std::chrono::seconds(10));
+        QCOMPARE(scheduler.activeTimers(), 0);
+        QVERIFY(player->isPlaying());
     }
 
     void releaseWhileShown_data()

@@ -3,12 +3,15 @@
 #include "platform/wake_lock.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QUrl>
 #include <cmath>
 #include <mpv/client.h>
 #include <mutex>
 
 namespace {
+
+Q_LOGGING_CATEGORY(mediaLog, "kalvo.media")
 
 enum Observed : quint64 {
     PropPause = 1,
@@ -20,12 +23,20 @@ enum Observed : quint64 {
     PropSpeed,
     PropWidth,
     PropHeight,
+    PropVideoTrack,
+    PropVideoOutputUp,
 };
 
 // Command replies carry a tag: loads carry their sequence number above this bit.
 constexpr quint64 loadTag = quint64(1) << 62;
 // Replies to setting "pause" carry the value set.
 constexpr quint64 pauseTag = quint64(1) << 61;
+static_assert(!(MpvCore::videoChosenReply & (loadTag | pauseTag | 1)));
+
+// A video whose output has changed is up again within this, or taken for stalled; it is
+// restarted at most so many times.
+constexpr std::chrono::milliseconds videoComesUpWithin{1500};
+constexpr int videoRestartsAtMost = 3;
 
 // What a lean player changes, with its lean value and mpv's own. With the cache on (it is, for
 // network streams) mpv reads ahead the larger of the two durations.
@@ -135,6 +146,8 @@ void MediaPlayer::attach(std::shared_ptr<MpvCore> core, const QString &error)
     mpv_observe_property(h, PropSpeed, "speed", MPV_FORMAT_DOUBLE);
     mpv_observe_property(h, PropWidth, "dwidth", MPV_FORMAT_INT64);
     mpv_observe_property(h, PropHeight, "dheight", MPV_FORMAT_INT64);
+    mpv_observe_property(h, PropVideoTrack, "vid", MPV_FORMAT_INT64);
+    mpv_observe_property(h, PropVideoOutputUp, "vo-configured", MPV_FORMAT_FLAG);
     mpv_set_wakeup_callback(h, &MediaPlayer::wakeup, this);
     const std::vector<Deferred> deferred = std::exchange(_deferred, {});
     for (const Deferred &d : deferred)
@@ -414,6 +427,8 @@ void MediaPlayer::handleEvent(const mpv_event &event)
         if ((event.reply_userdata & pauseTag) && event.error >= 0) {
             _mpvPaused = (event.reply_userdata & 1) != 0;
             setPlaying();
+        } else if (event.reply_userdata == MpvCore::videoChosenReply && event.error >= 0) {
+            watchVideo();
         }
         break;
     case MPV_EVENT_COMMAND_REPLY:
@@ -515,6 +530,12 @@ void MediaPlayer::handleProperty(quint64 id, const void *data, int format)
                 setCompleted(false);
         }
         break;
+    case PropVideoTrack: _hasVideoTrack = format == MPV_FORMAT_INT64 && has; break;
+    case PropVideoOutputUp:
+        _videoOutputUp = flag();
+        if (_videoOutputUp)
+            stopWatchingVideo();
+        break;
     case PropSpeed:
         if (has && number() != _rate) {
             _rate = number();
@@ -557,6 +578,51 @@ void MediaPlayer::reachedEnd()
         load(_index + 1, _wantPlay);
     else if (_mode == PlaylistMode::Loop)
         load(0, _wantPlay);
+}
+
+// A view has changed the video's output and chosen the track again (MpvCore::chooseVideoAgain).
+// mpv then builds the video anew, and now and then (0.35, when the track's choice comes before
+// mpv has run the refresh seek that the new output asked for) its decoder gets no data again: no
+// output is configured, the sound waits for the picture, the position stands still, with no end.
+// A video not up again in a moment is restarted with a seek to where it stands, which resets the
+// decoders and feeds them anew; the position it shows stays.
+void MediaPlayer::watchVideo()
+{
+    stopWatchingVideo();
+    if (!videoMeantToShow())
+        return;
+    _videoWatchLoad = _loadSeq;
+    _videoRestarts = 0;
+    _videoWatch = Scheduler::instance().after(this, videoComesUpWithin, [this] { checkVideo(); });
+}
+
+// A file past its start, with a video track, to play on.
+bool MediaPlayer::videoMeantToShow() const
+{
+    return _state == State::Ready && _fileLoaded && !_loading && _wantPlay && !_atEnd && _hasVideoTrack;
+}
+
+void MediaPlayer::checkVideo()
+{
+    stopWatchingVideo();
+    if (_videoOutputUp || _loadSeq != _videoWatchLoad || !videoMeantToShow())
+        return;
+    ++_videoRestarts;
+    qCWarning(mediaLog).nospace() << "media player: the video stalled after its output changed; "
+                                  << "restarting it at " << _position << " ms (" << _videoRestarts << " of "
+                                  << videoRestartsAtMost << ")";
+    command({"seek", QByteArray::number(double(_position) / 1000.0, 'f', 3), "absolute+exact"});
+    if (_videoRestarts < videoRestartsAtMost)
+        _videoWatch = Scheduler::instance().after(this, videoComesUpWithin, [this] { checkVideo(); });
+}
+
+void MediaPlayer::stopWatchingVideo()
+{
+    if (ScheduledTimer *timer = _videoWatch.data()) {
+        _videoWatch = nullptr;
+        timer->cancel();
+        timer->deleteLater();
+    }
 }
 
 void MediaPlayer::reportError(const QString &message)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/media/mpv_core.h"
+#include "utils/scheduler.h"
 
 #include <QByteArrayList>
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QSize>
 #include <QStringList>
@@ -169,6 +171,10 @@ private:
     void handleProperty(quint64 id, const void *data, int format);
     void reachedEnd();
     void reportError(const QString &message);
+    void watchVideo();
+    bool videoMeantToShow() const;
+    void checkVideo();
+    void stopWatchingVideo();
 
     void setPlaying();
     void setPosition(qint64 ms);
@@ -209,6 +215,13 @@ private:
     bool _seeking = false;
     bool _pausedForCache = false;
     bool _atEnd = false;
+    bool _hasVideoTrack = false;
+    bool _videoOutputUp = false;
+
+    // The watch over the video after its output changed (see watchVideo()).
+    QPointer<ScheduledTimer> _videoWatch;
+    quint64 _videoWatchLoad = 0;
+    int _videoRestarts = 0;
 
     bool _playing = false;
     qint64 _position = 0;

@@ -123,6 +123,14 @@ std::shared_ptr<MpvCore> MpvCore::create(const Settings &settings, const char **
     });
 }
 
+void MpvCore::chooseVideoAgain()
+{
+    const char *none = "no";
+    const char *chosen = "auto";
+    mpv_set_property_async(_handle, 0, "vid", MPV_FORMAT_STRING, &none);
+    mpv_set_property_async(_handle, videoChosenReply, "vid", MPV_FORMAT_STRING, &chosen);
+}
+
 int MpvCore::instances()
 {
     return liveInstances;

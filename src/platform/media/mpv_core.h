@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -46,6 +47,15 @@ public:
     // libmpv allows one render context per player: the first view to claim it draws.
     bool claimRender() { return _settings.videoOutput && !_renderClaimed.exchange(true); }
     void unclaimRender() { _renderClaimed = false; }
+
+    // A change of video output under a file can leave the video stalled (the new output never
+    // configured, and with no sound nothing plays on): the video track is chosen again after it,
+    // which builds the video anew. Asynchronous: the render thread calls it and must not wait for
+    // mpv, which may be waiting for it. The reply to the last request, on the handle's own event
+    // queue, carries `videoChosenReply`: the media player reading it watches for the video to come
+    // up again (and restarts it when it does not).
+    void chooseVideoAgain();
+    static constexpr std::uint64_t videoChosenReply = std::uint64_t(1) << 60;
 
 private:
     MpvCore(mpv_handle *handle, const Settings &settings) : _handle(handle), _settings(settings) {}

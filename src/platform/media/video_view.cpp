@@ -189,15 +189,6 @@ void main()
 }
 )";
 
-// A change of video output can leave the video stalled (the new output never configured, and
-// with no sound nothing plays on): the video track is chosen again, which builds it anew.
-// Asynchronous: the render thread must not wait for mpv, which may be waiting for it.
-void chooseVideoAgain(mpv_handle *h)
-{
-    for (const char *track : {"no", "auto"})
-        mpv_set_property_async(h, 0, "vid", MPV_FORMAT_STRING, &track);
-}
-
 // Render contexts let go of while mpv's video output still draws through them. Freeing one then
 // waits until mpv has taken that output down, tens to hundreds of milliseconds in which the
 // window draws nothing, and the UI thread, syncing with the window at its next frame, stands
@@ -326,7 +317,7 @@ private:
         // Once this returns libmpv calls nothing of ours any more.
         mpv_render_context_free(context);
         core->unclaimRender();
-        chooseVideoAgain(core->handle());
+        core->chooseVideoAgain();
     }
 
     QQuickWindow *_window;
@@ -660,7 +651,7 @@ private:
     void setVideoOutput(const char *vo)
     {
         mpv_set_property_async(_core->handle(), 0, "vo", MPV_FORMAT_STRING, &vo);
-        chooseVideoAgain(_core->handle());
+        _core->chooseVideoAgain();
     }
 
     void detach()
