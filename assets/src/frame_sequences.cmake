@@ -41,18 +41,5 @@ add_custom_command(OUTPUT ${frame_outputs}
   COMMENT "Drawing the frame sequences"
   VERBATIM)
 
-# Into the resources, under ":/assets/images/...". As a source file the frames would make
-# tens of megabytes of C++ to compile; rcc writes them straight into an object file instead,
-# which every program linking the assets takes in (a static library would drop it).
-set(frame_entries "")
-foreach(output ${frame_outputs})
-  file(RELATIVE_PATH alias ${CMAKE_CURRENT_BINARY_DIR} ${output})
-  string(APPEND frame_entries "    <file alias=\"${alias}\">${output}</file>\n")
-endforeach()
-set(frame_qrc ${CMAKE_CURRENT_BINARY_DIR}/frame_sequences.qrc)
-file(CONFIGURE OUTPUT ${frame_qrc}
-  CONTENT "<RCC>\n  <qresource prefix=\"/\">\n${frame_entries}  </qresource>\n</RCC>\n")
-qt_add_big_resources(frame_objects ${frame_qrc} OPTIONS --no-compress)
-add_custom_target(frame_sequence_objects DEPENDS ${frame_objects})
-add_dependencies(kalvo_assets frame_sequence_objects)
-target_sources(kalvo_assets INTERFACE ${frame_objects})
+# Into the resources, under ":/assets/images/...", uncompressed.
+kalvo_add_resource_object(frame_sequences FILES ${frame_outputs} OPTIONS --no-compress)
