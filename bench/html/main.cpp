@@ -421,7 +421,7 @@ void listFigures(int rounds, int only, const QString &shot, QSize size)
     view.show();
     // What the application prepares after its first frame: the formulas, the cards' types, and
     // what the first cards would make on this thread.
-    ViewWarmUp::start(view.engine());
+    ViewWarmUp::start(view.engine(), &view);
     const int warmUpCount = int(TexRenderer::warmUpFormulas().size());
     QElapsedTimer w;
     w.start();

@@ -78,7 +78,7 @@ int exec(QGuiApplication &app, const std::function<void(QQuickWindow *)> &onRoot
         QObject::connect(
             window, &QQuickWindow::frameSwapped, window,
             [window, fatal, &engine] {
-                ViewWarmUp::start(&engine);
+                ViewWarmUp::start(&engine, window);
                 Startup::checkMedia(window, [window, fatal](const QString &message) {
                     fatal(message);
                     window->hide();

@@ -13,8 +13,11 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace ViewWarmUp {
 
@@ -40,6 +43,10 @@ const char16_t sampleText[] =
 struct Steps
 {
     QPointer<QQmlEngine> engine;
+    // Holds the views the warm-up makes, wholly left of the window: the window draws them, so its
+    // render thread loads the fonts and builds the shaders the first cards draw with, but they
+    // are never seen.
+    QPointer<QQuickItem> stage;
     // Kept for the engine's life: a compiled type stays in its cache while a component holds it.
     QList<QPointer<QQmlComponent>> components;
     QList<std::function<void()>> todo; // one a turn, in order
@@ -56,6 +63,7 @@ Steps &steps()
 
 void runStep();
 void finish();
+void drop();
 
 // One step a turn of the event loop, so that no turn is held up for long.
 void postStep()
@@ -68,7 +76,7 @@ void runStep()
 {
     if (!steps().engine) { // ended meanwhile
         steps().todo.clear();
-        finish();
+        drop();
         return;
     }
     if (steps().todo.isEmpty())
@@ -97,17 +105,45 @@ void measureSteps(const QString &family, qreal pixelSize)
 QObject *make(const char *path, const QVariantMap &properties)
 {
     for (const QPointer<QQmlComponent> &component : steps().components) {
-        if (component && component->url().path().endsWith(QLatin1String(path)) && component->isReady())
-            return component->createWithInitialProperties(properties, steps().engine->rootContext());
+        if (component && component->url().path().endsWith(QLatin1String(path)) && component->isReady()) {
+            QObject *view = component->createWithInitialProperties(properties, steps().engine->rootContext());
+            if (auto *item = qobject_cast<QQuickItem *>(view); item && steps().stage)
+                item->setParentItem(steps().stage);
+            return view;
+        }
     }
     return nullptr;
 }
 
+// The views go once the window has drawn them laid out: after two frames, as the first may
+// have been taken from the scene before they were.
 void finish()
+{
+    QQuickItem *stage = steps().stage;
+    QQuickWindow *window = stage ? stage->window() : nullptr;
+    if (!window || !window->isExposed()) {
+        drop();
+        return;
+    }
+    auto frames = std::make_shared<int>(0);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, stage,
+        [window, frames] {
+            if (++*frames < 2)
+                window->update();
+            else
+                drop();
+        },
+        Qt::QueuedConnection);
+    window->update();
+}
+
+void drop()
 {
     for (const QPointer<QObject> &view : steps().views)
         delete view.data();
     steps().views.clear();
+    delete steps().stage.data();
     steps().finished = true;
 }
 
@@ -135,6 +171,18 @@ void viewSteps()
                                                               formulas.value(3), formulas.value(4)}}});
         };
     }
+    // A whole card of the review book over them: the frame, the labels and the fonts they are
+    // drawn in, for the window to draw.
+    steps().todo << [=] {
+        steps().views << make(cardTypes[3], {{QStringLiteral("width"), width},
+                                             {QStringLiteral("day"), QStringLiteral("2026-03-04")},
+                                             {QStringLiteral("source"), QString::fromUtf16(sampleText).left(12)},
+                                             {QStringLiteral("knowledge"), QString::fromUtf16(sampleText).mid(12, 8)},
+                                             {QStringLiteral("stem"), QStringLiteral("<tex>") + formulas.value(5) +
+                                                                          QStringLiteral("</tex>")},
+                                             {QStringLiteral("options"), QStringList{formulas.value(6)}},
+                                             {QStringLiteral("stars"), 3}});
+    };
     steps().todo << [] {
         QObject *stem = steps().views.value(0);
         auto *layout = stem ? stem->property("htmlLayout").value<HtmlLayout *>() : nullptr;
@@ -165,11 +213,18 @@ void beginWhenCompiled()
 
 } // namespace
 
-void start(QQmlEngine *engine)
+void start(QQmlEngine *engine, QQuickWindow *window)
 {
     if (!steps().components.isEmpty())
         return;
     steps().engine = engine;
+    if (window) {
+        auto *stage = new QQuickItem(window->contentItem());
+        stage->setObjectName(QStringLiteral("viewWarmUpStage"));
+        stage->setEnabled(false);
+        stage->setX(-2 * ScreenUtil::instance().w(1500) - 100); // as wide as the widest view it holds, twice
+        steps().stage = stage;
+    }
     TexRenderer::instance().warmUp();
     for (const char *path : cardTypes) {
         const QUrl url(QStringLiteral("qrc:/qt/qml/Kalvo/") + QLatin1String(path));
