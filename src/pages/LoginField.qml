@@ -20,12 +20,16 @@ TextField {
     verticalAlignment: TextInput.AlignVCenter
     selectByMouse: true
 
-    background: Rectangle {
-        radius: height / 2
-        color: field.activeFocus ? "#33FFFFFF" : "#1FFFFFFF"
-        border.width: Math.max(1, 2 * field.dx)
-        border.color: field.activeFocus ? "#F2FFFFFF" : "#59FFFFFF"
-        Behavior on border.color { ColorAnimation { duration: 150 } }
+    // A pill with a border, drawn by one shader (see login_field.frag).
+    background: ShaderEffect {
+        objectName: "fieldOutline"
+        property size boxSize: Qt.size(width, height)
+        property real radius: height / 2
+        property real borderWidth: Math.max(1, 2 * field.dx)
+        property color fillColor: field.activeFocus ? "#33FFFFFF" : "#1FFFFFFF"
+        property color borderColor: field.activeFocus ? "#F2FFFFFF" : "#59FFFFFF"
+        Behavior on borderColor { ColorAnimation { duration: 150 } }
+        fragmentShader: "qrc:/kalvo/shaders/pages/login_field.frag.qsb"
 
         Image {
             anchors.left: parent.left

@@ -34,6 +34,7 @@ qt_add_shaders(kalvo_ui "login_shaders" PREFIX "/kalvo/shaders" GLSL "300es,150,
   pages/login_frosted.frag
   pages/login_frosted_inside.frag
   pages/login_frosted_blur.frag
+  pages/login_field.frag
 )
 # The review book: its page state with the lessons, cards and answers, and its views.
 target_sources(kalvo_core PRIVATE pages/review_book_page_state.h pages/review_book_page_state.cpp)
