@@ -56,9 +56,12 @@ Item {
         height: width
         anchors.centerIn: parent
         source: "qrc:/assets/images/clock_face.png"
+        // Decoded at the size drawn: sampled through mipmaps, the face cost the software
+        // renderer about 4 ms on every frame of the sign-in page.
+        sourceSize.width: Math.max(1, Math.ceil(width))
+        sourceSize.height: Math.max(1, Math.ceil(height))
         fillMode: Image.PreserveAspectFit
         smooth: true
-        mipmap: true
     }
     Hand {
         objectName: "secondHand"
