@@ -52,6 +52,7 @@ struct Steps
     QList<std::function<void()>> todo; // one a turn, in order
     QList<QPointer<QObject>> views;    // made by the warm-up, deleted once the stem is laid out
     bool begun = false;
+    bool finishing = false; // the views wait for their last frames
     bool finished = false;
 };
 
@@ -119,6 +120,9 @@ QObject *make(const char *path, const QVariantMap &properties)
 // have been taken from the scene before they were.
 void finish()
 {
+    if (steps().finishing || steps().finished) // a layout can tell of its end more than once
+        return;
+    steps().finishing = true;
     QQuickItem *stage = steps().stage;
     QQuickWindow *window = stage ? stage->window() : nullptr;
     if (!window || !window->isExposed()) {
@@ -143,7 +147,8 @@ void drop()
     for (const QPointer<QObject> &view : steps().views)
         delete view.data();
     steps().views.clear();
-    delete steps().stage.data();
+    if (QQuickItem *stage = steps().stage)
+        stage->deleteLater(); // this may be running in a call the stage received
     steps().finished = true;
 }
 
