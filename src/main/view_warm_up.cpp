@@ -62,6 +62,12 @@ Steps &steps()
     return s;
 }
 
+// The width the warm-up's views are made at, that of a question page's cards.
+qreal viewWidth()
+{
+    return ScreenUtil::instance().w(1500);
+}
+
 void runStep();
 void finish();
 void drop();
@@ -135,7 +141,7 @@ void finish()
         [window, frames] {
             if (++*frames < 2)
                 window->update();
-            else
+            else if (*frames == 2) // the stage may see one more before it goes
                 drop();
         },
         Qt::QueuedConnection);
@@ -159,7 +165,7 @@ void drop()
 void viewSteps()
 {
     const QStringList formulas = TexRenderer::warmUpFormulas();
-    const qreal width = ScreenUtil::instance().w(1500);
+    const qreal width = viewWidth();
     steps().todo << [=] {
         steps().views << make(
             cardTypes[0], {{QStringLiteral("width"), width},
@@ -227,7 +233,7 @@ void start(QQmlEngine *engine, QQuickWindow *window)
         auto *stage = new QQuickItem(window->contentItem());
         stage->setObjectName(QStringLiteral("viewWarmUpStage"));
         stage->setEnabled(false);
-        stage->setX(-2 * ScreenUtil::instance().w(1500) - 100); // as wide as the widest view it holds, twice
+        stage->setX(-2 * viewWidth() - 100); // its views' width away from the window's left edge, and more
         steps().stage = stage;
     }
     TexRenderer::instance().warmUp();
