@@ -20,13 +20,15 @@ Item {
         onTriggered: clockState.tick()
     }
 
+    // Decoded at the width drawn, so sampled without mipmaps: the software renderer spent
+    // about 70 ms of the first frame on building the hands' mipmaps.
     component Hand: Image {
         required property real length
         required property real dx
         width: length * dx
         height: implicitWidth > 0 ? width * implicitHeight / implicitWidth : 0
+        sourceSize.width: Math.max(1, Math.ceil(width))
         smooth: true
-        mipmap: true
         antialiasing: true
     }
 
