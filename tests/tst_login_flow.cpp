@@ -8,6 +8,7 @@
 #include "components/toast.h"
 #include "dilog/custom_dialog.h"
 #include "main/application.h"
+#include "platform/window_manager.h"
 #include "pages/index_state.h"
 #include "pages/login_page_state.h"
 #include "providers/login_provider.h"
@@ -178,6 +179,8 @@ private Q_SLOTS:
         QVERIFY(!engine->rootObjects().isEmpty());
         window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
         QVERIFY(window);
+        if (QTest::currentTestFunction() == QLatin1String("theWindowWaitsForTheFirstPicture"))
+            return; // it shows the window itself
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QTRY_COMPARE(Navigator::instance().topName(), QStringLiteral("login"));
@@ -195,6 +198,32 @@ private Q_SLOTS:
         demo.reset();
         clock.reset();
         settings.reset();
+    }
+
+    // The first picture is decoded in the background while the page is made; the window is
+    // shown only once it is in, so the first frame holds the whole page. The picture behind
+    // is asked for after it (asked for together, it was decoded first).
+    void theWindowWaitsForTheFirstPicture()
+    {
+        QQuickItem *front = named("foregroundLayer");
+        QQuickItem *picture =
+            front ? front->findChild<QQuickItem *>(QStringLiteral("slidePicture")) : nullptr;
+        QVERIFY(picture);
+        QCOMPARE(picture->property("status").toInt(), 2); // Image.Loading
+        QQuickItem *behind = named("backgroundLayer")->findChild<QQuickItem *>(QStringLiteral("slidePicture"));
+        QVERIFY(behind);
+        QVERIFY(behind->property("source").toUrl().isEmpty());
+        int statusWhenShown = -1;
+        QObject watching; // ends with the test
+        connect(window, &QWindow::visibleChanged, &watching,
+                [&] { statusWhenShown = picture->property("status").toInt(); });
+        WindowManager::instance().attach(window);
+        Application::showWhenReady(window);
+        QVERIFY(!window->isVisible());
+        QTRY_VERIFY(window->isVisible());
+        QCOMPARE(statusWhenShown, 1); // Image.Ready
+        QTRY_VERIFY(!behind->property("source").toUrl().isEmpty());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
     }
 
     void signInAndOut()

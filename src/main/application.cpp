@@ -12,6 +12,8 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QMetaProperty>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -19,11 +21,71 @@
 #include <cstdio>
 #include <memory>
 
+namespace {
+
+// A view that loads what its first frame shows in the background tells of it with
+// "readyToShow"; the window is also shown should the view go first.
+class ShowWhenReady : public QObject
+{
+    Q_OBJECT
+public:
+    static void start(QQuickWindow *window)
+    {
+        const NavEntry *top = Navigator::instance().top();
+        QObject *view = top ? top->view.data() : nullptr;
+        const QMetaObject *type = view ? view->metaObject() : nullptr;
+        const int index = type ? type->indexOfProperty("readyToShow") : -1;
+        const QMetaProperty ready = index >= 0 ? type->property(index) : QMetaProperty();
+        if (!ready.hasNotifySignal() || ready.read(view).toBool())
+            WindowManager::instance().show();
+        else
+            new ShowWhenReady(view, ready, window);
+    }
+
+private:
+    ShowWhenReady(QObject *view, const QMetaProperty &ready, QObject *parent)
+        : QObject(parent), _view(view), _ready(ready)
+    {
+        connect(view, &QObject::destroyed, this, &ShowWhenReady::show);
+        connect(view, ready.notifySignal(), this, metaObject()->method(metaObject()->indexOfSlot("check()")));
+    }
+
+    void show()
+    {
+        if (_shown)
+            return;
+        _shown = true;
+        WindowManager::instance().show();
+        deleteLater();
+    }
+
+private slots:
+    void check()
+    {
+        if (_view && _ready.read(_view).toBool())
+            show();
+    }
+
+private:
+    QPointer<QObject> _view;
+    QMetaProperty _ready;
+    bool _shown = false;
+};
+
+} // namespace
+
 namespace Application {
 
 void prepareProcess()
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // Qt sizes the atlas of small pictures by the screen (2048 x 2048 for 1920 x 1080), and a
+    // software renderer clears all of it before the first frame; our icons and buttons fill
+    // part of 1024 x 1024, and a picture that finds no room has a texture of its own.
+    if (!qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH") && !qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT")) {
+        qputenv("QSG_ATLAS_WIDTH", "1024");
+        qputenv("QSG_ATLAS_HEIGHT", "1024");
+    }
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     Fonts::registerFamilies();
 }
@@ -86,7 +148,7 @@ int exec(QGuiApplication &app, const std::function<void(QQuickWindow *)> &onRoot
             },
             Qt::SingleShotConnection);
         WindowManager::instance().attach(window);
-        WindowManager::instance().show();
+        showWhenReady(window);
     };
     Startup::run(Startup::platformServices(showRootView), fatal);
     const int code = app.exec();
@@ -96,6 +158,11 @@ int exec(QGuiApplication &app, const std::function<void(QQuickWindow *)> &onRoot
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Agent::instance().abortAll();
     return exitCode != 0 ? exitCode : code;
+}
+
+void showWhenReady(QQuickWindow *window)
+{
+    ShowWhenReady::start(window);
 }
 
 void endEngine(std::unique_ptr<QQmlApplicationEngine> engine)
@@ -112,3 +179,5 @@ void endEngine(std::unique_ptr<QQmlApplicationEngine> engine)
 }
 
 } // namespace Application
+
+#include "application.moc"

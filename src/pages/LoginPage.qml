@@ -10,11 +10,15 @@ Item {
     readonly property real dx: width / 1920
     readonly property real dy: height / 1080
     property alias pageState: loginState
+    // The window shows the page once its first picture is in, so that its first frame holds
+    // the whole page.
+    readonly property bool readyToShow: foregroundLayer.pictureSettled
+    // The picture behind is asked for once the first is in: asked for together, the two were
+    // decoded one after the other, the one behind first.
+    property bool firstPictureIn: false
+    onReadyToShowChanged: if (readyToShow) firstPictureIn = true
 
-    Component.onCompleted: {
-        foregroundLayer.decodeAtOnce = false // its first picture is in
-        updateStrip.startUpdater()
-    }
+    Component.onCompleted: updateStrip.startUpdater()
 
     // The back action: refused, unless it is the second within a second (then we leave).
     function handleBack() {
@@ -97,7 +101,6 @@ Item {
             sourceLine: loginState.slogans[loginState.foregroundSloganIndex][1]
             pictureScale: loginState.scaleAt(page.foregroundProgress)
             fade: loginState.opacityAt(page.foregroundProgress)
-            decodeAtOnce: true
         }
         LoginSlideLayer {
             id: backgroundLayer
@@ -116,7 +119,7 @@ Item {
             }
             dx: page.dx
             dy: page.dy
-            source: "qrc:/" + loginState.backgroundImages[loginState.backgroundIndex]
+            source: page.firstPictureIn ? "qrc:/" + loginState.backgroundImages[loginState.backgroundIndex] : ""
             slogan: loginState.slogans[loginState.backgroundSloganIndex][0]
             sourceLine: loginState.slogans[loginState.backgroundSloganIndex][1]
             pictureScale: loginState.scaleAt(page.backgroundProgress)

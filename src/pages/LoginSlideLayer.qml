@@ -5,10 +5,6 @@ import QtQuick
 Item {
     id: layer
     property url source
-    // Decode the picture on the user-interface thread: for the first picture in front, which
-    // the page's first frame shows. Any other picture is decoded in the background while the
-    // other layer covers this one (a layer changes its picture only then).
-    property bool decodeAtOnce: false
     property string slogan
     property string sourceLine
     property real pictureScale: 1
@@ -18,6 +14,10 @@ Item {
     // Its picture is in and fully opaque: nothing under the layer shows (the pictures have no
     // transparent parts and are zoomed to cover the page).
     readonly property bool coversAll: picture.status === Image.Ready && shown.fade >= 1
+    // Its picture is in or could not be read. Pictures are decoded in the background: the
+    // first while the rest of the page is made, any other while the other layer covers this
+    // one (a layer changes its picture only then).
+    readonly property bool pictureSettled: picture.status === Image.Ready || picture.status === Image.Error
     // Whether the layer follows what it is given. A covered sign-in page is never uncovered (a
     // sign-out makes a new one), so its layers stay as they stand: they change nothing on
     // screen, ask for no frame and decode no picture while the slideshow runs on.
@@ -46,7 +46,7 @@ Item {
         fillMode: Image.PreserveAspectCrop
         sourceSize.width: 1920
         sourceSize.height: 1080
-        asynchronous: !layer.decodeAtOnce
+        asynchronous: true
         smooth: true
         scale: shown.pictureScale
         opacity: shown.fade
