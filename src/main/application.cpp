@@ -4,10 +4,12 @@
 #include "build_settings.h"
 #include "main/startup.h"
 #include "main/view_warm_up.h"
+#include "pages/login_page_state.h"
 #include "platform/window_manager.h"
 #include "routes/my_navigator_observer.h"
 #include "routes/navigator.h"
 #include "utils/agent.h"
+#include "utils/picture_ahead.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -15,6 +17,7 @@
 #include <QMetaProperty>
 #include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQuickImageProvider>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <clocale>
@@ -22,6 +25,20 @@
 #include <memory>
 
 namespace {
+
+// Serves the pictures decoded ahead (utils/picture_ahead.h).
+class AheadProvider : public QQuickImageProvider
+{
+public:
+    AheadProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+    QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override
+    {
+        QImage image = PictureAhead::take(id, requestedSize);
+        if (size)
+            *size = image.size();
+        return image;
+    }
+};
 
 // A view that loads what its first frame shows in the background tells of it with
 // "readyToShow"; the window is also shown should the view go first.
@@ -103,9 +120,12 @@ void configure(QGuiApplication &app)
 
 int exec(QGuiApplication &app, const std::function<void(QQuickWindow *)> &onRootWindow)
 {
+    // The sign-in page's first picture, at the slides' size, while the views are made.
+    PictureAhead::start(LoginPageState::backgroundImage(1), QSize(1920, 1080));
     auto ownEngine = std::make_unique<QQmlApplicationEngine>();
     QQmlApplicationEngine &engine = *ownEngine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.addImageProvider(QLatin1String(PictureAhead::providerName), new AheadProvider);
     int exitCode = 0;
 
     auto fatal = [&engine, &exitCode](const QString &message) {

@@ -96,7 +96,7 @@ Item {
             }
             dx: page.dx
             dy: page.dy
-            source: "qrc:/" + loginState.backgroundImages[loginState.foregroundIndex]
+            source: loginState.backgroundSource(loginState.foregroundIndex)
             slogan: loginState.slogans[loginState.foregroundSloganIndex][0]
             sourceLine: loginState.slogans[loginState.foregroundSloganIndex][1]
             pictureScale: loginState.scaleAt(page.foregroundProgress)
@@ -119,7 +119,7 @@ Item {
             }
             dx: page.dx
             dy: page.dy
-            source: page.firstPictureIn ? "qrc:/" + loginState.backgroundImages[loginState.backgroundIndex] : ""
+            source: page.firstPictureIn ? loginState.backgroundSource(loginState.backgroundIndex) : ""
             slogan: loginState.slogans[loginState.backgroundSloganIndex][0]
             sourceLine: loginState.slogans[loginState.backgroundSloganIndex][1]
             pictureScale: loginState.scaleAt(page.backgroundProgress)

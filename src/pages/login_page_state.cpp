@@ -9,6 +9,7 @@
 #include "routes/my_navigator_observer.h"
 #include "routes/navigator.h"
 #include "utils/agent.h"
+#include "utils/picture_ahead.h"
 #include "utils/scheduler.h"
 
 #include <QDebug>
@@ -310,11 +311,22 @@ bool LoginPageState::_onWillPop()
 
 // ---- Slideshow
 
+QString LoginPageState::backgroundImage(int number)
+{
+    return QStringLiteral("assets/images/login_bg_%1.png").arg(number);
+}
+
+QUrl LoginPageState::backgroundSource(int index) const
+{
+    return index >= 0 && index < _backgroundImages.size() ? PictureAhead::source(_backgroundImages.at(index))
+                                                          : QUrl();
+}
+
 void LoginPageState::_initLocalBackgrounds()
 {
     _backgroundImages.clear();
     for (int i = 1; i <= 9; ++i)
-        _backgroundImages.append(QStringLiteral("assets/images/login_bg_%1.png").arg(i));
+        _backgroundImages.append(backgroundImage(i));
 }
 
 QVariantList LoginPageState::sloganList() const

@@ -6,6 +6,7 @@
 #include <QQmlEngine>
 #include <QQmlParserStatus>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantList>
 #include <optional>
 
@@ -83,6 +84,11 @@ public:
 
     // Slideshow.
     QStringList backgroundImages() const { return _backgroundImages; }
+    // The slideshow's picture `number`, from 1, as a path in the resources.
+    static QString backgroundImage(int number);
+    // What a layer shows the picture at `index` of backgroundImages by (the first picture is
+    // decoded ahead at start-up).
+    Q_INVOKABLE QUrl backgroundSource(int index) const;
     QVariantList sloganList() const;
     int foregroundIndex() const { return _layers[0].index; }
     int backgroundIndex() const { return _layers[1].index; }

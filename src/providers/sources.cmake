@@ -16,3 +16,6 @@ target_sources(kalvo_core PRIVATE
   providers/earlier_chat_model.h providers/earlier_chat_model.cpp
   providers/earlier_question_model.h providers/earlier_question_model.cpp
 )
+# Its file-local helpers bear the names of lesson_provider.cpp's: compiled in one batch with
+# it, the two would clash.
+set_source_files_properties(providers/lesson_new_provider.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -9,5 +9,6 @@ target_sources(kalvo_core PRIVATE
   utils/app_updater.h utils/app_updater.cpp
   utils/serial_calls.h utils/serial_calls.cpp
   utils/question_stem.h utils/question_stem.cpp
+  utils/picture_ahead.h utils/picture_ahead.cpp
   utils/json_failure.h
 )
