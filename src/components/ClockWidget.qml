@@ -21,7 +21,7 @@ Item {
     }
 
     // Decoded at the width drawn, so sampled without mipmaps: the software renderer spent
-    // about 70 ms of the first frame on building the hands' mipmaps.
+    // 60 to 95 ms of the first frame on building the hands' mipmaps.
     component Hand: Image {
         required property real length
         required property real dx
