@@ -142,18 +142,36 @@ Item {
             id: backdropSource
             sourceItem: slides
             sourceRect: Qt.rect(card.x, card.y, card.width, card.height)
+            width: blur.width
+            height: blur.height
             textureSize.width: blur.width
             textureSize.height: blur.height
-            visible: false
             live: false // taken again by the page's frames
-            mipmap: true // its smaller levels are the blur
         }
+        // Its smaller levels, each the one before drawn at half its size, as a mipmap holds
+        // them: built by the software renderer as a mipmap, they cost about 60 ms of the first
+        // frame.
+        component HalfLevel: ShaderEffectSource {
+            required property Item before
+            sourceItem: before
+            hideSource: true
+            width: Math.max(1, Math.floor(before.width / 2))
+            height: Math.max(1, Math.floor(before.height / 2))
+            textureSize.width: width
+            textureSize.height: height
+            smooth: true
+        }
+        HalfLevel { id: level1; before: backdropSource }
+        HalfLevel { id: level2; before: level1 }
+        HalfLevel { id: level3; before: level2; visible: false }
         ShaderEffect {
             id: blur
             width: Math.ceil(card.width / 4)
             height: Math.ceil(card.height / 4)
             visible: false
-            property variant backdrop: backdropSource
+            property variant level1: level1
+            property variant level2: level2
+            property variant level3: level3
             property size texel: Qt.size(1 / card.width, 1 / card.height)
             fragmentShader: "qrc:/kalvo/shaders/pages/login_frosted_blur.frag.qsb"
         }

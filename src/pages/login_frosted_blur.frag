@@ -11,21 +11,21 @@ layout(std140, binding = 0) uniform buf {
     float qt_Opacity;
     vec2 texel; // one pixel of the card, in texture coordinates
 };
-layout(binding = 1) uniform sampler2D backdrop;
+// The backdrop's second to fourth levels: each the level before at half its size.
+layout(binding = 1) uniform sampler2D level1;
+layout(binding = 2) uniform sampler2D level2;
+layout(binding = 3) uniform sampler2D level3;
 
-const float drawnAt = 2.0; // the backdrop's size is the card's divided by 2^drawnAt
-
-vec4 level(float lod)
+vec4 around(sampler2D level, float lod)
 {
     vec2 d = 0.7 * exp2(lod) * texel;
-    float l = lod - drawnAt;
-    return 0.25 * (textureLod(backdrop, qt_TexCoord0 + vec2(-d.x, -d.y), l)
-                   + textureLod(backdrop, qt_TexCoord0 + vec2(d.x, -d.y), l)
-                   + textureLod(backdrop, qt_TexCoord0 + vec2(-d.x, d.y), l)
-                   + textureLod(backdrop, qt_TexCoord0 + vec2(d.x, d.y), l));
+    return 0.25 * (texture(level, qt_TexCoord0 + vec2(-d.x, -d.y))
+                   + texture(level, qt_TexCoord0 + vec2(d.x, -d.y))
+                   + texture(level, qt_TexCoord0 + vec2(-d.x, d.y))
+                   + texture(level, qt_TexCoord0 + vec2(d.x, d.y)));
 }
 
 void main()
 {
-    fragColor = (0.2 * level(3.0) + 0.4 * level(4.0) + 0.4 * level(5.0)) * qt_Opacity;
+    fragColor = (0.2 * around(level1, 3.0) + 0.4 * around(level2, 4.0) + 0.4 * around(level3, 5.0)) * qt_Opacity;
 }
