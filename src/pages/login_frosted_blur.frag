@@ -1,9 +1,10 @@
 #version 440
 // The sign-in card's blurred backdrop, worked out at a quarter of the card's size (the blur
-// holds nothing finer; the card samples it once per pixel). It mixes mipmap levels at 1/8, 1/16
-// and 1/32 of the card's size as a radius-64 fast blur mixes its downscaled levels; four taps
+// holds nothing finer; the card samples it once per pixel). It mixes levels of the backdrop at 1/8,
+// 1/16 and 1/32 of the card's size as a radius-64 fast blur mixes its downscaled levels; four taps
 // around each point widen every level to the softness of that blur's own downscaling. The
-// backdrop is drawn at a quarter of the card's size too, so those levels are its second to fourth.
+// backdrop is drawn at a quarter of the card's size too, so those levels are its second to fourth,
+// each the one before at half its size, as in a mipmap.
 layout(location = 0) in vec2 qt_TexCoord0;
 layout(location = 0) out vec4 fragColor;
 layout(std140, binding = 0) uniform buf {
