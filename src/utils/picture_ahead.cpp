@@ -7,7 +7,7 @@
 
 namespace {
 
-struct Ahead
+struct PictureAheadState
 {
     QMutex mutex;
     QString path;
@@ -15,10 +15,20 @@ struct Ahead
     std::future<QImage> image; // not valid once handed out
 };
 
-Ahead &ahead()
+PictureAheadState &pictureAheadState()
 {
-    static Ahead a;
+    static PictureAheadState a;
     return a;
+}
+
+// Decoded to cover `size` when one is given, else at its own size.
+QImage decodeToCover(const QString &path, const QSize &size)
+{
+    QImageReader reader(QStringLiteral(":/") + path);
+    const QSize own = reader.size();
+    if (size.width() > 0 && size.height() > 0 && own.isValid() && own != size)
+        reader.setScaledSize(own.scaled(size, Qt::KeepAspectRatioByExpanding));
+    return reader.read();
 }
 
 } // namespace
@@ -27,18 +37,18 @@ namespace PictureAhead {
 
 void start(const QString &path, const QSize &size)
 {
-    Ahead &a = ahead();
+    PictureAheadState &a = pictureAheadState();
     QMutexLocker lock(&a.mutex);
     if (a.image.valid())
         return; // one picture at a time
     a.path = path;
     a.size = size;
-    a.image = std::async(std::launch::async, [path, size] { return decode(path, size); });
+    a.image = std::async(std::launch::async, [path, size] { return decodeToCover(path, size); });
 }
 
 QUrl source(const QString &path)
 {
-    Ahead &a = ahead();
+    PictureAheadState &a = pictureAheadState();
     QMutexLocker lock(&a.mutex);
     if (a.image.valid() && a.path == path)
         return QUrl(QStringLiteral("image://%1/%2").arg(QLatin1String(providerName), path));
@@ -48,7 +58,7 @@ QUrl source(const QString &path)
 QImage take(const QString &path, const QSize &size)
 {
     {
-        Ahead &a = ahead();
+        PictureAheadState &a = pictureAheadState();
         QMutexLocker lock(&a.mutex);
         if (a.image.valid() && a.path == path) {
             QImage image = a.image.get();
@@ -56,16 +66,7 @@ QImage take(const QString &path, const QSize &size)
                 return image;
         }
     }
-    return decode(path, size);
-}
-
-QImage decode(const QString &path, const QSize &size)
-{
-    QImageReader reader(QStringLiteral(":/") + path);
-    const QSize own = reader.size();
-    if (size.width() > 0 && size.height() > 0 && own.isValid() && own != size)
-        reader.setScaledSize(own.scaled(size, Qt::KeepAspectRatioByExpanding));
-    return reader.read();
+    return decodeToCover(path, size);
 }
 
 } // namespace PictureAhead

@@ -24,6 +24,5 @@ QUrl source(const QString &path);
 // The picture of `path` at `size`: the one decoded ahead (waiting for it) if it is that one,
 // else decoded now. Null when there is no such picture.
 QImage take(const QString &path, const QSize &size);
-QImage decode(const QString &path, const QSize &size);
 
 } // namespace PictureAhead
