@@ -7,6 +7,7 @@ target_sources(kalvo_core PRIVATE
   providers/lesson_new_provider.h providers/lesson_new_provider.cpp
 )
 target_sources(kalvo_core PRIVATE providers/list_provider.h providers/list_provider.cpp)
+target_sources(kalvo_core PRIVATE providers/reported_values.h providers/reported_values.cpp)
 target_sources(kalvo_core PRIVATE
   providers/lesson_catalog_model.h providers/lesson_catalog_model.cpp
   providers/lesson_chat_model.h providers/lesson_chat_model.cpp
