@@ -6,6 +6,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QRegularExpression>
 #include <QTest>
 
 // The navigator's QML host: pages made with their arguments, dialogs over the page below,
@@ -86,6 +87,7 @@ private Q_SLOTS:
         QVERIFY(loginView);
 
         // A view that cannot be made is refused and nothing changes.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Route null not opened: .*NoSuchView"));
         QCOMPARE(nav.showDialog("NoSuchView", {}), quint64(0));
         QCOMPARE(topId(), index);
         QVERIFY(loginView);
