@@ -139,6 +139,9 @@ public:
     // Whether a page change marks the item now shown in the catalogue; a catalogue tap marks
     // its item itself.
     virtual bool marksCatalogOnPageChange() const { return true; }
+    // Whether a page change lets the explanation player go; otherwise only "返回", a catalogue
+    // choice and the page's end do.
+    virtual bool releasesExplanationOnPageChange() const { return true; }
 
     // The player of item `index`'s slot; null when it is empty or out of range.
     MediaPlayer *itemPlayer(int index) const;
