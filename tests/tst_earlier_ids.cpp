@@ -29,9 +29,10 @@ Json bigLesson(qint64 lessonId, qint64 questionId, qint64 chatId)
                     {"data", Json::array({question})}};
     };
     return {{"id", lessonId},
-            {"list", Json::array({{{"id", lessonId - 3},
-                                   {"name", "一"},
-                                   {"knowledges", Json::array({exercise(lessonId - 4), exercise(lessonId - 5)})}}})}};
+            {"list",
+             Json::array({{{"id", lessonId - 3},
+                           {"name", "一"},
+                           {"knowledges", Json::array({exercise(lessonId - 4), exercise(lessonId - 5)})}}})}};
 }
 
 } // namespace

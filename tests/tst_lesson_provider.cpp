@@ -3,8 +3,8 @@
 #include "providers/earlier_question_model.h"
 #include "providers/lesson_catalog_model.h"
 #include "providers/reported_values.h"
-#include "utils/agent.h"
 #include "tests/tst_lesson_provider_fixture.h"
+#include "utils/agent.h"
 
 #include <QSignalSpy>
 // QCOMPARE on Json values considers Qt Test's qfloat16 overload, which needs the whole type.
@@ -433,7 +433,9 @@ private Q_SLOTS:
                        [&held](const Json &, FakeService::Exchange &exchange) { held.append(&exchange); });
         if (failure == QLatin1String("time-out"))
             Agent::instance().setTimeout(300ms);
-        const auto shown = [this, question] { return EarlierQuestionModel::mark(holder().item(1)["data"][question]); };
+        const auto shown = [this, question] {
+            return EarlierQuestionModel::mark(holder().item(1)["data"][question]);
+        };
 
         for (int status : taps)
             holder().markQuestion(35, 1, question, status);
@@ -444,11 +446,11 @@ private Q_SLOTS:
             QCOMPARE(shown(), taps.last());
             QPointer<FakeService::Exchange> exchange = held.takeFirst();
             if (answers[n])
-                exchange->replyJson(FakeService::functionReply(QStringLiteral("QuestionAnswer"), Json::object(),
-                                                               QStringLiteral("tok")));
+                exchange->replyJson(FakeService::functionReply(QStringLiteral("QuestionAnswer"),
+                                                               Json::object(), QStringLiteral("tok")));
             else if (failure == QLatin1String("errno"))
-                exchange->replyJson(FakeService::functionError(QStringLiteral("QuestionAnswer"), 1003, "保存失败",
-                                                               QStringLiteral("tok")));
+                exchange->replyJson(FakeService::functionError(QStringLiteral("QuestionAnswer"), 1003,
+                                                               "保存失败", QStringLiteral("tok")));
             else if (failure == QLatin1String("HTTP 500"))
                 exchange->reply(500, "{}");
             if (n + 1 < answers.size())
@@ -501,7 +503,8 @@ private Q_SLOTS:
     {
         QFETCH(qint64, id);
         Json lesson = earlierLesson();
-        lesson["list"][0]["knowledges"][1]["data"][0]["question_video"][0]["question_id"] = std::to_string(id);
+        lesson["list"][0]["knowledges"][1]["data"][0]["question_video"][0]["question_id"] =
+            std::to_string(id);
         service.answer(QStringLiteral("lessonGet"), lesson);
         QVERIFY(world->load(id));
         QCOMPARE(service.params(QStringLiteral("lessonGet")).last(), Json({{"id", id}}));

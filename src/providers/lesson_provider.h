@@ -135,8 +135,8 @@ public:
     // The answer report of question `question` of item `item`; reports go out one after another,
     // each of them. When one fails and no later report of the question is on its way, the
     // question shows again the mark the service holds, and a toast says it was not saved.
-    void questionAnswer(qint64 lessonId, const QString &qtype, const QString &questionId, int status, int item,
-                        int question);
+    void questionAnswer(qint64 lessonId, const QString &qtype, const QString &questionId, int status,
+                        int item, int question);
 
     // The chat panel's send: refused with a toast while an answer is awaited or the input is
     // empty; otherwise the question is shown and asked.
