@@ -419,6 +419,109 @@ private Q_SLOTS:
         QTEST(LessonNewPageState::preloadDue(buffered, duration), "due");
     }
 
+    void whoKeepsTheExplanationAtAPageChange_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("lessonNew") << "lessonNew" << false;
+        QTest::newRow("lessonWindows") << "lessonWindows" << false;
+        QTest::newRow("lessonList") << "lessonList" << true;
+    }
+    void whoKeepsTheExplanationAtAPageChange()
+    {
+        QFETCH(QString, route);
+        QFETCH(bool, kept);
+        std::unique_ptr<EarlierPageState> page;
+        if (route == QLatin1String("lessonNew"))
+            page = open<LessonNewPageState>();
+        else if (route == QLatin1String("lessonWindows"))
+            page = open<LessonWindowsPageState>();
+        else
+            page = open<LessonListPageNewState>();
+        moveTo(*page, 1);
+        QPointer<MediaPlayer> explanation = openExplanation(*page);
+        QCOMPARE(page->explanationPlayer(), explanation.data());
+
+        // The page view reports another page, as after the quiz's end or a move it was asked for.
+        page->pageReported(2);
+        QCOMPARE(page->currentIndex(), 2);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (kept) {
+            QVERIFY(explanation && !explanation->isReleased());
+            QCOMPARE(page->explanationPlayer(), explanation.data());
+            // "返回" and the page's end still let it go.
+            page.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QVERIFY(explanation.isNull() || explanation->isReleased());
+        if (page)
+            QVERIFY(!page->explanationPlayer());
+    }
+
+    void aRetryKeepsTheErrorPanelUntilAReadableReply_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("lessonNew") << "lessonNew";
+        QTest::newRow("lesson") << "lesson";
+    }
+    void aRetryKeepsTheErrorPanelUntilAReadableReply()
+    {
+        QFETCH(QString, route);
+        const auto openPage = [&] {
+            std::unique_ptr<EarlierPageState> page;
+            if (route == QLatin1String("lesson"))
+                page = open<LessonPageState>();
+            else
+                page = open<LessonNewPageState>();
+            return page;
+        };
+        service.refuse(QStringLiteral("lessonGet"), 5001, "课程暂不可用");
+        auto page = openPage();
+        QVERIFY(page->showsNetError());
+
+        // The panel stays through the wait and through a reply that fails again.
+        QList<QPointer<FakeService::Exchange>> held;
+        service.handle(QStringLiteral("lessonGet"),
+                       [&held](const Json &, FakeService::Exchange &exchange) { held.append(&exchange); });
+        page->retry();
+        EarlierWorld::settleNotifications();
+        QVERIFY(page->showsNetError());
+        world->clock.advance(LessonProvider::loadDelay);
+        QTRY_COMPARE(held.size(), 1);
+        QVERIFY(page->showsNetError());
+        held.takeFirst()->reply(500, "{}");
+        QVERIFY(EarlierWorld::settle("lessonGet"));
+        EarlierWorld::settleNotifications();
+        QVERIFY(page->showsNetError());
+        QCOMPARE(service.count(QStringLiteral("lessonGet")), 2);
+
+        // Until a readable reply.
+        service.answer(QStringLiteral("lessonGet"), earlierLesson());
+        page->retry();
+        EarlierWorld::settleNotifications();
+        QVERIFY(page->showsNetError());
+        world->clock.advance(LessonProvider::loadDelay);
+        QVERIFY(EarlierWorld::settle("lessonGet"));
+        EarlierWorld::settleNotifications();
+        QVERIFY(!page->showsNetError());
+        QCOMPARE(page->itemCount(), 4);
+
+        // A page opened after a failed visit does not start with that visit's failure.
+        service.refuse(QStringLiteral("lessonGet"), 5001, "课程暂不可用");
+        page->retry();
+        world->clock.advance(LessonProvider::loadDelay);
+        QVERIFY(EarlierWorld::settle("lessonGet"));
+        EarlierWorld::settleNotifications();
+        QVERIFY(page->showsNetError());
+        page.reset();
+        service.answer(QStringLiteral("lessonGet"), earlierLesson());
+        auto next = std::make_unique<LessonNewPageState>();
+        next->setLessonId(35);
+        next->start();
+        QCoreApplication::processEvents();
+        QVERIFY(!next->showsNetError());
+    }
+
     // The page without content or player.
 
     void lessonShowsTheErrorPanelAndRetries()

@@ -1,7 +1,10 @@
 #include "components/toast.h"
 #include "providers/earlier_chat_model.h"
+#include "providers/earlier_question_model.h"
 #include "providers/lesson_catalog_model.h"
+#include "providers/reported_values.h"
 #include "tests/tst_lesson_provider_fixture.h"
+#include "utils/agent.h"
 
 #include <QSignalSpy>
 // QCOMPARE on Json values considers Qt Test's qfloat16 overload, which needs the whole type.
@@ -58,7 +61,11 @@ class TestLessonProvider : public QObject
 
 private Q_SLOTS:
     void init() { world = std::make_unique<EarlierWorld>(service); }
-    void cleanup() { world.reset(); }
+    void cleanup()
+    {
+        world.reset();
+        Agent::instance().setTimeout(Agent::defaultTimeout);
+    }
 
     void rebuildsTheLessonWithOurFlags()
     {
@@ -389,6 +396,126 @@ private Q_SLOTS:
         const Json &question = holder().item(1)["data"][0];
         QCOMPARE(question["selectedCorrect"], true);
         QCOMPARE(question["selectedError"], false);
+    }
+
+    // Question 0 of the exercise comes marked right by the service, question 1 unmarked. Each
+    // tap is a mark (1 right, 2 wrong) or 0, a clear, which is not reported; every report is
+    // held and then answered as the row says, in order.
+    void aFailedMarkShowsTheServicesMarkAgain_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("question");
+        QTest::addColumn<QList<int>>("taps");
+        QTest::addColumn<QList<bool>>("answers"); // one per report
+        QTest::addColumn<int>("finallyShown");
+        QTest::addColumn<int>("toasts");
+        for (const char *failure : {"errno", "HTTP 500", "time-out"}) {
+            // The mark the service holds comes back, not the blank shown before the tap.
+            QTest::addRow("%s, one tap", failure)
+                << failure << 0 << QList<int>{0, 2} << QList<bool>{false} << 1 << 1;
+            QTest::addRow("%s, first of two quick taps failed", failure)
+                << failure << 1 << QList<int>{1, 0, 2} << QList<bool>{false, true} << 2 << 0;
+            QTest::addRow("%s, second of two quick taps failed", failure)
+                << failure << 1 << QList<int>{1, 0, 2} << QList<bool>{true, false} << 1 << 1;
+            QTest::addRow("%s, both quick taps failed", failure)
+                << failure << 1 << QList<int>{1, 0, 2} << QList<bool>{false, false} << 0 << 1;
+        }
+    }
+    void aFailedMarkShowsTheServicesMarkAgain()
+    {
+        QFETCH(QString, failure);
+        QFETCH(int, question);
+        QFETCH(QList<int>, taps);
+        QFETCH(QList<bool>, answers);
+        QVERIFY(world->load());
+        QList<QPointer<FakeService::Exchange>> held;
+        service.handle(QStringLiteral("QuestionAnswer"),
+                       [&held](const Json &, FakeService::Exchange &exchange) { held.append(&exchange); });
+        if (failure == QLatin1String("time-out"))
+            Agent::instance().setTimeout(300ms);
+        const auto shown = [this, question] {
+            return EarlierQuestionModel::mark(holder().item(1)["data"][question]);
+        };
+
+        for (int status : taps)
+            holder().markQuestion(35, 1, question, status);
+        QCOMPARE(shown(), taps.last());
+        for (int n = 0; n < answers.size(); ++n) {
+            QTRY_COMPARE(held.size(), 1);
+            // A report that merely waits changes nothing.
+            QCOMPARE(shown(), taps.last());
+            QPointer<FakeService::Exchange> exchange = held.takeFirst();
+            if (answers[n])
+                exchange->replyJson(FakeService::functionReply(QStringLiteral("QuestionAnswer"),
+                                                               Json::object(), QStringLiteral("tok")));
+            else if (failure == QLatin1String("errno"))
+                exchange->replyJson(FakeService::functionError(QStringLiteral("QuestionAnswer"), 1003,
+                                                               "保存失败", QStringLiteral("tok")));
+            else if (failure == QLatin1String("HTTP 500"))
+                exchange->reply(500, "{}");
+            if (n + 1 < answers.size())
+                QTRY_COMPARE(service.count(QStringLiteral("QuestionAnswer")), n + 2);
+        }
+        QVERIFY(EarlierWorld::settle("QuestionAnswer"));
+        EarlierWorld::settleNotifications();
+        QTEST(shown(), "finallyShown");
+        QStringList notSaved = toasts().filter(ReportedValues::notSavedText());
+        QTEST(int(notSaved.size()), "toasts");
+        // The reports as they always were.
+        const QList<Json> sent = service.params(QStringLiteral("QuestionAnswer"));
+        QCOMPARE(sent.size(), answers.size());
+        const std::string expected = std::string("{\"lesson_id\":35,\"id\":\"") +
+                                     (question == 0 ? "7001" : "7002") +
+                                     "\",\"status\":2,\"qtype\":\"变式训练\",\"answer\":\"\"}";
+        QCOMPARE(json::dump(sent.last()), expected);
+    }
+
+    void aReloadDropsTheOutcomeOfMarksStillOut()
+    {
+        QVERIFY(world->load());
+        QList<QPointer<FakeService::Exchange>> held;
+        service.handle(QStringLiteral("QuestionAnswer"),
+                       [&held](const Json &, FakeService::Exchange &exchange) { held.append(&exchange); });
+        holder().markQuestion(35, 1, 1, 2);
+        QTRY_COMPARE(held.size(), 1);
+        // The lesson read anew, with the student's mark on question 0 of it.
+        QVERIFY(world->load());
+        holder().markQuestion(35, 1, 0, 0);
+        held.takeFirst()->reply(500, "{}");
+        QVERIFY(EarlierWorld::settle("QuestionAnswer"));
+        EarlierWorld::settleNotifications();
+        // The failure of a report made before changes nothing of it.
+        QCOMPARE(EarlierQuestionModel::mark(holder().item(1)["data"][0]), 0);
+        QCOMPARE(EarlierQuestionModel::mark(holder().item(1)["data"][1]), 0);
+        QVERIFY(toasts().filter(ReportedValues::notSavedText()).isEmpty());
+    }
+
+    void theChatFollowsWholeIds_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("2^31-1") << (qint64(1) << 31) - 1;
+        QTest::newRow("2^31") << (qint64(1) << 31);
+        QTest::newRow("2^32+1") << (qint64(1) << 32) + 1;
+        QTest::newRow("2^40+7") << (qint64(1) << 40) + 7;
+        QTest::newRow("2^53-1") << (qint64(1) << 53) - 1;
+    }
+    void theChatFollowsWholeIds()
+    {
+        QFETCH(qint64, id);
+        Json lesson = earlierLesson();
+        lesson["list"][0]["knowledges"][1]["data"][0]["question_video"][0]["question_id"] =
+            std::to_string(id);
+        service.answer(QStringLiteral("lessonGet"), lesson);
+        QVERIFY(world->load(id));
+        QCOMPARE(service.params(QStringLiteral("lessonGet")).last(), Json({{"id", id}}));
+        holder().selectVideoExplanation(1, 0, 0);
+        QCOMPARE(holder().chatQuestionId(), id);
+        ask(QStringLiteral("为什么"));
+        QVERIFY(EarlierWorld::settle("chat"));
+        QCOMPARE(service.params(QStringLiteral("chat")).last()["id"], Json(id));
+        holder().markQuestion(double(id), 1, 1, 1);
+        QVERIFY(EarlierWorld::settle("QuestionAnswer"));
+        QCOMPARE(service.params(QStringLiteral("QuestionAnswer")).last()["lesson_id"], Json(id));
     }
 
     void explanationsAndVideos()

@@ -5,7 +5,7 @@ import Kalvo.Core
 // The earlier lesson page that keeps paused players ready for the videos around the one shown.
 EarlierLessonFrame {
     id: page
-    required property int lessonId
+    required property real lessonId
     property int routeId
 
     pageState: lessonState

@@ -5,7 +5,7 @@ import Kalvo.Core
 // The earlier lesson page that plays each video item on a player of its own.
 EarlierLessonFrame {
     id: page
-    required property int lessonId
+    required property real lessonId
     property int routeId
 
     pageState: lessonState

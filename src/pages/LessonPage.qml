@@ -5,7 +5,7 @@ import Kalvo.Core
 // The earlier lesson page without content or player: the frame over the lesson's first item.
 EarlierLessonFrame {
     id: page
-    required property int lessonId
+    required property real lessonId
     property int routeId
 
     pageState: lessonState

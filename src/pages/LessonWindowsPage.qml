@@ -5,7 +5,7 @@ import Kalvo.Core
 // The earlier lesson page that gives the video on screen a fresh player and keeps no other.
 EarlierLessonFrame {
     id: page
-    required property int lessonId
+    required property real lessonId
     property int routeId
 
     pageState: lessonState

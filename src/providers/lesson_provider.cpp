@@ -4,6 +4,7 @@
 #include "components/toast.h"
 #include "components/video_components/option_layout.h"
 #include "providers/earlier_chat_model.h"
+#include "providers/earlier_question_model.h"
 #include "providers/lesson_catalog_model.h"
 #include "utils/scheduler.h"
 #include "utils/serial_calls.h"
@@ -181,7 +182,12 @@ void LessonProvider::getLessonList(qint64 lessonId, QObject *context, LoadCallba
     ++_visit;
     if (_loadTimer)
         _loadTimer->cancel();
-    _isError = false;
+    // A page's reload after a failure keeps the failure shown until a readable reply; a page
+    // just opened does not show the failure of a visit before it.
+    const bool sameVisit = lessonId == _heldLessonId && _loadContextGiven == (context != nullptr) &&
+                           _loadContext.data() == context;
+    if (!sameVisit)
+        _isError = false;
     if (lessonId != _heldLessonId) {
         // Another lesson: nothing of the one before shows while it loads.
         _lessonData = Json::object();
@@ -204,9 +210,9 @@ void LessonProvider::getLessonList(qint64 lessonId, QObject *context, LoadCallba
     notifyListeners();
 }
 
-void LessonProvider::load(qint64 lessonId)
+void LessonProvider::load(double lessonId)
 {
-    getLessonList(lessonId, nullptr, {});
+    getLessonList(qint64(lessonId), nullptr, {});
 }
 
 void LessonProvider::loadReplied(quint64 visit, const Json &reply)
@@ -231,7 +237,12 @@ void LessonProvider::loadReplied(quint64 visit, const Json &reply)
     _catalogList = std::move(lesson.catalog);
     _itemList = std::move(lesson.items);
     _chapterFirst = std::move(lesson.chapterFirst);
+    _isError = false;
     _isLoading = false;
+    // The marks are the new lesson's: reports still out no longer change them.
+    _marks.reset();
+    _acceptedMarks.clear();
+    ++_markVisit;
     const LoadCallback callback = std::exchange(_loadCallback, {});
     if (callback && (!_loadContextGiven || _loadContext))
         callback(_itemList);
@@ -411,11 +422,31 @@ void LessonProvider::showAnswers(int item)
     changeVideoUrls(item, changed);
 }
 
-void LessonProvider::markQuestion(qint64 lessonId, int item, int question, int status)
+namespace {
+
+QString markKey(int item, int question)
+{
+    return QString::number(item) + u'/' + QString::number(question);
+}
+
+} // namespace
+
+int LessonProvider::acceptedMark(int item, int question, const Json &shown)
+{
+    const QString key = markKey(item, question);
+    auto it = _acceptedMarks.constFind(key);
+    if (it == _acceptedMarks.constEnd())
+        it = _acceptedMarks.insert(key, EarlierQuestionModel::mark(shown));
+    return *it;
+}
+
+void LessonProvider::markQuestion(double lessonId, int item, int question, int status)
 {
     Json *q = questionAt(item, question);
     if (!q || status < 0 || status > 2)
         return;
+    // Before the mark changes: the lesson's own until a report is accepted.
+    acceptedMark(item, question, *q);
     (*q)["selectedCorrect"] = status == 1;
     (*q)["selectedError"] = status == 2;
     if (status == 0) {
@@ -425,7 +456,7 @@ void LessonProvider::markQuestion(qint64 lessonId, int item, int question, int s
     }
     const QString questionId = json::shown(json::member(*q, "question_id"));
     const QString qtype = json::shown(json::member(this->item(item), "name"));
-    questionAnswer(lessonId, qtype, questionId, status);
+    questionAnswer(qint64(lessonId), qtype, questionId, status, item, question);
 }
 
 void LessonProvider::toggleSolution(int item, int question)
@@ -491,7 +522,7 @@ void LessonProvider::resetExercise(int item)
 }
 
 void LessonProvider::questionAnswer(qint64 lessonId, const QString &qtype, const QString &questionId,
-                                    int status)
+                                    int status, int item, int question)
 {
     notifyListeners();
     Json params = Json::object();
@@ -500,8 +531,25 @@ void LessonProvider::questionAnswer(qint64 lessonId, const QString &qtype, const
     params["status"] = status;
     params["qtype"] = json::str(qtype);
     params["answer"] = "";
-    // Queued behind a report still out: every mark is sent. The reply is not read.
-    SerialCalls::instance().call(QStringLiteral("QuestionAnswer"), params, nullptr, {});
+    const QString key = markKey(item, question);
+    const quint64 visit = _markVisit;
+    ReportedValues::Handlers handlers;
+    handlers.onResult = [this, key, visit, status](const Json &result) {
+        if (visit == _markVisit && !json::isErrorMap(result))
+            _acceptedMarks.insert(key, status);
+    };
+    handlers.undo = [this, item, question](const Json &accepted) {
+        Json *q = questionAt(item, question);
+        if (!q)
+            return;
+        (*q)["selectedCorrect"] = false;
+        (*q)["selectedError"] = false;
+        (*q)["status"] = accepted;
+        notifyListeners();
+    };
+    // Queued behind a report still out: every mark is sent, in order.
+    _marks.report(key, acceptedMark(item, question, Json()), status, QStringLiteral("QuestionAnswer"), params,
+                  this, std::move(handlers));
 }
 
 // Chat.

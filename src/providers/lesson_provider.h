@@ -1,8 +1,10 @@
 #pragma once
 
 #include "base/provider.h"
+#include "providers/reported_values.h"
 #include "utils/json.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <chrono>
@@ -89,10 +91,11 @@ public:
     EarlierChatModel *chats() const { return _chats; }
 
     // Loads lesson `lessonId` 500 ms from now; `callback` gets the items once it has been read,
-    // while `context` lives. Only the latest load counts.
+    // while `context` lives. Only the latest load counts. A load of the same lesson for the same
+    // context (a retry) leaves `isError` as it is until its reply.
     void getLessonList(qint64 lessonId, QObject *context, LoadCallback callback);
     // Q_INVOKABLE form for pages written in QML.
-    Q_INVOKABLE void load(qint64 lessonId);
+    Q_INVOKABLE void load(double lessonId);
 
     Q_INVOKABLE void initAI();
     Q_INVOKABLE void changeAI(bool enabled, qint64 questionId);
@@ -118,8 +121,8 @@ public:
     // Exercise item `item` goes into answer mode.
     Q_INVOKABLE void showAnswers(int item);
     // The student's own mark of a question: 1 right and 2 wrong are reported, 0 clears it
-    // without a report.
-    Q_INVOKABLE void markQuestion(qint64 lessonId, int item, int question, int status);
+    // without a report. A report that fails puts back the mark the service holds.
+    Q_INVOKABLE void markQuestion(double lessonId, int item, int question, int status);
     // Opens or closes a question's explanation; an opened one closes every other.
     Q_INVOKABLE void toggleSolution(int item, int question);
     // When question `question` is open, closes every other question of the item.
@@ -129,8 +132,11 @@ public:
     // Closes every explanation and video of an exercise; the marks stay.
     Q_INVOKABLE void resetExercise(int item);
 
-    // The answer report of one question; reports go out one after another, each of them.
-    void questionAnswer(qint64 lessonId, const QString &qtype, const QString &questionId, int status);
+    // The answer report of question `question` of item `item`; reports go out one after another,
+    // each of them. When one fails and no later report of the question is on its way, the
+    // question shows again the mark the service holds, and a toast says it was not saved.
+    void questionAnswer(qint64 lessonId, const QString &qtype, const QString &questionId, int status,
+                        int item, int question);
 
     // The chat panel's send: refused with a toast while an answer is awaited or the input is
     // empty; otherwise the question is shown and asked.
@@ -153,6 +159,9 @@ private:
 
     void loadReplied(quint64 visit, const Json &reply);
     Json *questionAt(int item, int question);
+    // The mark the service holds for a question as far as we know; taken from the lesson when
+    // the question is first marked in this visit.
+    int acceptedMark(int item, int question, const Json &shown);
     void emptyChat();
     void scrollLater();
     void flush();
@@ -169,6 +178,11 @@ private:
     int _selectedTab = 0;
     int _currentIndex = 0;
     int _answerTab = 0;
+
+    // Marks: the reports out, the marks the service accepted, and the visit they belong to.
+    ReportedValues _marks;
+    QHash<QString, int> _acceptedMarks;
+    quint64 _markVisit = 0;
 
     // The load awaited; a reply of an older one is dropped.
     quint64 _visit = 0;

@@ -6,7 +6,7 @@
 namespace {
 
 constexpr int chatDelayMs = 1500;
-constexpr qint64 absentTeacherId = 7099; // the question whose teacher is away
+constexpr qint64 absentTeacherId = 9007199254707099; // the question whose teacher is away
 
 QString answerFor(qint64 questionId, const QString &content)
 {

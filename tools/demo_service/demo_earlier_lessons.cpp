@@ -1,5 +1,6 @@
-// The lessons of the earlier lesson pages (9001-9006, content/earlier_lessons.json), which only
+// The lessons of the earlier lesson pages (content/earlier_lessons.json), which only
 // kalvo_open_route opens: their videos over the lessons' clips, and one lesson that fails once.
+// Their ids are far above 32 bits, as a real service's are.
 
 #include "tools/demo_service/demo_lessons.h"
 

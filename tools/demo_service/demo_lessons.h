@@ -12,8 +12,8 @@ void setLessonDelay(int ms);
 // The first "lessonGet" of each lesson fails; the next one of it succeeds.
 void setLessonFirstCallFails(bool fails);
 
-// The earlier lesson pages' lessons (9001-9006): the lesson, an error map {"errno", "errmsg"}
-// for one that fails this time, or null for another id.
+// The earlier lesson pages' lessons (content/earlier_lessons.json): the lesson, an error map
+// {"errno", "errmsg"} for one that fails this time, or null for another id.
 Json earlierLesson(qint64 lessonId, const QString &mediaBase);
 
 } // namespace demo

@@ -553,7 +553,8 @@ void EarlierPageState::pageReported(int index)
 
 void EarlierPageState::_handlePageChange(int index)
 {
-    releaseExplanations();
+    if (releasesExplanationOnPageChange())
+        releaseExplanations();
     if (index == _currentIndex || index < 0 || index >= itemCount() || index >= int(_controllers.size()))
         return;
     if (marksCatalogOnPageChange())

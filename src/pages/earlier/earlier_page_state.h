@@ -36,7 +36,8 @@ class EarlierPageState : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Each earlier lesson page makes its own state")
-    Q_PROPERTY(int lessonId READ lessonIdValue WRITE setLessonIdValue NOTIFY lessonIdChanged)
+    // A JavaScript number in QML: exact for every id up to 2^53.
+    Q_PROPERTY(double lessonId READ lessonIdValue WRITE setLessonIdValue NOTIFY lessonIdChanged)
     Q_PROPERTY(int routeId READ routeIdValue WRITE setRouteIdValue NOTIFY routeIdChanged)
     Q_PROPERTY(EarlierPageModel *pages READ pages CONSTANT)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY viewChanged)
@@ -79,8 +80,8 @@ public:
 
     qint64 lessonId() const { return _lessonId; }
     void setLessonId(qint64 id);
-    int lessonIdValue() const { return int(_lessonId); }
-    void setLessonIdValue(int id) { setLessonId(id); }
+    double lessonIdValue() const { return double(_lessonId); }
+    void setLessonIdValue(double id) { setLessonId(qint64(id)); }
     quint64 routeId() const { return _routeId; }
     int routeIdValue() const { return int(_routeId); }
     void setRouteIdValue(int id);
@@ -138,6 +139,9 @@ public:
     // Whether a page change marks the item now shown in the catalogue; a catalogue tap marks
     // its item itself.
     virtual bool marksCatalogOnPageChange() const { return true; }
+    // Whether a page change lets the explanation player go; otherwise only "返回", a catalogue
+    // choice and the page's end do.
+    virtual bool releasesExplanationOnPageChange() const { return true; }
 
     // The player of item `index`'s slot; null when it is empty or out of range.
     MediaPlayer *itemPlayer(int index) const;

@@ -14,7 +14,9 @@ class PlayerPool;
 // time, slider, speed, the move at a video's end and the chat's pause act on it, or on an open
 // explanation. It plays at the holder's speed from when its item becomes current until it stops
 // being so; every other pooled player is paused. Only a catalogue tap marks an item in the
-// catalogue: next, previous and a video's end leave the mark where it was.
+// catalogue: next, previous and a video's end leave the mark where it was. A page change keeps
+// an explanation player the page was handed: "返回", a catalogue choice or the page's end
+// releases it.
 //
 // The page also keeps a shared player with a playlist of the lesson's videos, made and released
 // with the page. Nothing starts it: the pooled players carry picture and sound.
@@ -32,6 +34,7 @@ public:
     bool continueGrey() const override { return false; }
     bool nextDimmed() const override { return false; }
     bool marksCatalogOnPageChange() const override { return false; }
+    bool releasesExplanationOnPageChange() const override { return false; }
     bool continueFontScaled() const override { return true; }
 
     // Page `index` is built (made, or shown anew while in view): its diagnostic lines.
