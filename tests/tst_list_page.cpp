@@ -173,6 +173,9 @@ private Q_SLOTS:
         QTest::newRow("id as a whole decimal")
             << QByteArray(R"({"id":21.0,"name":"有理数","status":1})")
             << QByteArray(R"({"lessonId":21,"lesson_name":"有理数","subject":"初中数学"})");
+        QTest::newRow("id 2^53 - 1 as a whole decimal")
+            << QByteArray(R"({"id":9007199254740991.0,"name":"有理数","status":1})")
+            << QByteArray(R"({"lessonId":9007199254740991,"lesson_name":"有理数","subject":"初中数学"})");
         QTest::newRow("name as a number")
             << QByteArray(R"({"id":21,"name":85,"status":1})")
             << QByteArray(R"({"lessonId":21,"lesson_name":"85","subject":"初中数学"})");
