@@ -376,6 +376,52 @@ private Q_SLOTS:
         QCOMPARE(service.count(QStringLiteral("index")), refetch ? 1 : 0);
     }
 
+    // Ids of any size in the home data open their pages with the very ids, as numbers or as
+    // decimal text.
+    void idsOfAnySize_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("2^31 - 1") << qint64(2147483647);
+        QTest::newRow("2^31") << qint64(2147483648);
+        QTest::newRow("2^32 + 1") << qint64(4294967297);
+        QTest::newRow("2^40 + 7") << qint64(1099511627783);
+        QTest::newRow("2^53 - 1") << qint64(9007199254740991);
+    }
+    void idsOfAnySize()
+    {
+        QFETCH(qint64, id);
+        const QString text = QString::number(id);
+        Json homeData = parsed(kHome);
+        homeData["stat"][0]["items"] = Json::array(
+            {Json{{"name", "第5讲"}, {"desc", "行程问题"}, {"type", "lesson"}, {"data_id", id}},
+             Json{{"name", "第4讲"}, {"desc", ""}, {"type", "lesson"}, {"data_id", json::str(text)}},
+             Json{{"name", "错题本"}, {"desc", ""}, {"type", "review_book"}, {"textbook_id", json::str(text)},
+                  {"lesson_id", id}}});
+        const std::string data = homeData.dump();
+        openHome(data.c_str());
+
+        for (int row : {0, 1}) {
+            home->content.openItem(0, row);
+            QCOMPARE(Navigator::instance().topName(), QStringLiteral("lessonPageNew"));
+            QCOMPARE(Navigator::instance().top()->properties.value("lessonId"), QVariant::fromValue<qint64>(id));
+            QCOMPARE(MyNavigatorObserver::instance().currentArguments().value_or(QString()),
+                     QStringLiteral("{lessonId: %1, lesson_name: %2, subject: 初中数学}")
+                         .arg(text, row == 0 ? QStringLiteral("行程问题") : QString()));
+            QVERIFY(SignInWorld::settle());
+            Navigator::instance().pop();
+            QTRY_VERIFY(!home->state.loading());
+            QVERIFY(SignInWorld::settle());
+        }
+
+        home->content.openItem(0, 2);
+        QCOMPARE(Navigator::instance().topName(), QStringLiteral("review"));
+        const QVariantMap properties = Navigator::instance().top()->properties;
+        QCOMPARE(properties.value("textbookId"), QVariant::fromValue<qint64>(id));
+        QCOMPARE(properties.value("lessonId"), QVariant::fromValue<qint64>(id));
+        QCOMPARE(MyNavigatorObserver::instance().currentArguments().value_or(QString()),
+                 QStringLiteral("{textbookId: %1, subject: 初中数学, lessonId: %1}").arg(text));
+    }
+
     void returnAfterTheHomePageIsGone()
     {
         openHome();

@@ -173,6 +173,9 @@ private Q_SLOTS:
         QTest::newRow("id as a whole decimal")
             << QByteArray(R"({"id":21.0,"name":"有理数","status":1})")
             << QByteArray(R"({"lessonId":21,"lesson_name":"有理数","subject":"初中数学"})");
+        QTest::newRow("id 2^53 - 1 as a whole decimal")
+            << QByteArray(R"({"id":9007199254740991.0,"name":"有理数","status":1})")
+            << QByteArray(R"({"lessonId":9007199254740991,"lesson_name":"有理数","subject":"初中数学"})");
         QTest::newRow("name as a number")
             << QByteArray(R"({"id":21,"name":85,"status":1})")
             << QByteArray(R"({"lessonId":21,"lesson_name":"85","subject":"初中数学"})");
@@ -263,6 +266,83 @@ private Q_SLOTS:
                                                                   : QStringLiteral("breakthrough"));
             JCOMPARE(topArguments(), Json::parse(arguments.toStdString()));
         }
+    }
+
+    // The service's ids are whole numbers of any size: every id of the list's data reaches the
+    // routes it opens, the print request and the next fetch as it came, never cut to 32 bits.
+    void idsOfAnySize_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("2^31 - 1") << qint64(2147483647);
+        QTest::newRow("2^31") << qint64(2147483648);
+        QTest::newRow("2^32 + 1") << qint64(4294967297);
+        QTest::newRow("2^40 + 7") << qint64(1099511627783);
+        QTest::newRow("2^53 - 1") << qint64(9007199254740991);
+    }
+
+    void idsOfAnySize()
+    {
+        QFETCH(qint64, id);
+        const qint64 other = id - 1; // a second lesson and filter choice, still exact in QML
+        listData = fixture();
+        listData["lessons"] = Json::array(
+            {Json{{"id", id}, {"no", "第1讲"}, {"name", "有理数"}, {"status", 1}, {"is_exercise", true}},
+             Json{{"id", json::str(QString::number(other))}, {"no", "第2讲"}, {"name", "实数"}, {"status", 0}}});
+        listData["versions"] = Json::array({Json{{"id", id}, {"name", "人教版"}, {"cnt", 8}},
+                                            Json{{"id", other}, {"name", "北师大版"}, {"cnt", 8}}});
+        listData["version_id"] = id;
+        listData["textbook_id"] = json::str(QString::number(id)); // decimal text, as the home page has it
+        listData["id"] = id;
+        holder = std::make_unique<ListProvider>(id, other);
+        state = std::make_unique<ListPageState>();
+        state->setProvider(holder.get());
+        state->setSectionId(id);
+        state->setSubject(QStringLiteral("初中数学"));
+        clock->advance(500ms);
+        QTRY_VERIFY(!holder->loading());
+        QCOMPARE(holder->sectionId(), id);
+        QCOMPARE(holder->subjectId(), other);
+        QCOMPARE(state->sectionId(), id);
+        const Json first = service.requestsFor("lessonList").last().param();
+        JCOMPARE(first["section_id"], Json(id));
+        JCOMPARE(first["subject_id"], Json(other));
+        QCOMPARE(holder->versionId(), id);
+
+        state->cardTapped(0);
+        QCOMPARE(topName(), QStringLiteral("lessonPageNew"));
+        JCOMPARE(topArguments()["lessonId"], Json(id));
+        QCOMPARE(nav.top()->properties.value("lessonId"), QVariant::fromValue<qint64>(id));
+        QVERIFY(nav.pop());
+        QTRY_VERIFY(!holder->loading()); // back from the lesson: the list is fetched again
+
+        state->reviewBookTapped();
+        QCOMPARE(topName(), QStringLiteral("review"));
+        JCOMPARE(topArguments(), (Json{{"textbookId", id}, {"subject", "初中数学"}, {"lessonId", id}}));
+        QCOMPARE(nav.top()->properties.value("textbookId"), QVariant::fromValue<qint64>(id));
+        QCOMPARE(nav.top()->properties.value("lessonId"), QVariant::fromValue<qint64>(id));
+        QVERIFY(nav.pop());
+
+        state->practiceTapped();
+        QCOMPARE(topName(), QStringLiteral("breakthrough"));
+        JCOMPARE(topArguments()["textbookId"], Json(id));
+        // The practice gets the lesson states as the list has them.
+        JCOMPARE(topArguments()["lessonsStatus"],
+                 Json::array({Json{{"id", id}, {"status", 1}},
+                              Json{{"id", json::str(QString::number(other))}, {"status", 0}}}));
+        QCOMPARE(nav.top()->properties.value("textbookId"), QVariant::fromValue<qint64>(id));
+        QVERIFY(nav.pop());
+        QTRY_VERIFY(!holder->loading()); // back from the practice: the list is fetched again
+
+        state->printButtonTapped(0);
+        state->printTapped(0);
+        QTRY_COMPARE(printRequests().size(), 1);
+        JCOMPARE(printRequests().first()["id"], Json(id));
+        QTRY_VERIFY(!state->isPrinting(id));
+
+        const int before = listRequests();
+        state->chipTapped(QStringLiteral("versions"), 1);
+        QVERIFY(reloaded(before));
+        JCOMPARE(service.requestsFor("lessonList").last().param()["version_id"], Json(other));
     }
 
     void practiceWithNothingOpen_data()

@@ -564,6 +564,39 @@ private Q_SLOTS:
         QCOMPARE(dumped(exits.first()["id"]), QStringLiteral("77"));
     }
 
+    // The sign-in id is a whole number of any size: stored, printed and sent back in every
+    // report of the period as the service gave it.
+    void signInIdOfAnySize_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("2^31 - 1") << qint64(2147483647);
+        QTest::newRow("2^31") << qint64(2147483648);
+        QTest::newRow("2^32 + 1") << qint64(4294967297);
+        QTest::newRow("2^40 + 7") << qint64(1099511627783);
+        QTest::newRow("2^53 - 1") << qint64(9007199254740991);
+    }
+    void signInIdOfAnySize()
+    {
+        QFETCH(qint64, id);
+        const QString text = QString::number(id);
+        MessageCapture messages;
+        signIn(id);
+        QCOMPARE(sp().getInt(QStringLiteral("loginId")), std::optional<qint64>(id));
+        QVERIFY(messages.contains(QStringLiteral("login===") + text));
+        QCOMPARE(dumped(service.reports(QStringLiteral("enter")).first()["id"]), text);
+
+        service.server().clearRequests();
+        world->minutes(1);
+        QTRY_COMPARE(service.reports(QStringLiteral("tick")).size(), 1);
+        QCOMPARE(dumped(service.reports(QStringLiteral("tick")).first()["id"]), text);
+        QVERIFY(SignInWorld::settle());
+
+        login()->exitTick();
+        QTRY_VERIFY(!sp().contains(QStringLiteral("loginId")));
+        QCOMPARE(service.reports(QStringLiteral("exit")).size(), 1);
+        QCOMPARE(dumped(service.reports(QStringLiteral("exit")).first()["id"]), text);
+    }
+
     void newTimersReplaceOld()
     {
         signIn(77);

@@ -235,6 +235,11 @@ private Q_SLOTS:
         QCOMPARE(card->height(), 780.0);
 
         typeAndSignIn(kStudent);
+        // The demo's ids lie beyond 32 bits, and come back as they were given.
+        QCOMPARE(StorageService::sp().getInt(QStringLiteral("loginId")), std::optional<qint64>(2147493649));
+        const auto enters = demo->server().requestsFor(QStringLiteral("tick"));
+        QVERIFY(!enters.isEmpty());
+        JCOMPARE(enters.last().param()["id"], Json(2147493649));
         IndexState *home = loadHome();
         QVERIFY(home);
         QCOMPARE(home->name(), QStringLiteral("林小禾"));

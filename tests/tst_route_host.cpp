@@ -1,4 +1,6 @@
 #include "base/provider_create.h"
+#include "pages/list_page_state.h"
+#include "providers/list_provider.h"
 #include "routes/navigator.h"
 #include "tests/support/test_env.h"
 
@@ -75,6 +77,37 @@ private Q_SLOTS:
         const QVariantList status = viewOf(topId())->property("lessonsStatus").toList();
         QCOMPARE(status.size(), 1);
         QCOMPARE(status[0].toMap().value("id").toInt(), 4);
+    }
+
+    // A page's id arguments are whole numbers of any size: its QML properties hold them as
+    // numbers, not cut to 32 bits, and its holder fetches with them.
+    void courseListTakesIdsOfAnySize_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("2^31 - 1") << qint64(2147483647);
+        QTest::newRow("2^31") << qint64(2147483648);
+        QTest::newRow("2^32 + 1") << qint64(4294967297);
+        QTest::newRow("2^40 + 7") << qint64(1099511627783);
+        QTest::newRow("2^53 - 1") << qint64(9007199254740991);
+    }
+    void courseListTakesIdsOfAnySize()
+    {
+        QFETCH(qint64, id);
+        Json arguments{{"sectionId", id}, {"subjectId", id - 1}, {"isShowInfo", true}, {"subject", "初中数学"}};
+        QVERIFY(nav.pushNamed("list", arguments));
+        QQuickItem *page = viewOf(topId());
+        QVERIFY(page);
+        QCOMPARE(qint64(page->property("sectionId").toDouble()), id);
+        QCOMPARE(qint64(page->property("subjectId").toDouble()), id - 1);
+        ListProvider *holder = page->findChild<ListProvider *>();
+        QVERIFY(holder);
+        QCOMPARE(holder->sectionId(), id);
+        QCOMPARE(holder->subjectId(), id - 1);
+        JCOMPARE(holder->requestParams()["section_id"], Json(id));
+        ListPageState *state = page->findChild<ListPageState *>();
+        QVERIFY(state);
+        QCOMPARE(state->sectionId(), id);
+        QCOMPARE(quint64(state->routeId()), topId());
     }
 
     void coveredPagesStayAliveAndDialogsShowThePageBelow()

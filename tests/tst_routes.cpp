@@ -6,6 +6,7 @@
 #include "tests/support/test_env.h"
 #include "utils/agent.h"
 
+#include <QJSEngine>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -137,6 +138,65 @@ private Q_SLOTS:
         QCOMPARE(MyNavigatorObserver::instance().currentPage(), std::optional<QString>("login"));
         QTest::qWait(100);
         QCOMPARE(reports().size(), 1);
+    }
+
+    // Every id a route carries is a whole number of any size. Pushed from QML, where it is a
+    // JavaScript number, it reaches the page's properties, the "enter" report's options and its
+    // records as the very number: up to 2^53, the largest a JavaScript number holds exactly.
+    void idsOfAnySizeFromQml_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("2^31 - 1") << qint64(2147483647);
+        QTest::newRow("2^31") << qint64(2147483648);
+        QTest::newRow("2^32 + 1") << qint64(4294967297);
+        QTest::newRow("2^40 + 7") << qint64(1099511627783);
+        QTest::newRow("2^53 - 1") << qint64(9007199254740991);
+    }
+
+    void idsOfAnySizeFromQml()
+    {
+        QFETCH(qint64, id);
+        const QString n = QString::number(id);
+        struct Push
+        {
+            const char *route;
+            QString arguments; // a JavaScript object, `n` standing for the id
+            QStringList idKeys;
+        };
+        const QList<Push> pushes{
+            {"list", "{sectionId: n, subjectId: n, isShowInfo: true, subject: '初中数学'}", {"sectionId", "subjectId"}},
+            {"lessonPageNew", "{lessonId: n, lesson_name: '有理数', subject: '数学'}", {"lessonId"}},
+            {"review", "{textbookId: n, subject: '数学', lessonId: n}", {"textbookId", "lessonId"}},
+            {"breakthrough", "{textbookId: n, subject: '数学', lessonId: n, lessonsStatus: [{id: n, status: 1}]}",
+             {"textbookId"}},
+            {"breakthroughAnswer", "{id: n, type: 2, name: '专属练习'}", {"id"}},
+            {"lesson", "{lessonId: n}", {"lessonId"}},
+            {"lessonNew", "{lessonId: n}", {"lessonId"}},
+            {"lessonWindows", "{lessonId: n}", {"lessonId"}},
+            {"lessonList", "{lessonId: n}", {"lessonId"}},
+        };
+        QJSEngine engine;
+        engine.globalObject().setProperty("n", double(id));
+        int sent = 0;
+        for (const Push &push : pushes) {
+            const QJSValue arguments = engine.evaluate("(" + push.arguments + ")");
+            QVERIFY2(nav.push(push.route, arguments), push.route);
+            QCOMPARE(nav.topName(), QString::fromLatin1(push.route));
+            for (const QString &key : push.idKeys)
+                QCOMPARE(nav.top()->properties.value(key), QVariant::fromValue<qint64>(id));
+            if (nav.topName() == QLatin1String("breakthrough")) {
+                const QVariantList states = nav.top()->properties.value("lessonsStatus").toList();
+                QCOMPARE(states.value(0).toMap().value("id"), QVariant::fromValue<qint64>(id));
+            }
+            // One report at a time: the next push waits for this one's answer.
+            QVERIFY(waitReports(++sent));
+            const Json report = reports().last();
+            const QString options = json::text(report["options"]);
+            QCOMPARE(options.count(n), push.arguments.count(QStringLiteral(": n")));
+            if (nav.topName() == QLatin1String("breakthrough"))
+                QCOMPARE(json::text(report["records"]),
+                         QStringLiteral(R"({"textbookId":" %1","subject":" 数学","lessonId":" %1"})").arg(n));
+        }
     }
 
     void argumentsText_data()

@@ -1,5 +1,7 @@
 #include "base/storage_service.h"
+#include "main/application.h"
 #include "main/startup.h"
+#include "platform/media/media_kit.h"
 #include "platform/system_chrome.h"
 #include "platform/wake_lock.h"
 #include "platform/window_manager.h"
@@ -8,7 +10,10 @@
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
+#include <clocale>
+#include <string>
 
 namespace {
 
@@ -161,6 +166,24 @@ private Q_SLOTS:
         QCOMPARE(Navigator::instance().topName(), QStringLiteral("login"));
         QCOMPARE(Navigator::instance().depth(), 1);
         resetApplicationState();
+    }
+
+    // setlocale() is not thread-safe: the numeric locale the video library needs is set by
+    // the UI thread as the application is configured, and the check that runs on a worker
+    // thread only reads it.
+    void numbersAreReadTheCWayFromConfigurationNotFromTheVideoCheck()
+    {
+        const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+        const auto restore = qScopeGuard([before] { std::setlocale(LC_NUMERIC, before.c_str()); });
+        QVERIFY(std::setlocale(LC_NUMERIC, "C.utf8"));
+
+        QString error;
+        QVERIFY(!MediaKit::ensureInitialized(&error));
+        QCOMPARE(std::setlocale(LC_NUMERIC, nullptr), "C.utf8");
+
+        Application::configure(*qGuiApp);
+        QCOMPARE(std::setlocale(LC_NUMERIC, nullptr), "C");
+        QVERIFY2(MediaKit::ensureInitialized(&error), qPrintable(error));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "main/startup.h"
 #include "main/view_warm_up.h"
 #include "pages/login_page_state.h"
+#include "platform/media/media_kit.h"
 #include "platform/window_manager.h"
 #include "routes/my_navigator_observer.h"
 #include "routes/navigator.h"
@@ -20,7 +21,6 @@
 #include <QQuickImageProvider>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <clocale>
 #include <cstdio>
 #include <memory>
 
@@ -109,8 +109,10 @@ void prepareProcess()
 
 void configure(QGuiApplication &app)
 {
-    // libmpv refuses to start under a locale whose decimal point is not ".".
-    std::setlocale(LC_NUMERIC, "C");
+    // libmpv refuses to start under a locale whose decimal point is not ".". QGuiApplication
+    // has just set the locale from the environment; this is the UI thread and no thread of
+    // ours runs yet, so this is the one place it is set.
+    MediaKit::useCNumbers();
     QCoreApplication::setApplicationName(QStringLiteral("kalvo"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(BuildSettings::appVersion));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("禾嘉学堂"));

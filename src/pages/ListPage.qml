@@ -7,11 +7,12 @@ import Kalvo.Core
 // and its lessons as cards.
 Item {
     id: page
-    required property int sectionId
-    required property int subjectId
+    // Ids are whole numbers of any size: a QML int would cut them to 32 bits.
+    required property real sectionId
+    required property real subjectId
     required property bool isShowInfo
     required property string subject
-    property int routeId
+    property real routeId
 
     ListProvider {
         id: holder

@@ -209,12 +209,12 @@ void IndexPageContentState::refetch()
         _indexState->fetchIndexData();
 }
 
-void IndexPageContentState::_nextPage(int sectionId, int subjectId, const QString &subject, bool isShowInfo)
+void IndexPageContentState::_nextPage(double sectionId, double subjectId, const QString &subject, bool isShowInfo)
 {
     ProviderCreate::get<LoginProvider>()->resetCountdown();
     Json arguments = Json::object();
-    arguments["sectionId"] = sectionId;
-    arguments["subjectId"] = subjectId;
+    arguments["sectionId"] = qint64(sectionId);
+    arguments["subjectId"] = qint64(subjectId);
     arguments["isShowInfo"] = isShowInfo;
     arguments["subject"] = json::str(subject);
     const QPointer<IndexPageContentState> self(this);

@@ -73,8 +73,8 @@ public:
     {
         QString caption;
         QString picture; // "index-<section>-<subject>": -bg and -icon
-        int sectionId;
-        int subjectId;
+        qint64 sectionId;
+        qint64 subjectId;
         bool isShowInfo;
         QString captionColor;
     };
@@ -103,8 +103,8 @@ public:
     QString dateText() const { return _dateText; }
     QVariantList tileList() const;
 
-    // A subject tile: opens the course list.
-    Q_INVOKABLE void _nextPage(int sectionId, int subjectId, const QString &subject, bool isShowInfo = false);
+    // A subject tile: opens the course list. The ids come from QML as numbers.
+    Q_INVOKABLE void _nextPage(double sectionId, double subjectId, const QString &subject, bool isShowInfo = false);
     // A statistics item, by the course card's and the row's positions.
     Q_INVOKABLE void openItem(int course, int item);
     // The sign-out button: asks first.

@@ -282,7 +282,7 @@ void ListPageState::setProvider(ListProvider *provider)
     Q_EMIT providerChanged();
 }
 
-void ListPageState::setSectionId(int id)
+void ListPageState::setSectionId(qint64 id)
 {
     if (_sectionId == id)
         return;
@@ -306,7 +306,7 @@ void ListPageState::setSubject(const QString &subject)
     Q_EMIT configChanged();
 }
 
-void ListPageState::setRouteId(int id)
+void ListPageState::setRouteId(qint64 id)
 {
     if (_routeId == id)
         return;
@@ -329,7 +329,7 @@ QString ListPageState::title() const
 
 QString ListPageState::cardPicture() const
 {
-    const int subject = _provider ? _provider->subjectId() : 0;
+    const qint64 subject = _provider ? _provider->subjectId() : 0;
     return QStringLiteral("qrc:/assets/images/lesson/lesson-item-%1.png").arg(subject);
 }
 

@@ -125,11 +125,12 @@ class ListPageState : public QObject, public QQmlParserStatus
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(ListProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
-    Q_PROPERTY(int sectionId READ sectionId WRITE setSectionId NOTIFY configChanged)
+    // Ids as QML numbers (doubles), which hold every whole number up to 2^53 exactly.
+    Q_PROPERTY(double sectionId READ sectionIdNumber WRITE setSectionIdNumber NOTIFY configChanged)
     Q_PROPERTY(bool isShowInfo READ isShowInfo WRITE setIsShowInfo NOTIFY configChanged)
     Q_PROPERTY(QString subject READ subject WRITE setSubject NOTIFY configChanged)
     // The page's own route: what its back control and the error panel's close remove.
-    Q_PROPERTY(int routeId READ routeId WRITE setRouteId NOTIFY configChanged)
+    Q_PROPERTY(double routeId READ routeIdNumber WRITE setRouteIdNumber NOTIFY configChanged)
     Q_PROPERTY(bool isPreparation READ isPreparation CONSTANT)
     Q_PROPERTY(bool isFilterOpen READ isFilterOpen NOTIFY filterOpenChanged)
     Q_PROPERTY(bool showHeaderButtons READ showHeaderButtons NOTIFY configChanged)
@@ -149,14 +150,18 @@ public:
 
     ListProvider *provider() const { return _provider; }
     void setProvider(ListProvider *provider);
-    int sectionId() const { return _sectionId; }
-    void setSectionId(int id);
+    qint64 sectionId() const { return _sectionId; }
+    void setSectionId(qint64 id);
     bool isShowInfo() const { return _isShowInfo; }
     void setIsShowInfo(bool show);
     QString subject() const { return _subject; }
     void setSubject(const QString &subject);
-    int routeId() const { return _routeId; }
-    void setRouteId(int id);
+    qint64 routeId() const { return _routeId; }
+    void setRouteId(qint64 id);
+    double sectionIdNumber() const { return double(_sectionId); }
+    void setSectionIdNumber(double id) { setSectionId(qint64(id)); }
+    double routeIdNumber() const { return double(_routeId); }
+    void setRouteIdNumber(double id) { setRouteId(qint64(id)); }
 
     bool isPreparation() const { return _isPreparation; }
     bool isFilterOpen() const { return _isFilterOpen; }
@@ -206,10 +211,10 @@ private:
     void leave();
 
     QPointer<ListProvider> _provider;
-    int _sectionId = 0;
+    qint64 _sectionId = 0;
     bool _isShowInfo = false;
     QString _subject;
-    int _routeId = 0;
+    qint64 _routeId = 0;
     bool _isPreparation = false;
     bool _isFilterOpen = false;
     QSet<qint64> _printing;

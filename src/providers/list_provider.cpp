@@ -21,7 +21,7 @@ constexpr FilterKey filterKeys[] = {
 
 ListProvider::ListProvider(QObject *parent) : Provider(parent) {}
 
-ListProvider::ListProvider(int sectionId, int subjectId, QObject *parent)
+ListProvider::ListProvider(qint64 sectionId, qint64 subjectId, QObject *parent)
     : Provider(parent), _sectionId(sectionId), _subjectId(subjectId)
 {
     init();
@@ -40,7 +40,7 @@ void ListProvider::init()
     Scheduler::instance().after(this, initDelay, [this] { fetchData(); });
 }
 
-void ListProvider::setSectionId(int id)
+void ListProvider::setSectionId(qint64 id)
 {
     if (_sectionId == id)
         return;
@@ -48,7 +48,7 @@ void ListProvider::setSectionId(int id)
     notifyListeners();
 }
 
-void ListProvider::setSubjectId(int id)
+void ListProvider::setSubjectId(qint64 id)
 {
     if (_subjectId == id)
         return;

@@ -20,8 +20,10 @@ class ListProvider : public Provider, public QQmlParserStatus
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool error READ error NOTIFY changed)
     Q_PROPERTY(QVariantMap data READ dataMap NOTIFY changed)
-    Q_PROPERTY(int sectionId READ sectionId WRITE setSectionId NOTIFY changed)
-    Q_PROPERTY(int subjectId READ subjectId WRITE setSubjectId NOTIFY changed)
+    // Ids reach QML as numbers: a double holds every whole number up to 2^53 exactly, where
+    // Qt's own conversion of a QML number to qint64 rounds 2^53 - 1 up.
+    Q_PROPERTY(double sectionId READ sectionIdNumber WRITE setSectionIdNumber NOTIFY changed)
+    Q_PROPERTY(double subjectId READ subjectIdNumber WRITE setSubjectIdNumber NOTIFY changed)
 public:
     struct PrintState
     {
@@ -36,7 +38,7 @@ public:
     // Made by a view: the first fetch is planned once its properties are set.
     explicit ListProvider(QObject *parent = nullptr);
     // Made with its ids: the first fetch is planned at once.
-    ListProvider(int sectionId, int subjectId, QObject *parent = nullptr);
+    ListProvider(qint64 sectionId, qint64 subjectId, QObject *parent = nullptr);
 
     bool loading() const { return _loading; }
     bool error() const { return _error; }
@@ -47,10 +49,14 @@ public:
     // Grows each time a reply is stored, so views can tell new data from a print change.
     quint64 dataSerial() const { return _dataSerial; }
 
-    int sectionId() const { return _sectionId; }
-    void setSectionId(int id);
-    int subjectId() const { return _subjectId; }
-    void setSubjectId(int id);
+    qint64 sectionId() const { return _sectionId; }
+    void setSectionId(qint64 id);
+    qint64 subjectId() const { return _subjectId; }
+    void setSubjectId(qint64 id);
+    double sectionIdNumber() const { return double(_sectionId); }
+    void setSectionIdNumber(double id) { setSectionId(qint64(id)); }
+    double subjectIdNumber() const { return double(_subjectId); }
+    void setSubjectIdNumber(double id) { setSubjectId(qint64(id)); }
     qint64 versionId() const { return _versionId; }
     qint64 gradeId() const { return _gradeId; }
     qint64 termId() const { return _termId; }
@@ -89,8 +95,8 @@ private:
     Json _data = Json::object();
     QVariantMap _dataMap;
     quint64 _dataSerial = 0;
-    int _sectionId = 0;
-    int _subjectId = 0;
+    qint64 _sectionId = 0;
+    qint64 _subjectId = 0;
     qint64 _versionId = 0;
     qint64 _gradeId = 0;
     qint64 _termId = 0;

@@ -19,6 +19,14 @@ const Json &nullJson()
     static const Json none;
     return none;
 }
+
+// A double that holds a whole number exactly: every whole number up to 2^53 in size, the
+// range a QML number carries without loss (ids reach it).
+bool isExactWhole(double d)
+{
+    constexpr double limit = 9007199254740992.0; // 2^53
+    return std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= limit;
+}
 } // namespace
 
 const Json &member(const Json &map, const char *key)
@@ -42,7 +50,7 @@ std::optional<qint64> integer(const Json &value)
         return qint64(value.get<quint64>());
     if (value.is_number_float()) {
         const double d = value.get<double>();
-        if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.0e15)
+        if (isExactWhole(d))
             return qint64(d);
         return std::nullopt;
     }
@@ -169,7 +177,7 @@ QJSValue toJSValue(QJSEngine *engine, const Json &value)
 static Json fromNumber(double d)
 {
     // QML has one number type; a whole number that came from QML is an integer here.
-    if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.0e15)
+    if (isExactWhole(d))
         return Json(static_cast<qint64>(d));
     return Json(d);
 }

@@ -62,6 +62,10 @@ QString sourcePath(const char *file)
     QString path = QString::fromUtf8(file);
     if (!root.isEmpty() && path.startsWith(root))
         path.remove(0, root.size());
+    // A compiler cache may name files relative to the folder each target is built in, which
+    // lies inside the repository: its leading steps up lead to the root.
+    while (path.startsWith(QLatin1String("../")) || path.startsWith(QLatin1String("./")))
+        path.remove(0, path.indexOf(u'/') + 1);
     // A frame line's file holds no white space.
     return path.replace(u' ', QStringLiteral("%20"));
 }

@@ -13,6 +13,12 @@ class DemoService;
 // the question banks of the practice sets and the review book, and the practice PDFs.
 namespace demo {
 
+// Where the course list's textbook ids start: far above 32 bits, as a real service's ids may
+// be. A textbook's id is this plus five digits (tile, version, grade, term, class type); its
+// lessons are the textbook's id times 100 plus their place from 1, and the practice questions
+// of a lesson its id times 1000 plus theirs, which stays below 2^53 (exact in a QML number).
+constexpr qint64 textbookIdBase = qint64(1) << 36;
+
 // The lessons of a course-list textbook as "lessonList" lists them; null for an unknown id.
 Json textbookLessons(qint64 textbookId);
 // The subject of a course-list textbook as the course list names it ("数学", ...).

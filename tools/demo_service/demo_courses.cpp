@@ -218,18 +218,20 @@ struct Textbook
 {
     int tile;
     int version, grade, term, type; // indexes into the tile's lists; type -1 when it has none
-    int id() const
+    qint64 id() const
     {
-        return 100000 + tile * 10000 + version * 1000 + grade * 100 + term * 10 + (type < 0 ? 9 : type);
+        return demo::textbookIdBase + tile * 10000 + version * 1000 + grade * 100 + term * 10 +
+               (type < 0 ? 9 : type);
     }
 };
 
 std::optional<Textbook> textbookById(qint64 id)
 {
-    if (id < 100000 || id >= 200000)
+    const qint64 digits = id - demo::textbookIdBase;
+    if (digits < 0 || digits >= 100000)
         return std::nullopt;
-    Textbook t{int(id / 10000 % 10), int(id / 1000 % 10), int(id / 100 % 10), int(id / 10 % 10),
-               int(id % 10)};
+    Textbook t{int(digits / 10000 % 10), int(digits / 1000 % 10), int(digits / 100 % 10), int(digits / 10 % 10),
+               int(digits % 10)};
     if (t.type == 9)
         t.type = -1;
     if (size_t(t.tile) >= tiles().size())
@@ -286,7 +288,7 @@ Json lessonsOf(const Textbook &t)
     const int penalty = t.type > 0 ? 5 * t.type : 0;
     for (size_t k = 0; k < patterns().size(); ++k) {
         const LessonPattern &p = patterns()[k];
-        const int id = t.id() * 100 + int(k) + 1;
+        const qint64 id = t.id() * 100 + qint64(k) + 1;
         Json knowledges = Json::array();
         for (size_t i = 0; i < p.knowledgeStates.size(); ++i)
             knowledges.push_back(

@@ -1,5 +1,9 @@
 #include "tools/demo_service/demo_service.h"
 
+#include "tools/demo_service/demo_content.h"
+
+#include <string>
+
 namespace {
 
 struct Account
@@ -16,9 +20,10 @@ struct Account
 // The demo's accounts: the student of the README, one that prepares lessons, and one whose
 // minute reports the service refuses (to try the refusal dialog).
 const Account kAccounts[] = {
-    {"13800000001", "xuetang123", 10001, "林小禾", "女", "vorelia_student", false},
-    {"13800000002", "xuetang123", 10002, "陈老师", "男", "vorelia_prepare", false},
-    {"13800000003", "xuetang123", 10003, "周一鸣", "男", "vorelia_student", true},
+    // Ids beyond 32 bits, up to the largest a QML number holds exactly (2^53 - 1).
+    {"13800000001", "xuetang123", 2147493649, "林小禾", "女", "vorelia_student", false},
+    {"13800000002", "xuetang123", 1099511638018, "陈老师", "男", "vorelia_prepare", false},
+    {"13800000003", "xuetang123", 9007199254740991, "周一鸣", "男", "vorelia_student", true},
 };
 
 // A field of a call's param, or null (also when the param is not a map).
@@ -68,8 +73,9 @@ Json indexData(const Account &account)
              {"desc", "第3讲 一元一次方程"},
              {"status", "6道待复习"},
              {"type", "review_book"},
-             {"textbook_id", "100000"},
-             {"lesson_id", 10000003}},
+             // The first textbook of junior high maths, as decimal text, and its third lesson.
+             {"textbook_id", std::to_string(demo::textbookIdBase)},
+             {"lesson_id", demo::textbookIdBase * 100 + 3}},
     });
 
     Json physics = Json::object();
@@ -82,7 +88,7 @@ Json indexData(const Account &account)
              {"desc", ""},
              {"status", "1道待复习"},
              {"type", "review_book"},
-             {"textbook_id", "110000"}},
+             {"textbook_id", std::to_string(demo::textbookIdBase + 10000)}},
     });
 
     Json english = Json::object();

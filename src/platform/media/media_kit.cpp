@@ -3,10 +3,15 @@
 #include <clocale>
 #include <mpv/client.h>
 
+void MediaKit::useCNumbers()
+{
+    std::setlocale(LC_NUMERIC, "C");
+}
+
 bool MediaKit::ensureInitialized(QString *error)
 {
-    // libmpv refuses to create a player unless numbers are read the C way.
-    std::setlocale(LC_NUMERIC, "C");
+    // libmpv refuses to create a player unless numbers are read the C way; that was set on
+    // the UI thread at start-up, and is not set from here.
     if (mpv_client_api_version() < MPV_MAKE_VERSION(2, 0)) {
         if (error)
             *error = QStringLiteral("libmpv is too old (client API %1.%2)")
