@@ -23,6 +23,8 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <QMetaProperty>
+#include <QMutex>
+#include <QThread>
 #include <QPainter>
 #include <QPointer>
 #include <QTest>
@@ -571,6 +573,83 @@ private Q_SLOTS:
             }
         }
         QVERIFY(ink > 0);
+    }
+
+    // A conversion that the watchdog stops while the engine could not run (a busy machine)
+    // is a wait, not a failure: it is tried again once nothing else waits, with the longer
+    // limit, and again while it still cannot run; formulas asked for after it go first.
+    void stalledFormulaIsTriedAgain()
+    {
+        const QString slow = QStringLiteral("\\frac{7}{9}+\\sqrt{11}");
+        const QString quick = QStringLiteral("\\frac{5}{13}");
+        QMutex mutex;
+        QList<int> stalled; // the tries that were held up
+        TexRenderer::setLimits(80, 300);
+        TexRenderer::setTryHook([&](const QString &tex, int attempt, const std::function<bool()> &stopped) {
+            if (tex != slow || attempt > 1)
+                return;
+            {
+                QMutexLocker lock(&mutex);
+                stalled << attempt;
+            }
+            while (!stopped()) // off the processor, as when other programs have it
+                QThread::msleep(2);
+        });
+        auto restore = qScopeGuard([] {
+            TexRenderer::setTryHook({});
+            TexRenderer::setLimits(TexRenderer::firstLimitMs, TexRenderer::retryLimitMs);
+        });
+        QSignalSpy delivered(&TexRenderer::instance(), &TexRenderer::pictureReady);
+        // Asked for from the end: the slow one first.
+        QQuickItem *w = widget({{"html", QStringLiteral("快 <tex>%1</tex> 慢 <tex>%2</tex>").arg(quick, slow)}, {"width", 600}}, false);
+        QVERIFY(w);
+        HtmlLayout *l = layoutOf(w);
+        QTRY_VERIFY([&] { QMutexLocker lock(&mutex); return !stalled.isEmpty(); }());
+        QVERIFY(!l->plainText().contains(QStringLiteral("took too long")));
+
+        QTRY_VERIFY_WITH_TIMEOUT(l->ready(), 20000);
+        const auto boxes = l->formulaBoxes();
+        QCOMPARE(boxes.size(), 2);
+        for (const auto &box : boxes)
+            QCOMPARE(box.state, QStringLiteral("ok"));
+        QVERIFY(!l->plainText().contains(QStringLiteral("took too long")));
+        QCOMPARE(stalled, (QList<int>{0, 1}));
+        // Each delivered once, the quick one first.
+        QStringList order;
+        for (const auto &signal : delivered)
+            order << (signal.first().toString().endsWith(slow) ? QStringLiteral("slow") : QStringLiteral("quick"));
+        QCOMPARE(order, (QStringList{"quick", "slow"}));
+    }
+
+    // A conversion that keeps the engine working past the first limit, also when it is tried
+    // again with the longer one, fails for what it is: its message stands in its place.
+    void runawayFormulaFailsAfterItsTime()
+    {
+        const QString runaway = QStringLiteral("\\sqrt{\\frac{17}{19}}");
+        QMutex mutex;
+        QList<int> tries;
+        TexRenderer::setLimits(60, 200);
+        TexRenderer::setTryHook([&](const QString &tex, int attempt, const std::function<bool()> &stopped) {
+            if (tex != runaway)
+                return;
+            {
+                QMutexLocker lock(&mutex);
+                tries << attempt;
+            }
+            while (!stopped()) { } // on the processor all the while
+        });
+        auto restore = qScopeGuard([] {
+            TexRenderer::setTryHook({});
+            TexRenderer::setLimits(TexRenderer::firstLimitMs, TexRenderer::retryLimitMs);
+        });
+        QQuickItem *w = widget({{"html", QStringLiteral("前文 <tex>%1</tex> 后文").arg(runaway)}, {"width", 600}}, false);
+        QVERIFY(w);
+        HtmlLayout *l = layoutOf(w);
+        QTRY_VERIFY_WITH_TIMEOUT(l->ready(), 20000);
+        QVERIFY2(l->plainText().contains(QStringLiteral("TeX input took too long")), qPrintable(l->plainText()));
+        QVERIFY(l->plainText().endsWith(QStringLiteral(" 后文")));
+        QMutexLocker lock(&mutex);
+        QVERIFY2(tries.size() >= 2 && tries.first() == 0 && tries.last() > 0, qPrintable(QDebug::toString(tries)));
     }
 
     void lineLimitEndsWithAnEllipsis()
