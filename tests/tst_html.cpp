@@ -27,6 +27,7 @@
 #include <QThread>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -650,6 +651,50 @@ private Q_SLOTS:
         QVERIFY(l->plainText().endsWith(QStringLiteral(" 后文")));
         QMutexLocker lock(&mutex);
         QVERIFY2(tries.size() >= 2 && tries.first() == 0 && tries.last() > 0, qPrintable(QDebug::toString(tries)));
+    }
+
+    // Inline CSS that cannot be parsed is told, with each of its faults, and the element is
+    // drawn without it; CSS that parses is used and not told.
+    void faultyInlineCss_data()
+    {
+        QTest::addColumn<QString>("css");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("good") << "color: #ff0000; font-weight: bold" << QStringList();
+        QTest::newRow("good, quoted family and comment") << "color: #ff0000; /* red */ font-family: 'Noto Sans'" << QStringList();
+        QTest::newRow("missing colon") << "color #ff0000" << QStringList{"column 7: expected \":\" after \"color\", found \"#\""};
+        QTest::newRow("two faults") << "color: #ff0000; font-size 40px; : 3"
+                                    << QStringList{"column 27: expected \":\" after \"font-size\", found \"4\"",
+                                                   "column 33: expected a property name, found \":\""};
+        QTest::newRow("no value") << "color: #ff0000; font-size: ;" << QStringList{"column 28: expected a value for \"font-size\""};
+        QTest::newRow("bracket left open") << "color: rgb(255, 0, 0" << QStringList{"column 11: \"(\" not closed"};
+        QTest::newRow("brace") << "color: #ff0000 }" << QStringList{"column 16: unexpected \"}\""};
+        QTest::newRow("string left open") << "color: #ff0000; font-family: 'Noto" << QStringList{"column 30: string not closed"};
+        QTest::newRow("comment left open") << "color: #ff0000 /* red" << QStringList{"column 16: comment not closed"};
+    }
+    void faultyInlineCss()
+    {
+        QFETCH(QString, css);
+        QFETCH(QStringList, messages);
+        QCOMPARE(HtmlFragment::cssErrors(css), messages);
+
+        MessageCapture log;
+        QQuickItem *w = widget({{"html", QStringLiteral("甲<span style=\"%1\">红</span>乙").arg(css.toHtmlEscaped())}, {"width", 400}});
+        QVERIFY(w);
+        const QStringList lines = log.lines();
+        const qsizetype first = lines.indexOf(QRegularExpression(QStringLiteral("css that errored: .*")));
+        if (messages.isEmpty())
+            QCOMPARE(first, qsizetype(-1));
+        else
+            QCOMPARE(lines.mid(first, 2 + messages.size()),
+                     QStringList({QStringLiteral("css that errored: ") + css, QStringLiteral("error messages:")}) + messages);
+
+        QTextDocument *doc = layoutOf(w)->segmentDocument(0);
+        const int at = int(doc->toPlainText().indexOf(u'红'));
+        QTextCursor cursor(doc);
+        cursor.setPosition(at + 1);
+        const QColor drawn = cursor.charFormat().hasProperty(QTextFormat::ForegroundBrush) ? cursor.charFormat().foreground().color()
+                                                                                          : QColor(Qt::white);
+        QCOMPARE(drawn == QColor(255, 0, 0), messages.isEmpty());
     }
 
     void lineLimitEndsWithAnEllipsis()

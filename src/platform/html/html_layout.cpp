@@ -308,7 +308,7 @@ bool Builder::run()
     if (par.html.isEmpty())
         return true;
     QStringList formulas;
-    const QString body = HtmlFragment::extractFormulas(par.html, &formulas);
+    const QString body = HtmlFragment::dropFaultyStyles(HtmlFragment::extractFormulas(par.html, &formulas));
     const QList<HtmlFragment::Segment> parts = HtmlFragment::splitTables(QStringLiteral("<div>") + body + QStringLiteral("</div>"));
     for (const auto &part : parts) {
         if (cancelled())
@@ -1012,7 +1012,6 @@ void HtmlLayout::componentComplete()
         invalidate();                                                                                        \
     }
 
-KALVO_SETTER(setHtml, _input.html, const QString &)
 KALVO_SETTER(setColor, _input.color, const QColor &)
 KALVO_SETTER(setFontSize, _fontSize, const QVariant &)
 KALVO_SETTER(setDefaultFontSize, _defaultFontSize, qreal)
@@ -1026,6 +1025,24 @@ KALVO_SETTER(setBrokenIconSize, _input.brokenIconSize, qreal)
 KALVO_SETTER(setProgressSize, _input.progressSize, qreal)
 KALVO_SETTER(setDevicePixelRatio, _input.dpr, qreal)
 #undef KALVO_SETTER
+
+void HtmlLayout::setHtml(const QString &html)
+{
+    if (_input.html == html)
+        return;
+    _input.html = html;
+    // CSS that cannot be parsed is told once for the fragment; every layout drops it.
+    QList<HtmlFragment::CssFault> faults;
+    HtmlFragment::dropFaultyStyles(html, &faults);
+    for (const HtmlFragment::CssFault &fault : faults) {
+        qDebug().noquote() << QStringLiteral("css that errored: ") + fault.css;
+        qDebug().noquote() << QStringLiteral("error messages:");
+        for (const QString &message : fault.messages)
+            qDebug().noquote() << message;
+    }
+    Q_EMIT inputChanged();
+    invalidate();
+}
 
 void HtmlLayout::setAvailableWidth(qreal width)
 {
