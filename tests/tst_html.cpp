@@ -653,6 +653,50 @@ private Q_SLOTS:
         QVERIFY2(tries.size() >= 2 && tries.first() == 0 && tries.last() > 0, qPrintable(QDebug::toString(tries)));
     }
 
+    // A line that Qt tried an object on and then broke before it keeps only its own height:
+    // the object's room is taken once, on its own line. The text with a break of its own
+    // before the object is laid out the same.
+    void wrappedObjectTakesItsRoomOnce_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<qreal>("width");
+        QTest::newRow("picture") << "<img src=\"%1/pictures/wide.png\">" << 310.0;
+        QTest::newRow("tall formula") << "<tex>\\frac{\\frac{1}{2}}{\\frac{3}{4}}+\\frac{\\frac{5}{6}}{\\frac{7}{8}}</tex>" << 125.0;
+    }
+    void wrappedObjectTakesItsRoomOnce()
+    {
+        QFETCH(QString, object);
+        QFETCH(qreal, width);
+        _service->onPath(QStringLiteral("/pictures/wide.png"), [](const FakeService::Request &, FakeService::Exchange &e) {
+            e.reply(200, pngBytes(300, 180, Qt::green), "image/png");
+        });
+        object.replace(QStringLiteral("%1"), _service->baseUrl().toString());
+        const QString before = QStringLiteral("看看这张图");
+        const QString after = QStringLiteral(" 把量对应上。");
+        QQuickItem *wrapped = widget({{"html", before + object + after}, {"width", width}});
+        QQuickItem *broken = widget({{"html", before + QStringLiteral("<br>") + object + after}, {"width", width}});
+        QVERIFY(wrapped && broken);
+        HtmlLayout *l = layoutOf(wrapped);
+        HtmlLayout *reference = layoutOf(broken);
+        const auto boxes = l->pictureBoxes() + l->formulaBoxes();
+        const auto referenceBoxes = reference->pictureBoxes() + reference->formulaBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(referenceBoxes.size(), 1);
+        QVERIFY(boxes.first().state == QStringLiteral("loaded") || boxes.first().state == QStringLiteral("ok"));
+        QVERIFY2(boxes.first().rect.height() > 60, "the object is taller than a line of text");
+
+        // "图" stands on a line of text height, and the object right under it.
+        const qreal textLine = 1.6 * l->textPixelSize();
+        const qreal firstBaseline = l->baselineAt(0, int(before.size()) - 1);
+        QVERIFY2(firstBaseline < textLine, qPrintable(QString::number(firstBaseline)));
+        QVERIFY(boxes.first().rect.top() > firstBaseline);
+        QVERIFY2(boxes.first().rect.top() < textLine + 1, qPrintable(QString::number(boxes.first().rect.top())));
+        QVERIFY(qAbs(firstBaseline - reference->baselineAt(0, int(before.size()) - 1)) < 0.5);
+        QVERIFY(qAbs(boxes.first().rect.top() - referenceBoxes.first().rect.top()) < 0.5);
+        QVERIFY2(qAbs(l->height() - reference->height()) < 0.5, qPrintable(QStringLiteral("%1 against %2").arg(l->height()).arg(reference->height())));
+        QCOMPARE(wrapped->height(), l->height());
+    }
+
     // Inline CSS that cannot be parsed is told, with each of its faults, and the element is
     // drawn without it; CSS that parses is used and not told.
     void faultyInlineCss_data()

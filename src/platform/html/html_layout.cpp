@@ -566,6 +566,42 @@ static void keepFirstLineInside(QTextDocument *doc)
     }
 }
 
+// Qt gives a line the height of an inline object that it tried on the line and then moved
+// to the next one, with the text centred in it: the object's room is taken twice, once on
+// its own line and once, empty, around the text before it. A line break of our own before
+// such an object keeps every line where it was and the object out of the line before.
+static void breakBeforeWrappedObjects(QTextDocument *doc)
+{
+    for (int placed = 0; placed < 1000; ++placed) {
+        doc->size(); // lays the document out
+        int position = -1;
+        for (QTextBlock block = doc->begin(); block.isValid() && position < 0; block = block.next()) {
+            const QTextLayout *layout = block.layout();
+            for (int i = 1; layout && i < layout->lineCount() && position < 0; ++i) {
+                const int at = block.position() + layout->lineAt(i).textStart();
+                if (doc->characterAt(at) != QChar::ObjectReplacementCharacter || doc->characterAt(at - 1) == QChar::LineSeparator)
+                    continue;
+                QTextCursor object(doc);
+                object.setPosition(at + 1);
+                const int type = object.charFormat().objectType();
+                if (type == FormulaObject || type == PictureObject)
+                    position = at;
+            }
+        }
+        if (position < 0)
+            return;
+        QTextCursor cursor(doc);
+        cursor.setPosition(position);
+        QTextCharFormat format = cursor.charFormat(); // of what stands before
+        if (format.objectType() != QTextFormat::NoObject) {
+            format.setObjectType(QTextFormat::NoObject);
+            format.clearProperty(indexProperty);
+            format.setVerticalAlignment(QTextCharFormat::AlignNormal);
+        }
+        cursor.insertText(QString(QChar::LineSeparator), format);
+    }
+}
+
 void Builder::layoutSegments()
 {
     const bool bounded = par.availableWidth > 0;
@@ -614,6 +650,8 @@ void Builder::layoutSegments()
         } else {
             const qreal width = bounded ? par.availableWidth : qCeil(s.naturalWidth);
             doc->setTextWidth(width);
+            if (bounded)
+                breakBeforeWrappedObjects(doc);
             // Laid out in a given width, the fragment is as wide as its widest line there.
             r.implicitWidth = qMax(r.implicitWidth, bounded ? doc->idealWidth() : s.naturalWidth);
             s.width = width;
