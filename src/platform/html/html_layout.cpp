@@ -82,7 +82,7 @@ struct Formula
     bool ready = false;
     qreal padTop = 0;
     QSizeF size; // padded box handed to the text layout
-    mutable QRectF drawn; // where it was last drawn (padded box), for tests and tools
+    mutable QRectF drawn; // where its picture was last drawn, for tests and tools
     // Closing punctuation right after the formula, drawn as part of it so that a line is
     // never broken between the two.
     QString trailing;
@@ -183,17 +183,19 @@ public:
         return QSizeF(0, 0);
     }
 
-    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *, int, const QTextFormat &format) override
+    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int posInDocument, const QTextFormat &format) override
     {
         const int index = format.intProperty(indexProperty);
         if (format.objectType() == HtmlLayout::FormulaObject) {
             if (index < 0 || size_t(index) >= _result->formulas.size())
                 return;
             const auto &f = _result->formulas[size_t(index)];
-            f.drawn = rect;
+            const qreal baseline = baselineOf(rect, doc, posInDocument, rect.top() + f.padTop + f.picture.ascent);
+            const QRectF target(rect.left(), baseline - f.picture.ascent, f.picture.width,
+                                f.picture.ascent + f.picture.descent);
+            f.drawn = target;
             if (!f.ready || f.picture.image.isNull())
                 return;
-            const QRectF target(rect.left(), rect.top() + f.padTop, f.picture.width, f.picture.ascent + f.picture.descent);
             painter->drawImage(target, f.picture.image);
             if (!f.trailingGlyphs.isEmpty()) {
                 painter->save();
@@ -241,6 +243,22 @@ public:
     }
 
 private:
+    // The baseline of the line that holds the object drawn in `rect`. The layout sizes an
+    // object aligned in the middle so that its padded box stands on the baseline, but draws
+    // it centred in the height of its line: on a line that text makes taller than the
+    // object, that is above the baseline.
+    static qreal baselineOf(const QRectF &rect, QTextDocument *doc, int position, qreal fallback)
+    {
+        const QTextBlock block = doc ? doc->findBlock(position) : QTextBlock();
+        const QTextLine line = block.isValid() && block.layout() ? block.layout()->lineForTextPosition(position - block.position())
+                                                                : QTextLine();
+        if (!line.isValid())
+            return fallback;
+        const qreal lineHeight = line.ascent() + line.descent() + (line.leadingIncluded() ? qMax(0.0, line.leading()) : 0.0);
+        const qreal lineTop = rect.top() - (lineHeight - rect.height()) / 2;
+        return lineTop + line.ascent();
+    }
+
     const HtmlLayout::Result *_result;
     QImage _icon;
     QColor _iconColor;
@@ -822,7 +840,7 @@ QList<HtmlLayout::ObjectBox> formulaBoxesOf(const Result &r)
             const QRectF blockRect = doc->documentLayout()->blockBoundingRect(block);
             const qreal baseline = s.y + blockRect.top() + line.y() + line.ascent();
             const qreal x = blockRect.left() + line.cursorToX(position - block.position());
-            const qreal drawnBaseline = f.drawn.isNull() ? qQNaN() : s.y + f.drawn.top() + f.padTop + f.picture.ascent;
+            const qreal drawnBaseline = f.drawn.isNull() ? qQNaN() : s.y + f.drawn.top() + f.picture.ascent;
             out.append({QRectF(x, baseline - f.picture.ascent, f.picture.width, f.picture.ascent + f.picture.descent),
                         baseline, f.tex, f.ready ? QStringLiteral("ok") : QStringLiteral("pending"), int(si), drawnBaseline});
         });
