@@ -61,7 +61,10 @@ int main(int argc, char *argv[])
                                    QStringLiteral("name"), QStringLiteral("formulas"));
     parser.addOption(outOption);
     parser.addOption(sizeOption);
+    QCommandLineOption resizeOption(QStringLiteral("resize"), QStringLiteral("Size the running window is given once it has settled"),
+                                    QStringLiteral("WxH"));
     parser.addOption(sheetOption);
+    parser.addOption(resizeOption);
     parser.process(app);
     const QStringList size = parser.value(sizeOption).split(u'x');
     const int width = size.value(0).toInt() > 0 ? size.value(0).toInt() : 1920;
@@ -100,6 +103,16 @@ int main(int argc, char *argv[])
         settled = ready ? settled + 1 : 0;
         if (settled < 5 && clock.elapsed() < 30000)
             return;
+        if (parser.isSet(resizeOption)) {
+            // Laid out for the first size; the shot is taken after the window grows or shrinks.
+            const QStringList to = parser.value(resizeOption).split(u'x');
+            if (to.value(0).toInt() > 0 && to.value(1).toInt() > 0 && window->size() != QSize(to[0].toInt(), to[1].toInt())) {
+                ScreenUtil::instance().setScreenSize(to[0].toInt(), to[1].toInt());
+                window->resize(to[0].toInt(), to[1].toInt());
+                settled = 0;
+                return;
+            }
+        }
         poll.stop();
         const QImage shot = window->grabWindow();
         const bool saved = shot.save(out);
