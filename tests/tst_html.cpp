@@ -23,8 +23,11 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <QMetaProperty>
+#include <QMutex>
+#include <QThread>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -571,6 +574,171 @@ private Q_SLOTS:
             }
         }
         QVERIFY(ink > 0);
+    }
+
+    // A conversion that the watchdog stops while the engine could not run (a busy machine)
+    // is a wait, not a failure: it is tried again once nothing else waits, with the longer
+    // limit, and again while it still cannot run; formulas asked for after it go first.
+    void stalledFormulaIsTriedAgain()
+    {
+        const QString slow = QStringLiteral("\\frac{7}{9}+\\sqrt{11}");
+        const QString quick = QStringLiteral("\\frac{5}{13}");
+        QMutex mutex;
+        QList<int> stalled; // the tries that were held up
+        TexRenderer::setLimits(80, 300);
+        TexRenderer::setTryHook([&](const QString &tex, int attempt, const std::function<bool()> &stopped) {
+            if (tex != slow || attempt > 1)
+                return;
+            {
+                QMutexLocker lock(&mutex);
+                stalled << attempt;
+            }
+            while (!stopped()) // off the processor, as when other programs have it
+                QThread::msleep(2);
+        });
+        auto restore = qScopeGuard([] {
+            TexRenderer::setTryHook({});
+            TexRenderer::setLimits(TexRenderer::firstLimitMs, TexRenderer::retryLimitMs);
+        });
+        QSignalSpy delivered(&TexRenderer::instance(), &TexRenderer::pictureReady);
+        // Asked for from the end: the slow one first.
+        QQuickItem *w = widget({{"html", QStringLiteral("快 <tex>%1</tex> 慢 <tex>%2</tex>").arg(quick, slow)}, {"width", 600}}, false);
+        QVERIFY(w);
+        HtmlLayout *l = layoutOf(w);
+        QTRY_VERIFY([&] { QMutexLocker lock(&mutex); return !stalled.isEmpty(); }());
+        QVERIFY(!l->plainText().contains(QStringLiteral("took too long")));
+
+        QTRY_VERIFY_WITH_TIMEOUT(l->ready(), 20000);
+        const auto boxes = l->formulaBoxes();
+        QCOMPARE(boxes.size(), 2);
+        for (const auto &box : boxes)
+            QCOMPARE(box.state, QStringLiteral("ok"));
+        QVERIFY(!l->plainText().contains(QStringLiteral("took too long")));
+        QCOMPARE(stalled, (QList<int>{0, 1}));
+        // Each delivered once, the quick one first.
+        QStringList order;
+        for (const auto &signal : delivered)
+            order << (signal.first().toString().endsWith(slow) ? QStringLiteral("slow") : QStringLiteral("quick"));
+        QCOMPARE(order, (QStringList{"quick", "slow"}));
+    }
+
+    // A conversion that keeps the engine working past the first limit, also when it is tried
+    // again with the longer one, fails for what it is: its message stands in its place.
+    void runawayFormulaFailsAfterItsTime()
+    {
+        const QString runaway = QStringLiteral("\\sqrt{\\frac{17}{19}}");
+        QMutex mutex;
+        QList<int> tries;
+        TexRenderer::setLimits(60, 200);
+        TexRenderer::setTryHook([&](const QString &tex, int attempt, const std::function<bool()> &stopped) {
+            if (tex != runaway)
+                return;
+            {
+                QMutexLocker lock(&mutex);
+                tries << attempt;
+            }
+            while (!stopped()) { } // on the processor all the while
+        });
+        auto restore = qScopeGuard([] {
+            TexRenderer::setTryHook({});
+            TexRenderer::setLimits(TexRenderer::firstLimitMs, TexRenderer::retryLimitMs);
+        });
+        QQuickItem *w = widget({{"html", QStringLiteral("前文 <tex>%1</tex> 后文").arg(runaway)}, {"width", 600}}, false);
+        QVERIFY(w);
+        HtmlLayout *l = layoutOf(w);
+        QTRY_VERIFY_WITH_TIMEOUT(l->ready(), 20000);
+        QVERIFY2(l->plainText().contains(QStringLiteral("TeX input took too long")), qPrintable(l->plainText()));
+        QVERIFY(l->plainText().endsWith(QStringLiteral(" 后文")));
+        QMutexLocker lock(&mutex);
+        QVERIFY2(tries.size() >= 2 && tries.first() == 0 && tries.last() > 0, qPrintable(QDebug::toString(tries)));
+    }
+
+    // A line that Qt tried an object on and then broke before it keeps only its own height:
+    // the object's room is taken once, on its own line. The text with a break of its own
+    // before the object is laid out the same.
+    void wrappedObjectTakesItsRoomOnce_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<qreal>("width");
+        QTest::newRow("picture") << "<img src=\"%1/pictures/wide.png\">" << 310.0;
+        QTest::newRow("tall formula") << "<tex>\\frac{\\frac{1}{2}}{\\frac{3}{4}}+\\frac{\\frac{5}{6}}{\\frac{7}{8}}</tex>" << 125.0;
+    }
+    void wrappedObjectTakesItsRoomOnce()
+    {
+        QFETCH(QString, object);
+        QFETCH(qreal, width);
+        _service->onPath(QStringLiteral("/pictures/wide.png"), [](const FakeService::Request &, FakeService::Exchange &e) {
+            e.reply(200, pngBytes(300, 180, Qt::green), "image/png");
+        });
+        object.replace(QStringLiteral("%1"), _service->baseUrl().toString());
+        const QString before = QStringLiteral("看看这张图");
+        const QString after = QStringLiteral(" 把量对应上。");
+        QQuickItem *wrapped = widget({{"html", before + object + after}, {"width", width}});
+        QQuickItem *broken = widget({{"html", before + QStringLiteral("<br>") + object + after}, {"width", width}});
+        QVERIFY(wrapped && broken);
+        HtmlLayout *l = layoutOf(wrapped);
+        HtmlLayout *reference = layoutOf(broken);
+        const auto boxes = l->pictureBoxes() + l->formulaBoxes();
+        const auto referenceBoxes = reference->pictureBoxes() + reference->formulaBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(referenceBoxes.size(), 1);
+        QVERIFY(boxes.first().state == QStringLiteral("loaded") || boxes.first().state == QStringLiteral("ok"));
+        QVERIFY2(boxes.first().rect.height() > 60, "the object is taller than a line of text");
+
+        // "图" stands on a line of text height, and the object right under it.
+        const qreal textLine = 1.6 * l->textPixelSize();
+        const qreal firstBaseline = l->baselineAt(0, int(before.size()) - 1);
+        QVERIFY2(firstBaseline < textLine, qPrintable(QString::number(firstBaseline)));
+        QVERIFY(boxes.first().rect.top() > firstBaseline);
+        QVERIFY2(boxes.first().rect.top() < textLine + 1, qPrintable(QString::number(boxes.first().rect.top())));
+        QVERIFY(qAbs(firstBaseline - reference->baselineAt(0, int(before.size()) - 1)) < 0.5);
+        QVERIFY(qAbs(boxes.first().rect.top() - referenceBoxes.first().rect.top()) < 0.5);
+        QVERIFY2(qAbs(l->height() - reference->height()) < 0.5, qPrintable(QStringLiteral("%1 against %2").arg(l->height()).arg(reference->height())));
+        QCOMPARE(wrapped->height(), l->height());
+    }
+
+    // Inline CSS that cannot be parsed is told, with each of its faults, and the element is
+    // drawn without it; CSS that parses is used and not told.
+    void faultyInlineCss_data()
+    {
+        QTest::addColumn<QString>("css");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("good") << "color: #ff0000; font-weight: bold" << QStringList();
+        QTest::newRow("good, quoted family and comment") << "color: #ff0000; /* red */ font-family: 'Noto Sans'" << QStringList();
+        QTest::newRow("missing colon") << "color #ff0000" << QStringList{"column 7: expected \":\" after \"color\", found \"#\""};
+        QTest::newRow("two faults") << "color: #ff0000; font-size 40px; : 3"
+                                    << QStringList{"column 27: expected \":\" after \"font-size\", found \"4\"",
+                                                   "column 33: expected a property name, found \":\""};
+        QTest::newRow("no value") << "color: #ff0000; font-size: ;" << QStringList{"column 28: expected a value for \"font-size\""};
+        QTest::newRow("bracket left open") << "color: rgb(255, 0, 0" << QStringList{"column 11: \"(\" not closed"};
+        QTest::newRow("brace") << "color: #ff0000 }" << QStringList{"column 16: unexpected \"}\""};
+        QTest::newRow("string left open") << "color: #ff0000; font-family: 'Noto" << QStringList{"column 30: string not closed"};
+        QTest::newRow("comment left open") << "color: #ff0000 /* red" << QStringList{"column 16: comment not closed"};
+    }
+    void faultyInlineCss()
+    {
+        QFETCH(QString, css);
+        QFETCH(QStringList, messages);
+        QCOMPARE(HtmlFragment::cssErrors(css), messages);
+
+        MessageCapture log;
+        QQuickItem *w = widget({{"html", QStringLiteral("甲<span style=\"%1\">红</span>乙").arg(css.toHtmlEscaped())}, {"width", 400}});
+        QVERIFY(w);
+        const QStringList lines = log.lines();
+        const qsizetype first = lines.indexOf(QRegularExpression(QStringLiteral("css that errored: .*")));
+        if (messages.isEmpty())
+            QCOMPARE(first, qsizetype(-1));
+        else
+            QCOMPARE(lines.mid(first, 2 + messages.size()),
+                     QStringList({QStringLiteral("css that errored: ") + css, QStringLiteral("error messages:")}) + messages);
+
+        QTextDocument *doc = layoutOf(w)->segmentDocument(0);
+        const int at = int(doc->toPlainText().indexOf(u'红'));
+        QTextCursor cursor(doc);
+        cursor.setPosition(at + 1);
+        const QColor drawn = cursor.charFormat().hasProperty(QTextFormat::ForegroundBrush) ? cursor.charFormat().foreground().color()
+                                                                                          : QColor(Qt::white);
+        QCOMPARE(drawn == QColor(255, 0, 0), messages.isEmpty());
     }
 
     void lineLimitEndsWithAnEllipsis()

@@ -1,6 +1,7 @@
 // The option layout: labels, the widest option's measure and the choice of arrangement,
 // and the rows the view draws.
 #include "components/video_components/option_layout.h"
+#include "platform/html/html_layout.h"
 #include "platform/screen_util.h"
 
 #include <QFont>
@@ -9,6 +10,9 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTest>
 #include <cmath>
 
@@ -18,6 +22,17 @@ Q_DECLARE_METATYPE(OptionLayoutPlan::Arrangement)
 class TstOptionLayout : public QObject
 {
     Q_OBJECT
+
+    static QQuickItem *firstCell(QQuickItem *item)
+    {
+        for (QQuickItem *child : item->childItems()) {
+            if (QString::fromLatin1(child->metaObject()->className()).startsWith("SolutionHtmlWidget"))
+                return child;
+            if (QQuickItem *found = firstCell(child))
+                return found;
+        }
+        return nullptr;
+    }
 
     static qreal textWidth(const QString &text)
     {
@@ -190,6 +205,71 @@ private Q_SLOTS:
         // With no width of its own it takes the screen less the insets.
         view->setWidth(0);
         QCOMPARE(plan->availableWidth(), 1920.0 - 160.0);
+    }
+
+    // An option drawn as a formula stands on the baseline of its letter: where its picture
+    // is drawn, and where its ink ends, as the label's "A" does.
+    void formulaOptionOnTheLabelsBaseline_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<bool>("onBaseline"); // the formula's ink ends on its baseline
+        QTest::newRow("minus six") << "<tex>-6</tex>" << true;
+        QTest::newRow("equation") << "<tex>x=5</tex>" << true;
+        QTest::newRow("degrees") << "<tex>30^\\circ</tex>" << true;
+        QTest::newRow("with text after") << "<tex>x=5</tex> 时成立" << true;
+        QTest::newRow("fraction") << "<tex>\\frac{1}{2}</tex>" << false;
+    }
+    void formulaOptionOnTheLabelsBaseline()
+    {
+        QFETCH(QString, option);
+        QFETCH(bool, onBaseline);
+        qputenv("QT_QUICK_BACKEND", "software");
+        ScreenUtil::instance().setScreenSize(1920, 1080);
+        QQuickWindow window;
+        window.resize(800, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Kalvo\nOptionLayoutWidget {}\n", QUrl(QStringLiteral("qrc:/tst/Options.qml")));
+        std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem *>(
+            component.createWithInitialProperties({{"options", QStringList{option}}, {"width", 600}})));
+        QVERIFY2(view, qPrintable(component.errorString()));
+        view->setParentItem(window.contentItem());
+        QQuickItem *cell = nullptr;
+        QTRY_VERIFY((cell = firstCell(view.get())) != nullptr);
+        auto *layout = cell->property("htmlLayout").value<HtmlLayout *>();
+        QVERIFY(layout);
+        QTRY_VERIFY_WITH_TIMEOUT(layout->settled(), 20000);
+
+        const auto boxes = layout->formulaBoxes();
+        QCOMPARE(boxes.size(), 1);
+        const auto box = boxes.first();
+        QCOMPARE(box.state, QStringLiteral("ok"));
+        const qreal labelBaseline = layout->baselineAt(0, 0);
+        QCOMPARE(box.baseline, labelBaseline);
+        QVERIFY2(qAbs(box.drawnBaseline - labelBaseline) < 0.6,
+                 qPrintable(QStringLiteral("drawn %1 from the label's baseline").arg(box.drawnBaseline - labelBaseline)));
+        if (!onBaseline)
+            return;
+
+        // The lowest row of ink under the letter and under the formula, in what is drawn.
+        const QImage drawn = layout->segmentImage(0);
+        QVERIFY(!drawn.isNull());
+        const qreal labelEnd = layout->segmentDocument(0)->begin().layout()->lineAt(0).cursorToX(1);
+        auto lowestInk = [&drawn](qreal from, qreal to) {
+            const qreal dpr = drawn.devicePixelRatio();
+            for (int y = drawn.height() - 1; y >= 0; --y)
+                for (int x = qFloor(from * dpr); x < qMin(drawn.width(), qCeil(to * dpr)); ++x)
+                    if (qAlpha(drawn.pixel(x, y)) > 128)
+                        return y / dpr;
+            return -1.0;
+        };
+        const qreal label = lowestInk(0, labelEnd);
+        const qreal formula = lowestInk(box.rect.left(), box.rect.right());
+        QVERIFY(label > 0 && formula > 0);
+        QVERIFY2(qAbs(formula - label) <= 1.0, qPrintable(QStringLiteral("label ink ends at %1, the formula's at %2").arg(label).arg(formula)));
     }
 };
 

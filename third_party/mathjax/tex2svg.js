@@ -1,6 +1,6 @@
 // TeX to SVG for the question view, bundled into one script that runs inside QJSEngine.
 // The host creates the object `KalvoMathJax` on the global object before evaluating this
-// script; the script adds `convert(tex, display)` to it.
+// script; the script adds `convert(tex, display)` and `reset()` to it.
 import {mathjax} from 'mathjax-full/js/mathjax.js';
 import {TeX} from 'mathjax-full/js/input/tex.js';
 import {SVG} from 'mathjax-full/js/output/svg.js';
@@ -45,4 +45,12 @@ function convert(source, display) {
   }
 }
 
+// After a conversion that the host stopped half-way: the equation's numbering and the
+// document's list of math may be left as they were at the stop.
+function reset() {
+  tex.reset();
+  doc.clear();
+}
+
 KalvoMathJax.convert = convert;
+KalvoMathJax.reset = reset;

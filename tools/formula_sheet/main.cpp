@@ -1,4 +1,4 @@
-// Draws FormulaSheet.qml in a window of the given size, waits until every formula and
+// Draws FormulaSheet.qml (or LayoutSheet.qml) in a window of the given size, waits until every formula and
 // picture has arrived, and saves a screenshot. The pictures come from a small server on
 // loopback that serves a picture drawn here.
 #include "platform/html/html_layout.h"
@@ -57,8 +57,14 @@ int main(int argc, char *argv[])
                                  QStringLiteral("formula_sheet.png"));
     QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("Window size"), QStringLiteral("WxH"),
                                   QStringLiteral("1920x1080"));
+    QCommandLineOption sheetOption(QStringLiteral("sheet"), QStringLiteral("formulas, or layout: a picture and small formulas in lines of text"),
+                                   QStringLiteral("name"), QStringLiteral("formulas"));
     parser.addOption(outOption);
     parser.addOption(sizeOption);
+    QCommandLineOption resizeOption(QStringLiteral("resize"), QStringLiteral("Size the running window is given once it has settled"),
+                                    QStringLiteral("WxH"));
+    parser.addOption(sheetOption);
+    parser.addOption(resizeOption);
     parser.process(app);
     const QStringList size = parser.value(sizeOption).split(u'x');
     const int width = size.value(0).toInt() > 0 ? size.value(0).toInt() : 1920;
@@ -81,7 +87,8 @@ int main(int argc, char *argv[])
     engine.setInitialProperties({{QStringLiteral("width"), width}, {QStringLiteral("height"), height}});
     QElapsedTimer clock;
     clock.start();
-    engine.load(QUrl(QStringLiteral("qrc:/formula_sheet/FormulaSheet.qml")));
+    engine.load(QUrl(parser.value(sheetOption) == u"layout" ? QStringLiteral("qrc:/formula_sheet/LayoutSheet.qml")
+                                                            : QStringLiteral("qrc:/formula_sheet/FormulaSheet.qml")));
     auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!window)
         return 1;
@@ -96,6 +103,16 @@ int main(int argc, char *argv[])
         settled = ready ? settled + 1 : 0;
         if (settled < 5 && clock.elapsed() < 30000)
             return;
+        if (parser.isSet(resizeOption)) {
+            // Laid out for the first size; the shot is taken after the window grows or shrinks.
+            const QStringList to = parser.value(resizeOption).split(u'x');
+            if (to.value(0).toInt() > 0 && to.value(1).toInt() > 0 && window->size() != QSize(to[0].toInt(), to[1].toInt())) {
+                ScreenUtil::instance().setScreenSize(to[0].toInt(), to[1].toInt());
+                window->resize(to[0].toInt(), to[1].toInt());
+                settled = 0;
+                return;
+            }
+        }
         poll.stop();
         const QImage shot = window->grabWindow();
         const bool saved = shot.save(out);

@@ -75,6 +75,222 @@ QString stripTags(const QString &html)
 
 namespace {
 
+// Reads a declaration list ("name: value; ...") the way a browser's parser does, and says
+// where it cannot: a name that is not one, a missing colon or value, brackets and quotes
+// that do not close, braces, and comments left open. After a fault it goes on at the next
+// semicolon, so that every fault is told.
+class DeclarationReader
+{
+public:
+    explicit DeclarationReader(const QString &css)
+        : _css(css)
+    {
+    }
+
+    QStringList errors()
+    {
+        while (skipBlank()) {
+            if (peek() == u';') {
+                ++_at;
+                continue;
+            }
+            declaration();
+        }
+        return _errors;
+    }
+
+private:
+    QChar peek() const { return _at < _css.size() ? _css.at(_at) : QChar(); }
+
+    void fail(qsizetype at, const QString &message)
+    {
+        _errors.append(QStringLiteral("column %1: %2").arg(at + 1).arg(message));
+    }
+
+    static QString shown(QChar c) { return QStringLiteral("\"%1\"").arg(c); }
+
+    // Past white space and comments; false at the end.
+    bool skipBlank()
+    {
+        while (_at < _css.size()) {
+            if (_css.at(_at).isSpace()) {
+                ++_at;
+            } else if (_css.mid(_at, 2) == QLatin1String("/*")) {
+                const qsizetype end = _css.indexOf(QLatin1String("*/"), _at + 2);
+                if (end < 0) {
+                    fail(_at, QStringLiteral("comment not closed"));
+                    _at = _css.size();
+                    return false;
+                }
+                _at = end + 2;
+            } else {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static bool startsName(QChar c) { return c.isLetter() || c == u'_' || c.unicode() > 0x7f; }
+    static bool inName(QChar c) { return startsName(c) || c.isDigit() || c == u'-'; }
+
+    QString name()
+    {
+        const qsizetype start = _at;
+        qsizetype at = _at;
+        if (at < _css.size() && _css.at(at) == u'-')
+            ++at;
+        if (at < _css.size() && _css.at(at) == u'-')
+            ++at; // a custom property
+        if (at >= _css.size() || !(startsName(_css.at(at)) || (at - start == 2)))
+            return QString();
+        while (at < _css.size() && inName(_css.at(at)))
+            ++at;
+        _at = at;
+        return _css.mid(start, at - start);
+    }
+
+    // To the semicolon that ends the declaration, past brackets and strings.
+    void recover()
+    {
+        QList<QChar> open;
+        while (_at < _css.size()) {
+            const QChar c = _css.at(_at);
+            if (c == u'"' || c == u'\'') {
+                const qsizetype end = _css.indexOf(c, _at + 1);
+                _at = end < 0 ? _css.size() : end + 1;
+                continue;
+            }
+            if (c == u'(' || c == u'[')
+                open.append(c == u'(' ? u')' : u']');
+            else if (!open.isEmpty() && c == open.last())
+                open.removeLast();
+            else if (c == u';' && open.isEmpty())
+                return;
+            ++_at;
+        }
+    }
+
+    void declaration()
+    {
+        const qsizetype start = _at;
+        const QString property = name();
+        if (property.isEmpty()) {
+            fail(start, QStringLiteral("expected a property name, found %1").arg(shown(peek())));
+            recover();
+            return;
+        }
+        skipBlank();
+        if (peek() != u':') {
+            fail(_at, _at < _css.size() ? QStringLiteral("expected \":\" after \"%1\", found %2").arg(property, shown(peek()))
+                                        : QStringLiteral("expected \":\" after \"%1\"").arg(property));
+            recover();
+            return;
+        }
+        ++_at;
+        value(property);
+    }
+
+    void value(const QString &property)
+    {
+        QList<QPair<QChar, qsizetype>> open; // closing bracket, where it was opened
+        bool seen = false;
+        while (_at < _css.size()) {
+            const QChar c = _css.at(_at);
+            if (c == u'"' || c == u'\'') {
+                qsizetype at = _at + 1;
+                while (at < _css.size() && _css.at(at) != c && _css.at(at) != u'\n')
+                    at += _css.at(at) == u'\\' ? 2 : 1;
+                if (at >= _css.size() || _css.at(at) != c) {
+                    fail(_at, QStringLiteral("string not closed"));
+                    _at = _css.size();
+                    return;
+                }
+                _at = at + 1;
+                seen = true;
+                continue;
+            }
+            if (c == u';' && open.isEmpty())
+                break;
+            if (c == u'{' || c == u'}') {
+                fail(_at, QStringLiteral("unexpected %1").arg(shown(c)));
+                ++_at;
+                recover();
+                return;
+            }
+            if (c == u'(' || c == u'[') {
+                open.append({c == u'(' ? u')' : u']', _at});
+            } else if (c == u')' || c == u']') {
+                if (open.isEmpty() || open.last().first != c) {
+                    fail(_at, QStringLiteral("unexpected %1").arg(shown(c)));
+                    ++_at;
+                    recover();
+                    return;
+                }
+                open.removeLast();
+            } else if (c == u'/' && _css.mid(_at, 2) == QLatin1String("/*")) {
+                if (!skipBlank())
+                    return;
+                continue;
+            }
+            if (!c.isSpace())
+                seen = true;
+            ++_at;
+        }
+        if (!open.isEmpty())
+            fail(open.last().second, QStringLiteral("%1 not closed").arg(shown(_css.at(open.last().second))));
+        else if (!seen)
+            fail(_at, QStringLiteral("expected a value for \"%1\"").arg(property));
+    }
+
+    const QString &_css;
+    qsizetype _at = 0;
+    QStringList _errors;
+};
+
+} // namespace
+
+QStringList cssErrors(const QString &declarations)
+{
+    return DeclarationReader(declarations).errors();
+}
+
+QString dropFaultyStyles(const QString &html, QList<CssFault> *faults)
+{
+    if (!html.contains(QLatin1String("style"), Qt::CaseInsensitive))
+        return html;
+    static const QRegularExpression tagRe(QStringLiteral("<[a-zA-Z][a-zA-Z0-9]*(\\s[^>]*)>"));
+    static const QRegularExpression styleRe(QStringLiteral("(?<=\\s)style\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'=<>`]+))"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype last = 0;
+    for (auto tags = tagRe.globalMatch(html); tags.hasNext();) {
+        const auto tag = tags.next();
+        const QString attributes = tag.captured(1);
+        for (auto styles = styleRe.globalMatch(attributes); styles.hasNext();) {
+            const auto style = styles.next();
+            const int which = style.hasCaptured(1) ? 1 : style.hasCaptured(2) ? 2 : 3;
+            const QString css = decodeEntities(style.captured(which));
+            const QStringList messages = cssErrors(css);
+            if (messages.isEmpty())
+                continue;
+            if (faults)
+                faults->append({css, messages});
+            // The value, with its quotes, becomes an empty one.
+            const qsizetype quotes = which == 3 ? 0 : 1;
+            const qsizetype at = tag.capturedStart(1) + style.capturedStart(which) - quotes;
+            out += QStringView(html).mid(last, at - last);
+            out += QLatin1String("\"\"");
+            last = at + style.capturedLength(which) + 2 * quotes;
+        }
+    }
+    if (last == 0)
+        return html;
+    out += QStringView(html).mid(last);
+    return out;
+}
+
+namespace {
+
 bool isVoid(const QString &name)
 {
     static const QSet<QString> names = {

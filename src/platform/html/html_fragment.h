@@ -31,4 +31,19 @@ QList<Segment> splitTables(const QString &html);
 // The markup without its tags, as measured for the option layout.
 QString stripTags(const QString &html);
 
+// What is wrong with a declaration list such as a "style" attribute holds, one message for
+// each fault; none when it can be parsed.
+QStringList cssErrors(const QString &declarations);
+
+// A "style" attribute whose CSS cannot be parsed, and why.
+struct CssFault
+{
+    QString css;
+    QStringList messages;
+};
+
+// The markup with the CSS of every "style" attribute that cannot be parsed replaced by
+// none, so that its element is drawn without it; the attributes dropped go to `faults`.
+QString dropFaultyStyles(const QString &html, QList<CssFault> *faults = nullptr);
+
 } // namespace HtmlFragment

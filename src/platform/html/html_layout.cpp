@@ -82,7 +82,7 @@ struct Formula
     bool ready = false;
     qreal padTop = 0;
     QSizeF size; // padded box handed to the text layout
-    mutable QRectF drawn; // where it was last drawn (padded box), for tests and tools
+    mutable QRectF drawn; // where its picture was last drawn, for tests and tools
     // Closing punctuation right after the formula, drawn as part of it so that a line is
     // never broken between the two.
     QString trailing;
@@ -183,17 +183,19 @@ public:
         return QSizeF(0, 0);
     }
 
-    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *, int, const QTextFormat &format) override
+    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int posInDocument, const QTextFormat &format) override
     {
         const int index = format.intProperty(indexProperty);
         if (format.objectType() == HtmlLayout::FormulaObject) {
             if (index < 0 || size_t(index) >= _result->formulas.size())
                 return;
             const auto &f = _result->formulas[size_t(index)];
-            f.drawn = rect;
+            const qreal baseline = baselineOf(rect, doc, posInDocument, rect.top() + f.padTop + f.picture.ascent);
+            const QRectF target(rect.left(), baseline - f.picture.ascent, f.picture.width,
+                                f.picture.ascent + f.picture.descent);
+            f.drawn = target;
             if (!f.ready || f.picture.image.isNull())
                 return;
-            const QRectF target(rect.left(), rect.top() + f.padTop, f.picture.width, f.picture.ascent + f.picture.descent);
             painter->drawImage(target, f.picture.image);
             if (!f.trailingGlyphs.isEmpty()) {
                 painter->save();
@@ -241,6 +243,22 @@ public:
     }
 
 private:
+    // The baseline of the line that holds the object drawn in `rect`. The layout sizes an
+    // object aligned in the middle so that its padded box stands on the baseline, but draws
+    // it centred in the height of its line: on a line that text makes taller than the
+    // object, that is above the baseline.
+    static qreal baselineOf(const QRectF &rect, QTextDocument *doc, int position, qreal fallback)
+    {
+        const QTextBlock block = doc ? doc->findBlock(position) : QTextBlock();
+        const QTextLine line = block.isValid() && block.layout() ? block.layout()->lineForTextPosition(position - block.position())
+                                                                : QTextLine();
+        if (!line.isValid())
+            return fallback;
+        const qreal lineHeight = line.ascent() + line.descent() + (line.leadingIncluded() ? qMax(0.0, line.leading()) : 0.0);
+        const qreal lineTop = rect.top() - (lineHeight - rect.height()) / 2;
+        return lineTop + line.ascent();
+    }
+
     const HtmlLayout::Result *_result;
     QImage _icon;
     QColor _iconColor;
@@ -308,7 +326,7 @@ bool Builder::run()
     if (par.html.isEmpty())
         return true;
     QStringList formulas;
-    const QString body = HtmlFragment::extractFormulas(par.html, &formulas);
+    const QString body = HtmlFragment::dropFaultyStyles(HtmlFragment::extractFormulas(par.html, &formulas));
     const QList<HtmlFragment::Segment> parts = HtmlFragment::splitTables(QStringLiteral("<div>") + body + QStringLiteral("</div>"));
     for (const auto &part : parts) {
         if (cancelled())
@@ -566,6 +584,42 @@ static void keepFirstLineInside(QTextDocument *doc)
     }
 }
 
+// Qt gives a line the height of an inline object that it tried on the line and then moved
+// to the next one, with the text centred in it: the object's room is taken twice, once on
+// its own line and once, empty, around the text before it. A line break of our own before
+// such an object keeps every line where it was and the object out of the line before.
+static void breakBeforeWrappedObjects(QTextDocument *doc)
+{
+    for (int placed = 0; placed < 1000; ++placed) {
+        doc->size(); // lays the document out
+        int position = -1;
+        for (QTextBlock block = doc->begin(); block.isValid() && position < 0; block = block.next()) {
+            const QTextLayout *layout = block.layout();
+            for (int i = 1; layout && i < layout->lineCount() && position < 0; ++i) {
+                const int at = block.position() + layout->lineAt(i).textStart();
+                if (doc->characterAt(at) != QChar::ObjectReplacementCharacter || doc->characterAt(at - 1) == QChar::LineSeparator)
+                    continue;
+                QTextCursor object(doc);
+                object.setPosition(at + 1);
+                const int type = object.charFormat().objectType();
+                if (type == FormulaObject || type == PictureObject)
+                    position = at;
+            }
+        }
+        if (position < 0)
+            return;
+        QTextCursor cursor(doc);
+        cursor.setPosition(position);
+        QTextCharFormat format = cursor.charFormat(); // of what stands before
+        if (format.objectType() != QTextFormat::NoObject) {
+            format.setObjectType(QTextFormat::NoObject);
+            format.clearProperty(indexProperty);
+            format.setVerticalAlignment(QTextCharFormat::AlignNormal);
+        }
+        cursor.insertText(QString(QChar::LineSeparator), format);
+    }
+}
+
 void Builder::layoutSegments()
 {
     const bool bounded = par.availableWidth > 0;
@@ -614,6 +668,8 @@ void Builder::layoutSegments()
         } else {
             const qreal width = bounded ? par.availableWidth : qCeil(s.naturalWidth);
             doc->setTextWidth(width);
+            if (bounded)
+                breakBeforeWrappedObjects(doc);
             // Laid out in a given width, the fragment is as wide as its widest line there.
             r.implicitWidth = qMax(r.implicitWidth, bounded ? doc->idealWidth() : s.naturalWidth);
             s.width = width;
@@ -784,7 +840,7 @@ QList<HtmlLayout::ObjectBox> formulaBoxesOf(const Result &r)
             const QRectF blockRect = doc->documentLayout()->blockBoundingRect(block);
             const qreal baseline = s.y + blockRect.top() + line.y() + line.ascent();
             const qreal x = blockRect.left() + line.cursorToX(position - block.position());
-            const qreal drawnBaseline = f.drawn.isNull() ? qQNaN() : s.y + f.drawn.top() + f.padTop + f.picture.ascent;
+            const qreal drawnBaseline = f.drawn.isNull() ? qQNaN() : s.y + f.drawn.top() + f.picture.ascent;
             out.append({QRectF(x, baseline - f.picture.ascent, f.picture.width, f.picture.ascent + f.picture.descent),
                         baseline, f.tex, f.ready ? QStringLiteral("ok") : QStringLiteral("pending"), int(si), drawnBaseline});
         });
@@ -1012,7 +1068,6 @@ void HtmlLayout::componentComplete()
         invalidate();                                                                                        \
     }
 
-KALVO_SETTER(setHtml, _input.html, const QString &)
 KALVO_SETTER(setColor, _input.color, const QColor &)
 KALVO_SETTER(setFontSize, _fontSize, const QVariant &)
 KALVO_SETTER(setDefaultFontSize, _defaultFontSize, qreal)
@@ -1026,6 +1081,24 @@ KALVO_SETTER(setBrokenIconSize, _input.brokenIconSize, qreal)
 KALVO_SETTER(setProgressSize, _input.progressSize, qreal)
 KALVO_SETTER(setDevicePixelRatio, _input.dpr, qreal)
 #undef KALVO_SETTER
+
+void HtmlLayout::setHtml(const QString &html)
+{
+    if (_input.html == html)
+        return;
+    _input.html = html;
+    // CSS that cannot be parsed is told once for the fragment; every layout drops it.
+    QList<HtmlFragment::CssFault> faults;
+    HtmlFragment::dropFaultyStyles(html, &faults);
+    for (const HtmlFragment::CssFault &fault : faults) {
+        qDebug().noquote() << QStringLiteral("css that errored: ") + fault.css;
+        qDebug().noquote() << QStringLiteral("error messages:");
+        for (const QString &message : fault.messages)
+            qDebug().noquote() << message;
+    }
+    Q_EMIT inputChanged();
+    invalidate();
+}
 
 void HtmlLayout::setAvailableWidth(qreal width)
 {

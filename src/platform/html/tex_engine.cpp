@@ -131,7 +131,12 @@ TexSvg TexEngine::convert(const QString &tex, bool display)
     const QJSValue result = convert.call({QJSValue(tex), QJSValue(display)});
     if (_engine->isInterrupted()) {
         _engine->setInterrupted(false);
+        // Stopped anywhere inside MathJax: what it keeps between formulas is put right.
+        QJSValue reset = _engine->globalObject().property(QStringLiteral("KalvoMathJax")).property(QStringLiteral("reset"));
+        if (reset.isCallable())
+            reset.call();
         out.error = QStringLiteral("TeX input took too long");
+        out.cut = true;
         return out;
     }
     if (result.isError() || !result.isObject()) {
@@ -154,4 +159,15 @@ void TexEngine::interrupt()
 {
     if (_engine)
         _engine->setInterrupted(true);
+}
+
+bool TexEngine::isInterrupted() const
+{
+    return _engine && _engine->isInterrupted();
+}
+
+void TexEngine::clearInterrupt()
+{
+    if (_engine)
+        _engine->setInterrupted(false);
 }

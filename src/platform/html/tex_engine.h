@@ -14,6 +14,7 @@ struct TexSvg
     QByteArray svg;
     QRectF viewBox;
     QString error; // the formula could not be parsed or laid out: MathJax's message
+    bool cut = false; // stopped by interrupt() before it was done; says nothing of the formula
 
     bool ok() const { return error.isEmpty(); }
     qreal widthEm() const { return viewBox.width() / 1000.0; }
@@ -41,10 +42,15 @@ public:
     bool load(QString *error = nullptr, const QString &path = QString());
     bool isLoaded() const { return _loaded; }
 
+    // A conversion that interrupt() stops comes back `cut`, with an error; the engine is made
+    // ready for the next one.
     TexSvg convert(const QString &tex, bool display = true);
 
-    // Stops a conversion that runs too long; it then returns an error.
+    // Stops a conversion that runs too long, or the next one when none runs.
     void interrupt();
+    bool isInterrupted() const;
+    // Takes back an interrupt() that no conversion has met.
+    void clearInterrupt();
 
     // Why a source is refused before conversion, or an empty text when it is not.
     static QString checkBounds(const QString &tex);

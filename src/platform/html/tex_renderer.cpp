@@ -10,7 +10,9 @@
 #include <QSvgRenderer>
 #include <QThread>
 #include <QWaitCondition>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <utility>
 
 QString TexRequest::key() const
@@ -103,8 +105,51 @@ TexPicture rasterize(const TexSvg &svg, const TexRequest &request)
 
 } // namespace
 
+namespace {
+
+std::atomic_int g_firstLimit{TexRenderer::firstLimitMs};
+std::atomic_int g_retryLimit{TexRenderer::retryLimitMs};
+QMutex g_hookMutex;
+TexRenderer::TryHook g_tryHook;
+
+// Time the calling thread has spent on a processor, in milliseconds; -1 where it cannot be told.
+qint64 threadCpuMs()
+{
+#ifdef CLOCK_THREAD_CPUTIME_ID
+    timespec ts;
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) == 0)
+        return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+#endif
+    return -1;
+}
+
+} // namespace
+
+void TexRenderer::setLimits(int firstMs, int retryMs)
+{
+    g_firstLimit.store(qMax(1, firstMs));
+    g_retryLimit.store(qMax(1, retryMs));
+}
+
+int TexRenderer::firstLimit()
+{
+    return g_firstLimit.load();
+}
+
+int TexRenderer::retryLimit()
+{
+    return g_retryLimit.load();
+}
+
+void TexRenderer::setTryHook(TryHook hook)
+{
+    QMutexLocker lock(&g_hookMutex);
+    g_tryHook = std::move(hook);
+}
+
 // Runs MathJax and draws its pictures on a thread of its own. A watchdog stops a
-// conversion that runs away.
+// conversion that runs away; one that it stops is tried again once nothing else waits, and
+// is neither delivered nor kept until a try has had its time.
 class TexWorker : public QObject
 {
     Q_OBJECT
@@ -135,21 +180,15 @@ public:
         }
     }
 
-    // Conversions posted and not yet started; warming up waits while there are any.
+    // Conversions posted and not yet started; warming up and tries again wait while there
+    // are any.
     std::atomic_int queued{0};
     std::atomic_int warmed{0};
 
     void render(const QString &key, const TexRequest &request)
     {
         queued.fetch_sub(1);
-        ensureLoaded();
-        const TexSvg &svg = svgFor(request.tex);
-        TexPicture picture;
-        if (svg.ok())
-            picture = rasterize(svg, request);
-        else
-            picture.error = svg.error;
-        Q_EMIT rendered(key, picture);
+        attempt(key, request, 0);
     }
 
     // One formula of the warm-up set, then the next one once nothing else waits.
@@ -161,18 +200,18 @@ public:
         auto again = [this, formulas](int at) {
             QMetaObject::invokeMethod(this, [this, formulas, at] { warmUp(formulas, at); }, Qt::QueuedConnection);
         };
-        if (queued.load() > 0) {
+        if (queued.load() > 0 || !_retries.isEmpty()) {
             again(next); // behind the conversions waiting now
             return;
         }
-        const TexSvg &svg = svgFor(formulas.at(next));
-        if (svg.ok()) {
+        const std::optional<TexSvg> svg = svgFor(formulas.at(next), 0);
+        if (svg && svg->ok()) {
             TexRequest request;
             request.tex = formulas.at(next);
             request.em = 22 / 0.442;
             request.color = Qt::white;
             request.family = QStringLiteral("Italic");
-            rasterize(svg, request); // Qt Svg's first pictures cost more too
+            rasterize(*svg, request); // Qt Svg's first pictures cost more too
         }
         warmed.fetch_add(1);
         again(next + 1);
@@ -184,50 +223,118 @@ Q_SIGNALS:
     void rendered(const QString &key, const TexPicture &picture);
 
 private:
-    const TexSvg &svgFor(const QString &tex)
+    struct Retry
+    {
+        QString key;
+        TexRequest request;
+        int attempt;
+    };
+
+    void attempt(const QString &key, const TexRequest &request, int attempt)
+    {
+        ensureLoaded();
+        const std::optional<TexSvg> svg = svgFor(request.tex, attempt);
+        if (!svg) {
+            _retries.append({key, request, attempt + 1});
+            retryWhenFree();
+            return;
+        }
+        TexPicture picture;
+        if (svg->ok())
+            picture = rasterize(*svg, request);
+        else
+            picture.error = svg->error;
+        Q_EMIT rendered(key, picture);
+    }
+
+    // The oldest stopped conversion, once no other conversion waits.
+    void retryWhenFree()
+    {
+        if (_retryPosted || _retries.isEmpty())
+            return;
+        _retryPosted = true;
+        QMetaObject::invokeMethod(this, [this] {
+            _retryPosted = false;
+            if (_retries.isEmpty())
+                return;
+            if (queued.load() == 0) {
+                const Retry retry = _retries.takeFirst();
+                attempt(retry.key, retry.request, retry.attempt);
+            }
+            retryWhenFree();
+        }, Qt::QueuedConnection);
+    }
+
+    // MathJax's result for a formula, or nothing when the watchdog stopped it before it had
+    // its time (the formula is then to be tried again). Only results are kept.
+    std::optional<TexSvg> svgFor(const QString &tex, int attempt)
     {
         if (TexSvg *svg = _svgs.object(tex))
             return *svg;
+        const TexRenderer::TryHook hook = [] {
+            QMutexLocker lock(&g_hookMutex);
+            return g_tryHook;
+        }();
+        const int first = TexRenderer::firstLimit();
         {
             QMutexLocker lock(&_mutex);
-            _deadline = QDeadlineTimer(TexRenderer::conversionTimeoutMs);
+            _engine.clearInterrupt();
+            _deadline = QDeadlineTimer(attempt == 0 ? first : TexRenderer::retryLimit());
             _busy = true;
+            _fired = false;
             _changed.wakeAll();
         }
-        auto result = std::make_unique<TexSvg>(_engine.convert(tex));
+        const qint64 cpuBefore = threadCpuMs();
+        if (hook)
+            hook(tex, attempt, [this] { return _engine.isInterrupted(); });
+        TexSvg result = _engine.convert(tex);
+        const qint64 cpuAfter = threadCpuMs();
         {
             QMutexLocker lock(&_mutex);
             _busy = false;
+            // The watchdog may have fired just after MathJax was done: the result stands.
+            if (_fired && !result.cut)
+                _engine.clearInterrupt();
         }
-        TexSvg *svg = result.get();
-        if (!_svgs.insert(tex, result.release())) {
-            _last = *svg; // larger than the cache: kept until the next one
-            return _last;
+        if (result.cut) {
+            // Stopped by the clock, which also runs while the machine is busy with other work.
+            // Final only for a try again in which the engine itself worked the first limit's
+            // time on the formula (or, where that cannot be told, a try again at all).
+            const bool hadTime = attempt > 0 && (cpuBefore < 0 || cpuAfter - cpuBefore >= first);
+            if (!hadTime)
+                return std::nullopt;
         }
-        return *svg;
+        auto kept = std::make_unique<TexSvg>(std::move(result));
+        const TexSvg out = *kept;
+        _svgs.insert(tex, kept.release());
+        return out;
     }
 
     void watch()
     {
         QMutexLocker lock(&_mutex);
         while (!_quit) {
-            if (!_busy) {
+            if (!_busy || _fired) {
                 _changed.wait(&_mutex);
                 continue;
             }
-            if (!_changed.wait(&_mutex, _deadline) && _busy && _deadline.hasExpired())
+            if (!_changed.wait(&_mutex, _deadline) && _busy && !_fired && _deadline.hasExpired()) {
                 _engine.interrupt();
+                _fired = true; // once per conversion
+            }
         }
     }
 
     TexEngine _engine;
-    TexSvg _last;
     bool _loadFailed = false;
     QCache<QString, TexSvg> _svgs{2000};
+    QList<Retry> _retries;
+    bool _retryPosted = false;
     QMutex _mutex;
     QWaitCondition _changed;
     QDeadlineTimer _deadline;
     bool _busy = false;
+    bool _fired = false;
     bool _quit = false;
     std::unique_ptr<QThread> _watchdog;
 };

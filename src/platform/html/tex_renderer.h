@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <optional>
 
 class QThread;
@@ -71,8 +72,22 @@ public:
     // MathJax's SVG as Qt Svg draws it right, in the given colour and family.
     static QByteArray prepareSvg(const QByteArray &svg, const QColor &color, const QString &family);
 
-    // Longest time one conversion may run before it is stopped.
-    static constexpr int conversionTimeoutMs = 3000;
+    // How long a conversion may run before the watchdog stops it, by the clock: at the first
+    // try, and when it is tried again once nothing else waits. A stopped conversion says
+    // nothing of its formula when the machine was busy, so it fails for good only when a
+    // try again has been stopped after the engine itself worked for the first limit's time
+    // on it; otherwise it is tried again. Changed by tests.
+    static constexpr int firstLimitMs = 3000;
+    static constexpr int retryLimitMs = 12000;
+    static void setLimits(int firstMs, int retryMs);
+    static int firstLimit();
+    static int retryLimit();
+
+    // For tests: called on the formula thread at every try of a conversion, inside the time
+    // the watchdog watches, with the TeX, the number of the try (0 for the first) and a test
+    // of whether the watchdog has stopped it. Empty for none.
+    using TryHook = std::function<void(const QString &tex, int attempt, const std::function<bool()> &stopped)>;
+    static void setTryHook(TryHook hook);
 
 Q_SIGNALS:
     void pictureReady(const QString &key);
