@@ -360,6 +360,9 @@ private Q_SLOTS:
         page.setPracticeId(id);
         page.setType(type);
         QSignalSpy activity(&page, &BreakthroughPracticeAnswerPageState::activityCounted);
+        // The answer page's own words before a reply.
+        if (reply == "{}" && !func.isEmpty())
+            QTest::ignoreMessage(QtDebugMsg, type == 1 ? "printResult==={}" : "exercisePrintResult==={}");
         page.printTapped();
         QCOMPARE(activity.count(), 1);
         QTRY_COMPARE(PracticeWorld::toasts(), QStringList{toast});

@@ -124,7 +124,8 @@ void BreakthroughPracticeAnswerPageState::printTapped()
         Toast::show(this, QString::fromUtf8(nothingToPrint));
         return;
     }
-    BreakthroughPracticePageState::printPractice(this, _practiceId, _type);
+    BreakthroughPracticePageState::printPractice(this, _practiceId, _type,
+                                                 BreakthroughPracticePageState::PrintFrom::AnswerPage);
 }
 
 #include "moc_breakthrough_practice_answer_page_state.cpp"

@@ -145,13 +145,16 @@ public:
     // The first personal card has begun to appear.
     Q_INVOKABLE void appearanceShown();
 
-    // The print preview of a practice (type 1 standard, 2 personal); returns it, owned by
-    // the page, or nullptr when the dialog could not open.
+    // The print preview of a practice (type 1 standard, 2 personal); returns it, or nullptr
+    // when the dialog could not open. It lives until its dialog is closed and its file written,
+    // also past the page.
     PdfPreview *showPrintPreviewDialog(const QString &url, qint64 id, int type);
     // Files the print request of a practice and tells the student the outcome.
     void printData(qint64 id, int type);
+    // Which page files a print request: each prints its own diagnostic line of the reply.
+    enum class PrintFrom { PracticePage, AnswerPage };
     // The same request from any page, its toasts shown over `context`.
-    static void printPractice(QObject *context, qint64 id, int type);
+    static void printPractice(QObject *context, qint64 id, int type, PrintFrom from = PrintFrom::PracticePage);
 
     void classBegin() override {}
     void componentComplete() override;
