@@ -6,7 +6,7 @@ import Kalvo.Core
 // left, and for the selected lesson the answer card and one card per wrong question.
 Item {
     id: page
-    required property int textbookId
+    required property real textbookId
     required property string subject
     // None when the pusher gives no lesson.
     required property var lessonId

@@ -249,7 +249,7 @@ QString ReviewBookPageState::answerText(int position, const Json &question)
     return QString::number(position + 1) + QStringLiteral("、") + answer;
 }
 
-void ReviewBookPageState::setTextbookId(int id)
+void ReviewBookPageState::setTextbookId(qint64 id)
 {
     if (_textbookId == id)
         return;
@@ -282,6 +282,11 @@ void ReviewBookPageState::setLessonIdValue(const QVariant &id)
 {
     if (!id.isValid() || id.isNull()) {
         setLessonId(std::nullopt);
+        return;
+    }
+    // From QML a JavaScript number, exact to 2^53; from C++ any whole number.
+    if (id.typeId() == QMetaType::Double) {
+        setLessonId(QmlId::fromNumber(id.toDouble()));
         return;
     }
     setLessonId(json::integer(json::fromVariant(id)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/breakthrough_practice/qml_id.h"
 #include "providers/review_book_provider.h"
 #include "utils/row_sync_model.h"
 
@@ -76,7 +77,8 @@ class ReviewBookPageState : public QObject, public QQmlParserStatus
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(int textbookId READ textbookId WRITE setTextbookId NOTIFY configChanged)
+    // The textbook as QML holds it, a JavaScript number.
+    Q_PROPERTY(double textbookId READ textbookIdValue WRITE setTextbookIdValue NOTIFY configChanged)
     Q_PROPERTY(QString subject READ subject WRITE setSubject NOTIFY configChanged)
     // The lesson to select first; null or undefined when none is given.
     Q_PROPERTY(QVariant lessonId READ lessonIdValue WRITE setLessonIdValue NOTIFY configChanged)
@@ -117,8 +119,10 @@ public:
     // The answer card's line of a question: its number, "、" and its answer.
     static QString answerText(int position, const Json &question);
 
-    int textbookId() const { return _textbookId; }
-    void setTextbookId(int id);
+    qint64 textbookId() const { return _textbookId; }
+    void setTextbookId(qint64 id);
+    double textbookIdValue() const { return QmlId::toNumber(_textbookId); }
+    void setTextbookIdValue(double id) { setTextbookId(QmlId::fromNumber(id).value_or(0)); }
     QString subject() const { return _subject; }
     void setSubject(const QString &subject);
     std::optional<qint64> lessonId() const { return _lessonId; }
@@ -170,7 +174,7 @@ private:
     std::optional<std::pair<qint64, qint64>> reportIds(const Json &question) const;
 
     ReviewBookProvider *_holder;
-    int _textbookId = 0;
+    qint64 _textbookId = 0;
     QString _subject;
     std::optional<qint64> _lessonId;
     int _routeId = 0;

@@ -10,7 +10,7 @@ ListView {
     objectName: "questionList"
 
     // Sent with every mark.
-    property int lessonId
+    property real lessonId
     // 1 the standard practice, 2 a personal one.
     property int type
 

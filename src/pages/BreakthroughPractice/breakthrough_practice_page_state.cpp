@@ -203,7 +203,7 @@ BreakthroughPracticePageState::BreakthroughPracticePageState(QObject *parent)
     holderNotified();
 }
 
-void BreakthroughPracticePageState::setTextbookId(int id)
+void BreakthroughPracticePageState::setTextbookId(qint64 id)
 {
     if (_textbookId == id)
         return;
