@@ -91,6 +91,8 @@ class ReviewBookPageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY contentChanged)
     // Told only when the labels change, so the reason rows outlive the taps on them.
     Q_PROPERTY(QStringList reasonStrList READ reasonStrList NOTIFY reasonStrListChanged)
+    // The book asked for on this visit has not come yet: the page shows that it waits.
+    Q_PROPERTY(bool loading READ loading NOTIFY contentChanged)
     Q_PROPERTY(bool hasQuestions READ hasQuestions NOTIFY contentChanged)
     Q_PROPERTY(bool answerSwitch READ answerSwitch NOTIFY contentChanged)
 public:
@@ -139,6 +141,7 @@ public:
     int selectedIndex() const { return _selectedIndex; }
     const QStringList &letters() const { return _letters; }
     QStringList reasonStrList() const { return _reasonStrList; }
+    bool loading() const { return _holder->isLoading(); }
     bool hasQuestions() const;
     bool answerSwitch() const;
 
