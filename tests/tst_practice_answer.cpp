@@ -3,10 +3,12 @@
 #include "pages/BreakthroughPractice/breakthrough_practice_answer_page_state.h"
 #include "pages/BreakthroughPractice/breakthrough_practice_page_state.h"
 #include "providers/breakthrough_practice_provider.h"
+#include "providers/reported_values.h"
 #include "tests/tst_practice_fixture.h"
 #include "utils/question_stem.h"
 #include "utils/serial_calls.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -242,6 +244,89 @@ private Q_SLOTS:
         QCOMPARE(holder()->stat().value("score", -1), 50);
     }
 
+    // A mark whose report fails, with no later mark of the question behind it, goes back to
+    // what the service holds, the result with it, and one toast says so. Taps are quicker
+    // than the service: every one is made before the first is answered.
+    void aFailedMarkIsUndone_data()
+    {
+        using Outcome = PracticeWorld::Outcome;
+        QTest::addColumn<QList<int>>("taps"); // on the first question: 1 right, 2 wrong
+        QTest::addColumn<QList<Outcome>>("outcomes");
+        QTest::addColumn<int>("mark"); // shown at the end: 0 none
+        QTest::addColumn<int>("score");
+        QTest::addColumn<int>("toasts");
+        const QList<QPair<const char *, Outcome>> kinds{
+            {"errno", Outcome::Errno}, {"HTTP 500", Outcome::Http500}, {"time-out", Outcome::TimeOut}};
+        for (const auto &[name, kind] : kinds) {
+            QTest::addRow("%s, one tap", name) << QList<int>{1} << QList<Outcome>{kind} << 0 << 50 << 1;
+            QTest::addRow("%s, the second of two", name)
+                << QList<int>{1, 2} << QList<Outcome>{Outcome::Saved, kind} << 1 << 100 << 1;
+            QTest::addRow("%s, the first of two", name)
+                << QList<int>{1, 2} << QList<Outcome>{kind, Outcome::Saved} << 2 << 50 << 0;
+        }
+        QTest::addRow("both of two") << QList<int>{1, 2} << QList<Outcome>{Outcome::CutBody, Outcome::Errno} << 0
+                                     << 50 << 1;
+        QTest::addRow("all saved") << QList<int>{1, 2} << QList<Outcome>{Outcome::Saved, Outcome::Saved} << 2
+                                   << 50 << 0;
+    }
+    void aFailedMarkIsUndone()
+    {
+        using Outcome = PracticeWorld::Outcome;
+        QFETCH(QList<int>, taps);
+        QFETCH(QList<Outcome>, outcomes);
+        QFETCH(int, mark);
+        QFETCH(int, score);
+        QFETCH(int, toasts);
+        const auto limit = Agent::instance().timeout();
+        if (outcomes.contains(Outcome::TimeOut))
+            Agent::instance().setTimeout(std::chrono::milliseconds(300));
+        auto restore = qScopeGuard([limit] { Agent::instance().setTimeout(limit); });
+        // The first question unmarked, the second right.
+        QVERIFY(load(practice({0, 1})));
+        world.hold("QuestionAnswer");
+        PracticeQuestionModel model;
+        model.setLessonId(11);
+        model.setType(2);
+        for (int tap : taps)
+            tap == 1 ? model.markRight(0) : model.markWrong(0);
+        QCOMPARE(flag(holder()->questionList()[0], "selectedError"), taps.last() == 2);
+        for (int n = 0; n < outcomes.size(); ++n) {
+            QVERIFY(world.waitHeld(n + 1));
+            JCOMPARE(world.held[n].param,
+                     Json({{"lesson_id", 11}, {"id", "901"}, {"status", taps[n]}, {"qtype", "突破练习"}, {"answer", ""}}));
+            world.settle(n, outcomes[n]);
+        }
+        QVERIFY(marksSettled());
+        const Json &q = holder()->questionList()[0];
+        QCOMPARE(flag(q, "selectedCorrect"), mark == 1);
+        QCOMPARE(flag(q, "selectedError"), mark == 2);
+        QCOMPARE(holder()->stat().value("score", -1), score);
+        QCOMPARE(holder()->stat().value("rights", -1), mark == 1 ? 2 : 1);
+        QCOMPARE(holder()->stat().value("wrongs", -1), mark == 2 ? 1 : 0);
+        QTRY_COMPARE(model.data(model.index(0), PracticeQuestionModel::CorrectRole).toBool(), mark == 1);
+        QCOMPARE(PracticeWorld::toasts().count(ReportedValues::notSavedText()), toasts);
+    }
+
+    // A report still out when the answer page is left changes nothing of the next practice.
+    void aFailureAfterLeavingChangesNothing()
+    {
+        QVERIFY(load(practice({0})));
+        world.hold("QuestionAnswer");
+        PracticeQuestionModel model;
+        model.markRight(0);
+        QVERIFY(world.waitHeld(1));
+        holder()->resetPracticeData();
+        QVERIFY(load(practice({0, 0})));
+        model.markWrong(1);
+        world.settle(0, PracticeWorld::Outcome::Errno);
+        QVERIFY(world.waitHeld(2));
+        world.settle(1, PracticeWorld::Outcome::Saved);
+        QVERIFY(marksSettled());
+        QVERIFY(!flag(holder()->questionList()[0], "selectedCorrect"));
+        QVERIFY(flag(holder()->questionList()[1], "selectedError"));
+        QVERIFY(PracticeWorld::toasts().isEmpty());
+    }
+
     // Back and another set before the first reply: the first set's reply is dropped, the
     // second set is asked for once it is in, and only its questions show.
     void aLateReplyOfAnEarlierSetIsDropped()
@@ -360,6 +445,9 @@ private Q_SLOTS:
         page.setPracticeId(id);
         page.setType(type);
         QSignalSpy activity(&page, &BreakthroughPracticeAnswerPageState::activityCounted);
+        // The answer page's own words before a reply.
+        if (reply == "{}" && !func.isEmpty())
+            QTest::ignoreMessage(QtDebugMsg, type == 1 ? "printResult==={}" : "exercisePrintResult==={}");
         page.printTapped();
         QCOMPARE(activity.count(), 1);
         QTRY_COMPARE(PracticeWorld::toasts(), QStringList{toast});

@@ -135,7 +135,36 @@ private Q_SLOTS:
         QVERIFY(!scroller()->delayRunning());
         world.clock->advance(500ms);
         QVERIFY(!scroller()->busy());
-        QVERIFY(qAbs(list->property("contentY").toReal() - scrolled) < 1);
+        // The card is shorter now: the list stays where it was, unless its end came up past
+        // the bottom, where it holds at its end.
+        const qreal end = list->property("originY").toReal() + list->property("contentHeight").toReal() +
+                          list->property("bottomMargin").toReal() - list->height();
+        const qreal start = list->property("originY").toReal() - list->property("topMargin").toReal();
+        QTRY_VERIFY(qAbs(list->property("contentY").toReal() - qMax(qMin(scrolled, end), start)) < 1);
+    }
+
+    // A card whose explanation closes, by its own toggle or by another card's opening, is
+    // again only as high as its head bar.
+    void aClosedCardIsItsHeadBarsHeight()
+    {
+        QTRY_VERIFY(inItem("card_0", "top_0_false"));
+        auto height = [this] { return item("card_0")->height(); };
+        const qreal closed = height();
+        // The head bar and the space above the card.
+        QVERIFY(qAbs(closed - inItem("card_0", "top_0_false")->height() - 20) < 1);
+
+        toggle(0);
+        QTRY_VERIFY(item("bottom_0_true"));
+        QTRY_VERIFY(height() > closed + 100);
+        toggle(0);
+        QTRY_VERIFY(item("bottom_0_false"));
+        QTRY_COMPARE(height(), closed);
+
+        toggle(0);
+        QTRY_VERIFY(height() > closed + 100);
+        toggle(1);
+        QTRY_VERIFY(item("bottom_1_true"));
+        QTRY_COMPARE(height(), closed);
     }
 
     // The page left within the wait: nothing runs after.

@@ -88,6 +88,34 @@ public:
             held[index].exchange->replyJson(reply(held[index].func, data));
     }
 
+    // How a held call ends.
+    enum class Outcome { Saved, Errno, Http500, CutBody, TimeOut };
+    // Ends held call `index`: saved, or failed in one of the ways a real service fails (a
+    // time-out is a call never answered: the client's own limit ends it).
+    void settle(int index, Outcome outcome)
+    {
+        if (index >= held.size() || !held[index].exchange)
+            return;
+        FakeService::Exchange &x = *held[index].exchange;
+        switch (outcome) {
+        case Outcome::Saved:
+            x.replyJson(reply(held[index].func, Json::object()));
+            break;
+        case Outcome::Errno:
+            x.replyJson(FakeService::functionError(held[index].func, 1, "保存失败", std::nullopt));
+            break;
+        case Outcome::Http500:
+            x.reply(500, "{}");
+            break;
+        case Outcome::CutBody:
+            x.write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 80\r\n\r\n{\"data\":[{")
+                .close();
+            break;
+        case Outcome::TimeOut:
+            break;
+        }
+    }
+
     static Json reply(const QString &func, const Json &data)
     {
         if (data.is_object() && data.contains("errno"))

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -94,6 +95,10 @@ private Q_SLOTS:
     void cleanup()
     {
         page.reset();
+        // A preview outlives its page until its dialog is closed and its fetch has ended: it
+        // ends before its folder goes.
+        Navigator::instance().reset();
+        QTRY_VERIFY(QCoreApplication::instance()->findChildren<PdfPreview *>().isEmpty());
         // Documents are deleted on their own thread, as render jobs may hold them last.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         world.tearDown();
@@ -200,14 +205,23 @@ private Q_SLOTS:
         QCOMPARE(world.count("exerciseCachePrint"), 0);
     }
 
-    void leavingThePageStopsTheFetch()
+    // The dialog closed and the page left while the PDF comes: the file is still written, and
+    // nobody opens it.
+    void leavingThePageKeepsTheFetch()
     {
         QPointer<PdfPreview> preview = open("/slow.pdf", 2);
         QTRY_COMPARE(world.service.requests().size(), 1);
+        QSignalSpy moved(preview.data(), &PdfPreview::stateChanged);
+        preview->close();
         page.reset();
-        QVERIFY(!preview);
-        QTest::qWait(600);
-        QVERIFY(pdfFiles().isEmpty());
+        QVERIFY(preview);
+        QTRY_VERIFY(!preview);
+        QCOMPARE(pdfFiles().size(), 1);
+        QFile file(QDir(temp->path()).filePath(pdfFiles().first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), pdf);
+        QCOMPARE(moved.count(), 0); // neither opened nor failed
+        QCOMPARE(world.count("exerciseCachePrint"), 0);
     }
 
     void printRequests_data()
@@ -245,6 +259,10 @@ private Q_SLOTS:
         QFETCH(QString, toast);
         if (!reply.isEmpty())
             world.answer(func, Json::parse(reply.toStdString()));
+        // The diagnostic lines: the id asked for, and the reply after the page's own words.
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("请求打印id==%1").arg(id)));
+        if (reply == "{}" || reply == "null")
+            QTest::ignoreMessage(QtDebugMsg, (type == 1 ? "打印结果2==" : "打印结果==") + reply);
         page->printData(id, type);
         QTRY_COMPARE(PracticeWorld::toasts(), QStringList{toast});
         if (reply.isEmpty()) {

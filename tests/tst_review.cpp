@@ -1,10 +1,12 @@
 #include "base/provider_create.h"
 #include "pages/review_book_page_state.h"
 #include "providers/login_provider.h"
+#include "providers/reported_values.h"
 #include "providers/review_book_provider.h"
 #include "tests/tst_practice_fixture.h"
 #include "utils/serial_calls.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -494,6 +496,119 @@ private Q_SLOTS:
         QCOMPARE(world.count("PrintApply"), 1);
         const Json params = world.params("PrintApply").first();
         JCOMPARE(params, Json({{"id", 11}, {"types", R"(["reviewbook"])"}}));
+    }
+
+    // A load that starts tells no listener; the page still shows that it waits, from the load
+    // it started, until the reply for this visit is in: on the first visit, and on a visit
+    // opened while an earlier one's call is still out.
+    void aLoadShowsItsWait()
+    {
+        world.hold("reviewbook");
+        makePage();
+        QSignalSpy told(holder(), &Provider::changed);
+        QSignalSpy shown(page.get(), &ReviewBookPageState::contentChanged);
+        page->getReviewBookList();
+        QVERIFY(world.waitHeld(1));
+        QCOMPARE(told.count(), 0);
+        QVERIFY(shown.count() > 0);
+        QVERIFY(page->loading());
+
+        // Left and opened again, the first call still out.
+        page.reset();
+        makePage(QStringLiteral("数学"), std::nullopt, 8);
+        page->getReviewBookList();
+        QVERIFY(page->loading());
+        world.release(0, book(7));
+        QVERIFY(world.waitHeld(2));
+        QVERIFY(page->loading());
+        QCOMPARE(told.count(), 0);
+        world.release(1, book(8));
+        QTRY_VERIFY(!page->loading());
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(page->lessons()->rowCount(), 1);
+    }
+
+    // A star or a reason whose report fails, with no later tap of the same value behind it,
+    // goes back to what the service holds, and one toast says so. A reason report toggles the
+    // label on the service: with the first of two taps failed, the service holds it on.
+    void aFailedChangeIsUndone_data()
+    {
+        using Outcome = PracticeWorld::Outcome;
+        QTest::addColumn<bool>("reason"); // the first reason row; else the stars
+        QTest::addColumn<QList<Outcome>>("outcomes"); // one per tap
+        QTest::addColumn<int>("shown");   // lit stars, or 1 for a selected reason
+        QTest::addColumn<int>("toasts");
+        // Stars: level 0, taps on the third star (3) then on the second (2). Reason: off, on, off.
+        const QList<QPair<const char *, Outcome>> kinds{{"errno", Outcome::Errno}, {"cut body", Outcome::CutBody}};
+        for (const auto &[name, kind] : kinds) {
+            QTest::addRow("stars, %s, one tap", name) << false << QList<Outcome>{kind} << 0 << 1;
+            QTest::addRow("stars, %s, the second of two", name)
+                << false << QList<Outcome>{Outcome::Saved, kind} << 3 << 1;
+            QTest::addRow("stars, %s, the first of two", name)
+                << false << QList<Outcome>{kind, Outcome::Saved} << 2 << 0;
+            QTest::addRow("reason, %s, one tap", name) << true << QList<Outcome>{kind} << 0 << 1;
+            QTest::addRow("reason, %s, the second of two", name)
+                << true << QList<Outcome>{Outcome::Saved, kind} << 1 << 1;
+            QTest::addRow("reason, %s, the first of two", name)
+                << true << QList<Outcome>{kind, Outcome::Saved} << 1 << 1;
+        }
+        QTest::addRow("stars, HTTP 500, both") << false << QList<Outcome>{Outcome::Http500, Outcome::Http500} << 0
+                                               << 1;
+        QTest::addRow("reason, time-out, both") << true << QList<Outcome>{Outcome::TimeOut, Outcome::TimeOut} << 0
+                                                << 1;
+        QTest::addRow("stars, saved") << false << QList<Outcome>{Outcome::Saved, Outcome::Saved} << 2 << 0;
+        QTest::addRow("reason, saved") << true << QList<Outcome>{Outcome::Saved, Outcome::Saved} << 0 << 0;
+    }
+    void aFailedChangeIsUndone()
+    {
+        using Outcome = PracticeWorld::Outcome;
+        QFETCH(bool, reason);
+        QFETCH(QList<Outcome>, outcomes);
+        QFETCH(int, shown);
+        QFETCH(int, toasts);
+        const auto limit = Agent::instance().timeout();
+        if (outcomes.contains(Outcome::TimeOut))
+            Agent::instance().setTimeout(std::chrono::milliseconds(300));
+        auto restore = qScopeGuard([limit] { Agent::instance().setTimeout(limit); });
+        QVERIFY(openPage());
+        const QString func = reason ? QStringLiteral("reviewbookReason") : QStringLiteral("reviewbookLevel");
+        world.hold(func);
+        // The first question holds level 0 and no "概念模糊".
+        for (int n = 0; n < outcomes.size(); ++n)
+            reason ? page->reasonTapped(0, 0) : page->starTapped(0, n == 0 ? 2 : 1);
+        for (int n = 0; n < outcomes.size(); ++n) {
+            QVERIFY(world.waitHeld(n + 1));
+            const Json expected = reason ? Json({{"lesson_id", 11}, {"question_id", 101}, {"reason", "概念模糊"}})
+                                         : Json({{"lesson_id", 11}, {"question_id", 101}, {"level", n == 0 ? 3 : 2}});
+            JCOMPARE(world.held[n].param, expected);
+            world.settle(n, outcomes[n]);
+        }
+        QVERIFY(callsEnded());
+        if (reason) {
+            QTRY_COMPARE(card(1, ReviewCardModel::ReasonFlagsRole).toList().first().toBool(), shown == 1);
+            JCOMPARE(holder()->question(0, 0)["isSelectReasonMap"]["概念模糊"], Json(shown == 1));
+        } else {
+            QTRY_COMPARE(card(1, ReviewCardModel::StarsRole).toInt(), shown);
+        }
+        QCOMPARE(PracticeWorld::toasts().count(ReportedValues::notSavedText()), toasts);
+        // Each question and value on its own: the other question is untouched.
+        QCOMPARE(card(2, ReviewCardModel::StarsRole).toInt(), 3);
+    }
+
+    // A report still out when the book is loaded anew changes nothing of the new book.
+    void aFailureAfterAReloadChangesNothing()
+    {
+        QVERIFY(openPage());
+        world.hold("reviewbookLevel");
+        page->starTapped(0, 2);
+        QVERIFY(world.waitHeld(1));
+        page->getReviewBookList();
+        QVERIFY(settled());
+        world.settle(0, PracticeWorld::Outcome::Errno);
+        QVERIFY(callsEnded());
+        QTest::qWait(20);
+        QCOMPARE(card(1, ReviewCardModel::StarsRole).toInt(), 0);
+        QVERIFY(PracticeWorld::toasts().isEmpty());
     }
 
     void noTapCountsAsActivity()

@@ -116,6 +116,36 @@ private Q_SLOTS:
         QTRY_COMPARE(PracticeWorld::toasts().size(), 2);
     }
 
+    // While the book of this visit is on its way the page shows that it waits, never the
+    // empty book: on a first visit, and on one opened while the last visit's call is still out.
+    void theWaitIsNoEmptyBook()
+    {
+        QTRY_VERIFY(item("questionCard_1"));
+        QVERIFY(!item("spinner")->isVisible());
+        nav.pop();
+        world.service.clearHandlers();
+        world.hold("reviewbook");
+        QVERIFY(nav.pushNamed("review", Json::parse(R"({"textbookId":7,"subject":"数学","lessonId":null})")));
+        QVERIFY(world.waitHeld(1));
+        auto waiting = [this] {
+            return item("spinner")->isVisible() && !item("emptyState")->isVisible() &&
+                   !item("cardList")->isVisible() && item("backControl")->isVisible();
+        };
+        QTRY_VERIFY(waiting());
+        nav.pop();
+        QVERIFY(nav.pushNamed("review", Json::parse(R"({"textbookId":7,"subject":"数学","lessonId":12})")));
+        QTRY_VERIFY(waiting());
+        world.release(0, book);
+        QVERIFY(world.waitHeld(2));
+        QVERIFY(waiting());
+        world.release(1, book);
+        QTRY_VERIFY(!item("spinner")->isVisible());
+        // The lesson asked for has no questions: now, and only now, the book says so.
+        QVERIFY(item("emptyState")->isVisible());
+        QTRY_VERIFY(inItem("lessonRow_1", "rowTitle"));
+        QCOMPARE(inItem("lessonRow_1", "rowTitle")->property("color").value<QColor>(), QColor("#FF6900"));
+    }
+
     void theErrorPanelRetriesAndCloses()
     {
         QTRY_VERIFY(item("questionCard_1"));

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Kalvo
 import Kalvo.Core
 
@@ -6,7 +7,7 @@ import Kalvo.Core
 // left, and for the selected lesson the answer card and one card per wrong question.
 Item {
     id: page
-    required property int textbookId
+    required property real textbookId
     required property string subject
     // None when the pusher gives no lesson.
     required property var lessonId
@@ -165,7 +166,7 @@ Item {
                     id: cardList
                     objectName: "cardList"
                     anchors.fill: parent
-                    visible: pageState.hasQuestions
+                    visible: pageState.hasQuestions && !pageState.loading
                     clip: true
                     leftMargin: ScreenUtil.w(30)
                     rightMargin: ScreenUtil.w(30)
@@ -219,10 +220,21 @@ Item {
                     }
                 }
 
+                // The wait for this visit's book, never shown as an empty one.
+                BusyIndicator {
+                    objectName: "spinner"
+                    anchors.centerIn: parent
+                    width: ScreenUtil.w(96)
+                    height: ScreenUtil.w(96)
+                    running: pageState.loading
+                    visible: pageState.loading
+                    palette.dark: "#1EF9FF"
+                }
+
                 Column {
                     objectName: "emptyState"
                     anchors.centerIn: parent
-                    visible: !pageState.hasQuestions
+                    visible: !pageState.hasQuestions && !pageState.loading
                     spacing: ScreenUtil.w(12)
                     Image {
                         anchors.horizontalCenter: parent.horizontalCenter

@@ -21,11 +21,13 @@ QString message(const Json &reply)
     return json::errorNumber(reply) == -1 || reason.isEmpty() ? QString::fromUtf8(failedText) : reason;
 }
 
-void send(QObject *context, const QString &func, const Json &params, std::function<void(const Json &)> after)
+void send(QObject *context, const QString &func, const Json &params, std::function<void(const Json &)> after,
+          const QString &diagnostic)
 {
     QPointer<QObject> ctx(context);
-    Agent::instance().asyncCall(func, params, context, [ctx, func, after](const Json &reply) {
-        qDebug().noquote() << func + QStringLiteral(" result: ") + json::qs(json::dump(reply));
+    const QString line = diagnostic.isEmpty() ? func + QStringLiteral(" result: ") : diagnostic;
+    Agent::instance().asyncCall(func, params, context, [ctx, line, after](const Json &reply) {
+        qDebug().noquote() << line + json::qs(json::dump(reply));
         Toast::show(ctx, message(reply));
         if (after)
             after(reply);

@@ -19,9 +19,10 @@ bool accepted(const Json &reply);
 // The toast for a reply.
 QString message(const Json &reply);
 
-// Calls `func` with `params` and, when the reply comes while `context` lives, shows its toast
-// over `context` and hands the reply to `after`.
+// Calls `func` with `params` and, when the reply comes while `context` lives, prints the
+// diagnostic line `diagnostic` followed by the reply (by default the function's name and
+// " result: "), shows its toast over `context` and hands the reply to `after`.
 void send(QObject *context, const QString &func, const Json &params,
-          std::function<void(const Json &reply)> after = {});
+          std::function<void(const Json &reply)> after = {}, const QString &diagnostic = {});
 
 } // namespace PrintOutcome

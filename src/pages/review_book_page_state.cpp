@@ -249,7 +249,7 @@ QString ReviewBookPageState::answerText(int position, const Json &question)
     return QString::number(position + 1) + QStringLiteral("、") + answer;
 }
 
-void ReviewBookPageState::setTextbookId(int id)
+void ReviewBookPageState::setTextbookId(qint64 id)
 {
     if (_textbookId == id)
         return;
@@ -282,6 +282,11 @@ void ReviewBookPageState::setLessonIdValue(const QVariant &id)
 {
     if (!id.isValid() || id.isNull()) {
         setLessonId(std::nullopt);
+        return;
+    }
+    // From QML a JavaScript number, exact to 2^53; from C++ any whole number.
+    if (id.typeId() == QMetaType::Double) {
+        setLessonId(QmlId::fromNumber(id.toDouble()));
         return;
     }
     setLessonId(json::integer(json::fromVariant(id)));
@@ -433,12 +438,13 @@ void ReviewBookPageState::starTapped(int question, int star)
     if (q.is_null() || star < 0 || star > 2)
         return;
     const StarTap tap = starTap(level(q), star);
+    const Json before = json::member(q, "level");
     _holder->setLevel(_selectedIndex, question, tap.level);
     refresh();
     if (!tap.sent)
         return;
     if (const auto ids = reportIds(_holder->question(_selectedIndex, question)))
-        _holder->updateStarLevel(ids->first, ids->second, tap.level);
+        _holder->updateStarLevel(ids->first, ids->second, tap.level, {_selectedIndex, question, before});
 }
 
 void ReviewBookPageState::reasonTapped(int question, int label)
@@ -446,10 +452,10 @@ void ReviewBookPageState::reasonTapped(int question, int label)
     if (_holder->question(_selectedIndex, question).is_null() || label < 0 || label >= _reasonStrList.size())
         return;
     const QString text = _reasonStrList[label];
-    _holder->toggleReason(_selectedIndex, question, text);
+    const bool on = _holder->toggleReason(_selectedIndex, question, text);
     refresh();
     if (const auto ids = reportIds(_holder->question(_selectedIndex, question)))
-        _holder->updateReason(ids->first, ids->second, text);
+        _holder->updateReason(ids->first, ids->second, text, {_selectedIndex, question, !on});
 }
 
 #include "moc_review_book_page_state.cpp"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/breakthrough_practice/qml_id.h"
 #include "providers/review_book_provider.h"
 #include "utils/row_sync_model.h"
 
@@ -76,7 +77,8 @@ class ReviewBookPageState : public QObject, public QQmlParserStatus
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(int textbookId READ textbookId WRITE setTextbookId NOTIFY configChanged)
+    // The textbook as QML holds it, a JavaScript number.
+    Q_PROPERTY(double textbookId READ textbookIdValue WRITE setTextbookIdValue NOTIFY configChanged)
     Q_PROPERTY(QString subject READ subject WRITE setSubject NOTIFY configChanged)
     // The lesson to select first; null or undefined when none is given.
     Q_PROPERTY(QVariant lessonId READ lessonIdValue WRITE setLessonIdValue NOTIFY configChanged)
@@ -89,6 +91,8 @@ class ReviewBookPageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY contentChanged)
     // Told only when the labels change, so the reason rows outlive the taps on them.
     Q_PROPERTY(QStringList reasonStrList READ reasonStrList NOTIFY reasonStrListChanged)
+    // The book asked for on this visit has not come yet: the page shows that it waits.
+    Q_PROPERTY(bool loading READ loading NOTIFY contentChanged)
     Q_PROPERTY(bool hasQuestions READ hasQuestions NOTIFY contentChanged)
     Q_PROPERTY(bool answerSwitch READ answerSwitch NOTIFY contentChanged)
 public:
@@ -117,8 +121,10 @@ public:
     // The answer card's line of a question: its number, "、" and its answer.
     static QString answerText(int position, const Json &question);
 
-    int textbookId() const { return _textbookId; }
-    void setTextbookId(int id);
+    qint64 textbookId() const { return _textbookId; }
+    void setTextbookId(qint64 id);
+    double textbookIdValue() const { return QmlId::toNumber(_textbookId); }
+    void setTextbookIdValue(double id) { setTextbookId(QmlId::fromNumber(id).value_or(0)); }
     QString subject() const { return _subject; }
     void setSubject(const QString &subject);
     std::optional<qint64> lessonId() const { return _lessonId; }
@@ -135,6 +141,7 @@ public:
     int selectedIndex() const { return _selectedIndex; }
     const QStringList &letters() const { return _letters; }
     QStringList reasonStrList() const { return _reasonStrList; }
+    bool loading() const { return _holder->isLoading(); }
     bool hasQuestions() const;
     bool answerSwitch() const;
 
@@ -170,7 +177,7 @@ private:
     std::optional<std::pair<qint64, qint64>> reportIds(const Json &question) const;
 
     ReviewBookProvider *_holder;
-    int _textbookId = 0;
+    qint64 _textbookId = 0;
     QString _subject;
     std::optional<qint64> _lessonId;
     int _routeId = 0;

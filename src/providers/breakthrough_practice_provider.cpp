@@ -295,22 +295,32 @@ qint64 BreakthroughPracticeProvider::scoreOf(qint64 count, qint64 rights)
     return qint64(std::round(100.0 / double(count) * double(rights)));
 }
 
-void BreakthroughPracticeProvider::questionAnswer(qint64 lessonId, const QString &qtype,
-                                                  const QString &questionId, int status)
+Json BreakthroughPracticeProvider::answerParams(qint64 lessonId, const QString &qtype, const QString &questionId,
+                                                int status)
 {
-    notifyListeners();
     Json params = Json::object();
     params["lesson_id"] = lessonId;
     params["id"] = json::str(questionId);
     params["status"] = status;
     params["qtype"] = json::str(qtype);
     params["answer"] = "";
+    return params;
+}
+
+void BreakthroughPracticeProvider::questionAnswer(qint64 lessonId, const QString &qtype,
+                                                  const QString &questionId, int status)
+{
+    notifyListeners();
     ++_marksSent;
     // Queued behind the marks still on their way, so none is refused and they arrive in order.
-    SerialCalls::instance().call(QStringLiteral("QuestionAnswer"), params, this, [this](const Json &result) {
-        qDebug().noquote() << "questionAnswerClick: " + json::qs(json::dump(result));
-        markAnswered();
-    });
+    SerialCalls::instance().call(QStringLiteral("QuestionAnswer"), answerParams(lessonId, qtype, questionId, status),
+                                 this, [this](const Json &result) { answered(result); });
+}
+
+void BreakthroughPracticeProvider::answered(const Json &result)
+{
+    qDebug().noquote() << "questionAnswerClick: " + json::qs(json::dump(result));
+    markAnswered();
 }
 
 void BreakthroughPracticeProvider::markAnswered()
@@ -368,6 +378,11 @@ void BreakthroughPracticeProvider::changeSolutionSelect(int index)
     notifyListeners();
 }
 
+int BreakthroughPracticeProvider::shownMark(const Json &question)
+{
+    return flag(question, "selectedCorrect") ? 1 : flag(question, "selectedError") ? 2 : 0;
+}
+
 void BreakthroughPracticeProvider::mark(int index, qint64 lessonId, int type, int status)
 {
     if (index < 0 || size_t(index) >= _questionList.size())
@@ -376,11 +391,27 @@ void BreakthroughPracticeProvider::mark(int index, qint64 lessonId, int type, in
     const bool right = status == 1;
     if (flag(q, right ? "selectedCorrect" : "selectedError"))
         return;
+    const int before = shownMark(q);
     q["selectedCorrect"] = right;
     q["selectedError"] = !right;
     const QString questionId = json::textOrNumber(json::member(q, "question_id")).value_or(QString());
     practiceRefreshLocalCount();
-    questionAnswer(lessonId, qtypeOf(type), questionId, status);
+
+    notifyListeners();
+    ++_marksSent;
+    // A failed report puts back the mark the service holds, and the result with it.
+    auto undo = [this, index](const Json &accepted) {
+        if (size_t(index) >= _questionList.size())
+            return;
+        const qint64 mark = json::integer(accepted).value_or(0);
+        Json &question = _questionList[size_t(index)];
+        question["selectedCorrect"] = mark == 1;
+        question["selectedError"] = mark == 2;
+        practiceRefreshLocalCount();
+    };
+    _marks.report(QString::number(index), before, status, QStringLiteral("QuestionAnswer"),
+                  answerParams(lessonId, qtypeOf(type), questionId, status), this,
+                  {[this](const Json &result) { answered(result); }, undo});
 }
 
 void BreakthroughPracticeProvider::markRight(int index, qint64 lessonId, int type)
@@ -413,6 +444,8 @@ void BreakthroughPracticeProvider::resetPracticeData()
     _animationFlag = false;
     ++_practiceVisit;
     _practicePending.reset();
+    // Reports still out tell nothing to the next practice.
+    _marks.reset();
 }
 
 #include "moc_breakthrough_practice_provider.cpp"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/provider.h"
+#include "providers/reported_values.h"
 #include "utils/json.h"
 
 #include <QPointer>
@@ -24,7 +25,8 @@ class ScheduledTimer;
 // "selectedSolution", "selectedCorrect" and "selectedError" added to the service's map, and
 // its result in `stat`. Practice loads follow the overview's rule, a visit ending at
 // resetPracticeData(). Marks are reported one after another, none refused for another one
-// still on its way.
+// still on its way; a mark whose report failed, with no later mark of that question behind
+// it, goes back to what the service last accepted, the result with it, and a toast says so.
 class BreakthroughPracticeProvider : public Provider
 {
     Q_OBJECT
@@ -144,6 +146,10 @@ private:
     void applyPractice(const Json &result);
     void mark(int index, qint64 lessonId, int type, int status);
     void markAnswered();
+    static Json answerParams(qint64 lessonId, const QString &qtype, const QString &questionId, int status);
+    void answered(const Json &result);
+    // The mark a question shows: 1 right, 2 wrong, 0 none.
+    static int shownMark(const Json &question);
 
     Json _stat = Json::object();
     bool _isPracticeLoading = true;
@@ -152,6 +158,7 @@ private:
     quint64 _practiceVisit = 0;
     std::optional<PracticeLoad> _practiceRunning;
     std::optional<PracticeLoad> _practicePending;
+    ReportedValues _marks;
 
     struct MarksWaiter
     {

@@ -1,6 +1,7 @@
 #include "providers/review_book_provider.h"
 
 #include "base/provider_create.h"
+#include "components/toast.h"
 #include "utils/agent.h"
 #include "utils/serial_calls.h"
 
@@ -61,15 +62,19 @@ ReviewBookProvider *ReviewBookProvider::create(QQmlEngine *, QJSEngine *)
 
 void ReviewBookProvider::getReviewBookList(QObject *context, Loaded onLoaded, qint64 textbookId)
 {
+    // The listeners are not told: the page shows its wait from the load it started.
     _lessonList = Json::array();
     // Nothing of this book can be printed until it has been read.
     _printLessonId = 0;
+    // Reports still out no longer change what is shown.
+    ++_visit;
+    _reported.reset();
+    _reasonHeld.clear();
     Load load{context, context != nullptr, std::move(onLoaded), textbookId};
     if (_running)
         _pending = std::move(load);
     else
         sendLoad(std::move(load));
-    notifyListeners();
 }
 
 void ReviewBookProvider::sendLoad(Load load)
@@ -132,30 +137,107 @@ void ReviewBookProvider::apply(const Load &load, const Json &result)
 
 void ReviewBookProvider::updateReason(qint64 lessonId, qint64 questionId, const QString &reason)
 {
+    updateReason(lessonId, questionId, reason, Shown());
+}
+
+void ReviewBookProvider::updateReason(qint64 lessonId, qint64 questionId, const QString &reason, const Shown &shown)
+{
     Json params = Json::object();
     params["lesson_id"] = lessonId;
     params["question_id"] = questionId;
     params["reason"] = json::str(reason);
-    SerialCalls::instance().call(QStringLiteral("reviewbookReason"), params, this, [](const Json &result) {
+    auto print = [](const Json &result) {
         if (json::isErrorMap(result))
             qDebug().noquote() << "提交错因分析时出错: " + json::qs(json::dump(result));
         else
             qDebug().noquote() << "response: " + json::qs(json::dump(result));
-    });
+    };
+    if (shown.lesson < 0 || shown.question < 0) {
+        SerialCalls::instance().call(QStringLiteral("reviewbookReason"), params, this, print);
+        return;
+    }
+    // A report toggles the label on the service. What it holds is tracked by the results
+    // themselves: with one of several toggles failed, the last one accepted is not it.
+    const QString key = QStringLiteral("reason/%1/%2/").arg(lessonId).arg(questionId) + reason;
+    const bool before = shown.before.is_boolean() && shown.before.get<bool>();
+    if (_reported.pending(key) == 0)
+        _reasonHeld[key] = before;
+    const quint64 visit = _visit;
+    const int lesson = shown.lesson;
+    const int question = shown.question;
+    auto result = [=, this](const Json &r) {
+        print(r);
+        if (visit != _visit)
+            return;
+        const bool saved = !json::isErrorMap(r);
+        if (saved)
+            _reasonHeld[key] = !_reasonHeld.value(key);
+        // The last one out saved, after one that was not: the screen shows what the service holds.
+        if (saved && _reported.pending(key) == 1 && reasonShown(lesson, question, reason) != _reasonHeld.value(key)) {
+            showReason(lesson, question, reason, _reasonHeld.value(key));
+            Toast::show(this, ReportedValues::notSavedText());
+        }
+    };
+    auto undo = [=, this](const Json &) {
+        if (visit == _visit)
+            showReason(lesson, question, reason, _reasonHeld.value(key));
+    };
+    _reported.report(key, before, !before, QStringLiteral("reviewbookReason"), params, this, {result, undo});
 }
 
 void ReviewBookProvider::updateStarLevel(qint64 lessonId, qint64 questionId, int level)
+{
+    updateStarLevel(lessonId, questionId, level, Shown());
+}
+
+void ReviewBookProvider::updateStarLevel(qint64 lessonId, qint64 questionId, int level, const Shown &shown)
 {
     Json params = Json::object();
     params["lesson_id"] = lessonId;
     params["question_id"] = questionId;
     params["level"] = level;
-    SerialCalls::instance().call(QStringLiteral("reviewbookLevel"), params, this, [](const Json &result) {
+    auto print = [](const Json &result) {
         if (json::isErrorMap(result))
             qDebug().noquote() << "更新星级时出错: " + json::qs(json::dump(result));
         else
             qDebug().noquote() << "response: " + json::qs(json::dump(result));
-    });
+    };
+    if (shown.lesson < 0 || shown.question < 0) {
+        SerialCalls::instance().call(QStringLiteral("reviewbookLevel"), params, this, print);
+        return;
+    }
+    const quint64 visit = _visit;
+    const int lesson = shown.lesson;
+    const int question = shown.question;
+    auto undo = [=, this](const Json &accepted) {
+        if (visit != _visit)
+            return;
+        if (Json *q = questionAt(lesson, question)) {
+            (*q)["level"] = accepted;
+            notifyListeners();
+        }
+    };
+    _reported.report(QStringLiteral("level/%1/%2").arg(lessonId).arg(questionId), shown.before, level,
+                     QStringLiteral("reviewbookLevel"), params, this, {print, undo});
+}
+
+bool ReviewBookProvider::reasonShown(int lesson, int question, const QString &label) const
+{
+    const Json &flags = json::member(this->question(lesson, question), "isSelectReasonMap");
+    const Json &on = json::member(flags, json::str(label).c_str());
+    return on.is_boolean() && on.get<bool>();
+}
+
+void ReviewBookProvider::showReason(int lesson, int question, const QString &label, bool on)
+{
+    Json *q = questionAt(lesson, question);
+    if (!q)
+        return;
+    Json &flags = (*q)["isSelectReasonMap"];
+    if (!flags.is_object())
+        flags = Json::object();
+    flags[json::str(label)] = on;
+    notifyListeners();
 }
 
 const Json &ReviewBookProvider::lesson(int lesson) const

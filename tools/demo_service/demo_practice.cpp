@@ -25,6 +25,20 @@ constexpr int maxPersonalSets = 5;
 
 enum class PdfKind { Normal, None, Html, Slow };
 
+// The n-th id the service hands out, by turns a 10-digit one, one just above 2^40 and one
+// just below 2^53: ids are whole numbers of any size, so every path meets large ones.
+qint64 largeId(qint64 n)
+{
+    switch (n % 3) {
+    case 0:
+        return 2171111011LL + n;
+    case 1:
+        return (qint64(1) << 40) + 7 + n;
+    default:
+        return (qint64(1) << 53) - 1 - n;
+    }
+}
+
 struct Question
 {
     qint64 id;
@@ -209,9 +223,9 @@ public:
     {
         PracticeSet set;
         set.lessonId = lessonId;
-        set.id = _nextSetId++;
+        set.id = largeId(_nextSet++);
         for (int n = 0; n < amount; ++n)
-            set.questions.push_back({set.id * 1000 + n + 1, offset + n, 0});
+            set.questions.push_back({largeId(_nextQuestion++), offset + n, 0});
         return set;
     }
 
@@ -252,7 +266,7 @@ private:
         auto standard = [&](int amount, std::vector<int> marks) {
             for (int n = 0; n < amount; ++n)
                 p.standard.questions.push_back(
-                    {lessonId * 1000 + n + 1, k * 3 + n, n < int(marks.size()) ? marks[size_t(n)] : 0});
+                    {largeId(_nextQuestion++), k * 3 + n, n < int(marks.size()) ? marks[size_t(n)] : 0});
         };
         auto personal = [&](int amount, std::vector<int> marks, qint64 daysAgo) {
             PracticeSet set = newPersonal(lessonId, amount, k * 5 + int(p.personal.size()) * 3 + 1);
@@ -303,7 +317,8 @@ private:
 
     FakeService &_server;
     std::map<qint64, LessonPractice> _lessons;
-    qint64 _nextSetId = 7001;
+    qint64 _nextSet = 0;
+    qint64 _nextQuestion = 1;
     QThreadPool _pdfThread;
     QHash<QString, QByteArray> _pdfs;
 };

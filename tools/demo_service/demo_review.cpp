@@ -22,6 +22,21 @@ int questionCount(int k)
     return k >= 0 && k < int(std::size(counts)) ? counts[k] : 0;
 }
 
+// The id of the wrong question at place j of a lesson: by turns a 10-digit id, one above 2^40
+// and one just below 2^53, so the pages meet ids of every size.
+qint64 questionIdOf(qint64 lessonId, int j)
+{
+    const qint64 local = (lessonId % 1000000) * 100 + j + 1;
+    switch (j % 3) {
+    case 0:
+        return 2000000000LL + local;
+    case 1:
+        return (qint64(1) << 40) + 7 + local;
+    default:
+        return (qint64(1) << 53) - 1 - local;
+    }
+}
+
 struct Held
 {
     Json level;
@@ -64,13 +79,14 @@ public:
     Held *held(qint64 lessonId, qint64 questionId)
     {
         const int k = int(lessonId % 100) - 1;
-        const qint64 j = questionId - lessonId * 100 - 1;
-        if (!demo::textbookLessons(demo::textbookOfLesson(lessonId)).is_array() || j < 0 ||
-            j >= questionCount(k))
+        int j = 0;
+        while (j < questionCount(k) && questionIdOf(lessonId, j) != questionId)
+            ++j;
+        if (!demo::textbookLessons(demo::textbookOfLesson(lessonId)).is_array() || j >= questionCount(k))
             return nullptr;
         auto it = _held.find(questionId);
         if (it == _held.end())
-            it = _held.emplace(questionId, initial(k, int(j))).first;
+            it = _held.emplace(questionId, initial(k, j)).first;
         return &it->second;
     }
 
@@ -102,7 +118,7 @@ private:
     Json question(const QString &subject, const Json &lesson, int k, int j)
     {
         const qint64 lessonId = lesson["id"].get<qint64>();
-        const qint64 questionId = lessonId * 100 + j + 1;
+        const qint64 questionId = questionIdOf(lessonId, j);
         const Json &bank = demo::questionBank(subject);
         const Json b = bank.empty() ? Json::object() : bank[size_t(k * 3 + j) % bank.size()];
         const Held &h = *held(lessonId, questionId);

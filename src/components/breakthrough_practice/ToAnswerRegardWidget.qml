@@ -10,7 +10,7 @@ ListView {
     objectName: "questionList"
 
     // Sent with every mark.
-    property int lessonId
+    property real lessonId
     // 1 the standard practice, 2 a personal one.
     property int type
 
@@ -183,10 +183,12 @@ ListView {
                     color: Qt.rgba(1, 1, 1, 0.2)
                 }
 
-                // Made anew each time it opens, with fresh HTML views.
+                // Made anew each time it opens, with fresh HTML views. A closed one takes no
+                // room: a Loader keeps the size of the panel it last held.
                 Loader {
                     objectName: "bottom_" + card.index + "_" + card.selectedSolution
                     active: card.selectedSolution
+                    visible: active
                     width: cardSide.width
                     sourceComponent: Rectangle {
                         objectName: "panel"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/breakthrough_practice/qml_id.h"
 #include "utils/row_sync_model.h"
 
 #include <QQmlEngine>
@@ -15,7 +16,7 @@ class PracticeQuestionModel : public RowSyncModel
     Q_OBJECT
     QML_ELEMENT
     // Sent with every mark: the lesson the answer page was opened for.
-    Q_PROPERTY(int lessonId READ lessonIdValue WRITE setLessonIdValue NOTIFY configChanged)
+    Q_PROPERTY(double lessonId READ lessonIdValue WRITE setLessonIdValue NOTIFY configChanged)
     // 1 the standard practice, 2 a personal one.
     Q_PROPERTY(int type READ type WRITE setType NOTIFY configChanged)
 public:
@@ -34,8 +35,8 @@ public:
 
     qint64 lessonId() const { return _lessonId; }
     void setLessonId(qint64 id);
-    int lessonIdValue() const { return int(_lessonId); }
-    void setLessonIdValue(int id) { setLessonId(id); }
+    double lessonIdValue() const { return QmlId::toNumber(_lessonId); }
+    void setLessonIdValue(double id) { setLessonId(QmlId::fromNumber(id).value_or(0)); }
     int type() const { return _type; }
     void setType(int type);
 

@@ -8,7 +8,7 @@ import Kalvo.Core
 // the question list, and its print request.
 Item {
     id: page
-    required property int id
+    required property real id
     // 1 the standard practice, 2 a personal one.
     required property int type
     required property string name

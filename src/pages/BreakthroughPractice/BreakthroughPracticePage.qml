@@ -8,7 +8,7 @@ import Kalvo.Core
 // standard and personal practices on the right, and the button that generates a new one.
 Item {
     id: page
-    required property int textbookId
+    required property real textbookId
     // One {"id", "status"} per lesson, in the course list's order.
     required property var lessonsStatus
     property int routeId

@@ -7,6 +7,8 @@
 #include "providers/login_provider.h"
 #include "routes/navigator.h"
 
+#include <QDebug>
+
 BreakthroughPracticeAnswerPageState::BreakthroughPracticeAnswerPageState(QObject *parent)
     : QObject(parent), _holder(ProviderCreate::get<BreakthroughPracticeProvider>()),
       _lessonId(_holder->currentLessonId())
@@ -22,6 +24,16 @@ void BreakthroughPracticeAnswerPageState::setPracticeId(qint64 id)
         return;
     _practiceId = id;
     Q_EMIT configChanged();
+}
+
+void BreakthroughPracticeAnswerPageState::setPracticeIdValue(double id)
+{
+    const std::optional<qint64> whole = QmlId::fromNumber(id);
+    if (!whole) {
+        qWarning().noquote() << "Practice id not taken: it is not a whole number:" << id;
+        return;
+    }
+    setPracticeId(*whole);
 }
 
 void BreakthroughPracticeAnswerPageState::setType(int type)
@@ -124,7 +136,8 @@ void BreakthroughPracticeAnswerPageState::printTapped()
         Toast::show(this, QString::fromUtf8(nothingToPrint));
         return;
     }
-    BreakthroughPracticePageState::printPractice(this, _practiceId, _type);
+    BreakthroughPracticePageState::printPractice(this, _practiceId, _type,
+                                                 BreakthroughPracticePageState::PrintFrom::AnswerPage);
 }
 
 #include "moc_breakthrough_practice_answer_page_state.cpp"

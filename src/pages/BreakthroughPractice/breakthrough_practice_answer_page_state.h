@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/breakthrough_practice/qml_id.h"
 #include "pages/BreakthroughPractice/route_leave_watch.h"
 #include "providers/breakthrough_practice_provider.h"
 
@@ -16,14 +17,15 @@ class BreakthroughPracticeAnswerPageState : public QObject, public QQmlParserSta
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(int practiceId READ practiceIdValue WRITE setPracticeIdValue NOTIFY configChanged)
+    // The practice's id as QML holds it, a JavaScript number.
+    Q_PROPERTY(double practiceId READ practiceIdValue WRITE setPracticeIdValue NOTIFY configChanged)
     // 1 the standard practice, 2 a personal one.
     Q_PROPERTY(int type READ type WRITE setType NOTIFY configChanged)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY configChanged)
     Q_PROPERTY(int routeId READ routeId WRITE setRouteId NOTIFY configChanged)
     Q_PROPERTY(BreakthroughPracticeProvider *holder READ holder CONSTANT)
     // The holder's lesson when the page was made: every mark is reported with it.
-    Q_PROPERTY(int lessonId READ lessonIdValue CONSTANT)
+    Q_PROPERTY(double lessonId READ lessonIdValue CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY contentChanged)
     Q_PROPERTY(bool error READ error NOTIFY contentChanged)
     Q_PROPERTY(bool hasQuestions READ hasQuestions NOTIFY contentChanged)
@@ -40,8 +42,8 @@ public:
 
     qint64 practiceId() const { return _practiceId; }
     void setPracticeId(qint64 id);
-    int practiceIdValue() const { return int(_practiceId); }
-    void setPracticeIdValue(int id) { setPracticeId(id); }
+    double practiceIdValue() const { return QmlId::toNumber(_practiceId); }
+    void setPracticeIdValue(double id);
     int type() const { return _type; }
     void setType(int type);
     QString name() const { return _name; }
@@ -51,7 +53,7 @@ public:
 
     BreakthroughPracticeProvider *holder() const { return _holder; }
     qint64 lessonId() const { return _lessonId; }
-    int lessonIdValue() const { return int(_lessonId); }
+    double lessonIdValue() const { return QmlId::toNumber(_lessonId); }
     bool loading() const { return _holder->isPracticeLoading(); }
     bool error() const { return !loading() && _holder->isPracticeError(); }
     bool hasQuestions() const { return !_holder->questionList().empty(); }

@@ -9,6 +9,7 @@
 #include "routes/navigator.h"
 #include "utils/scheduler.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <functional>
 
@@ -202,7 +203,7 @@ BreakthroughPracticePageState::BreakthroughPracticePageState(QObject *parent)
     holderNotified();
 }
 
-void BreakthroughPracticePageState::setTextbookId(int id)
+void BreakthroughPracticePageState::setTextbookId(qint64 id)
 {
     if (_textbookId == id)
         return;
@@ -410,7 +411,8 @@ void BreakthroughPracticePageState::appearanceShown()
 PdfPreview *BreakthroughPracticePageState::showPrintPreviewDialog(const QString &url, qint64 id, int type)
 {
     qDebug().noquote() << "openUrl: " + url;
-    auto *preview = new PdfPreview(url, id, type, this);
+    // The preview outlives the page: a fetch still running when the page is left writes its file.
+    auto *preview = new PdfPreview(url, id, type, QCoreApplication::instance());
     connect(preview, &PdfPreview::submitRequested, this, [this](qint64 practice, int kind) {
         resetCountDown();
         printData(practice, kind);
@@ -431,8 +433,9 @@ void BreakthroughPracticePageState::printData(qint64 id, int type)
     printPractice(this, id, type);
 }
 
-void BreakthroughPracticePageState::printPractice(QObject *context, qint64 id, int type)
+void BreakthroughPracticePageState::printPractice(QObject *context, qint64 id, int type, PrintFrom from)
 {
+    const bool answerPage = from == PrintFrom::AnswerPage;
     qDebug().noquote() << "请求打印id==" + QString::number(id);
     if (id == 0) {
         Toast::show(context, QStringLiteral("强化练习空空如也呢"));
@@ -442,9 +445,11 @@ void BreakthroughPracticePageState::printPractice(QObject *context, qint64 id, i
     params["id"] = id;
     if (type == 1) {
         params["types"] = "standard";
-        PrintOutcome::send(context, QStringLiteral("printApply"), params);
+        PrintOutcome::send(context, QStringLiteral("printApply"), params, {},
+                           answerPage ? QStringLiteral("printResult===") : QStringLiteral("打印结果2=="));
     } else {
-        PrintOutcome::send(context, QStringLiteral("exercisePrint"), params);
+        PrintOutcome::send(context, QStringLiteral("exercisePrint"), params, {},
+                           answerPage ? QStringLiteral("exercisePrintResult===") : QStringLiteral("打印结果=="));
     }
 }
 

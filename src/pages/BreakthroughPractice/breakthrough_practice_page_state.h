@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/breakthrough_practice/qml_id.h"
 #include "pages/BreakthroughPractice/route_leave_watch.h"
 #include "providers/breakthrough_practice_provider.h"
 #include "utils/row_sync_model.h"
@@ -97,7 +98,8 @@ class BreakthroughPracticePageState : public QObject, public QQmlParserStatus
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(int textbookId READ textbookId WRITE setTextbookId NOTIFY configChanged)
+    // The textbook as QML holds it, a JavaScript number.
+    Q_PROPERTY(double textbookId READ textbookIdValue WRITE setTextbookIdValue NOTIFY configChanged)
     // One {"id", "status"} per lesson, paired with the overview's lessons by position.
     Q_PROPERTY(
         QVariant lessonsStatus READ lessonsStatusValue WRITE setLessonsStatusValue NOTIFY configChanged)
@@ -112,8 +114,10 @@ public:
 
     explicit BreakthroughPracticePageState(QObject *parent = nullptr);
 
-    int textbookId() const { return _textbookId; }
-    void setTextbookId(int id);
+    qint64 textbookId() const { return _textbookId; }
+    void setTextbookId(qint64 id);
+    double textbookIdValue() const { return QmlId::toNumber(_textbookId); }
+    void setTextbookIdValue(double id) { setTextbookId(QmlId::fromNumber(id).value_or(0)); }
     const Json &lessonsStatus() const { return _lessonsStatus; }
     void setLessonsStatus(const Json &status);
     QVariant lessonsStatusValue() const { return json::toVariant(_lessonsStatus); }
@@ -145,13 +149,16 @@ public:
     // The first personal card has begun to appear.
     Q_INVOKABLE void appearanceShown();
 
-    // The print preview of a practice (type 1 standard, 2 personal); returns it, owned by
-    // the page, or nullptr when the dialog could not open.
+    // The print preview of a practice (type 1 standard, 2 personal); returns it, or nullptr
+    // when the dialog could not open. It lives until its dialog is closed and its file written,
+    // also past the page.
     PdfPreview *showPrintPreviewDialog(const QString &url, qint64 id, int type);
     // Files the print request of a practice and tells the student the outcome.
     void printData(qint64 id, int type);
+    // Which page files a print request: each prints its own diagnostic line of the reply.
+    enum class PrintFrom { PracticePage, AnswerPage };
     // The same request from any page, its toasts shown over `context`.
-    static void printPractice(QObject *context, qint64 id, int type);
+    static void printPractice(QObject *context, qint64 id, int type, PrintFrom from = PrintFrom::PracticePage);
 
     void classBegin() override {}
     void componentComplete() override;
@@ -172,7 +179,7 @@ private:
     std::optional<qint64> practiceId(int row) const;
 
     BreakthroughPracticeProvider *_holder;
-    int _textbookId = 0;
+    qint64 _textbookId = 0;
     Json _lessonsStatus = Json::array();
     int _routeId = 0;
     int _selectedLessonIndex = 0;

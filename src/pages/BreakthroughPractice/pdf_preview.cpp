@@ -31,7 +31,7 @@ PdfPreview::PdfPreview(const QString &url, qint64 id, int type, QObject *parent)
 
 PdfPreview::~PdfPreview()
 {
-    // Leaving the page stops a fetch still running; its file is never put in place.
+    // Only the application's end comes before a fetch ends: its file is never put in place.
     if (_reply)
         _reply->abort();
     if (_file)
@@ -82,12 +82,15 @@ void PdfPreview::received()
 {
     if (!_reply || _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         return;
-    // The body goes to the file as it comes, not into memory first.
+    // The body goes to the file as it comes, not into memory first; a file that cannot be
+    // written fails at the commit.
     if (!_file) {
         _file = std::make_unique<QSaveFile>(_filePath);
         _file->open(QIODevice::WriteOnly);
     }
-    _file->write(_reply->readAll());
+    const QByteArray bytes = _reply->readAll();
+    if (_file->isOpen())
+        _file->write(bytes);
 }
 
 void PdfPreview::downloaded()
@@ -120,6 +123,11 @@ void PdfPreview::downloaded()
     _file.reset();
     if (!written) {
         fail(QStringLiteral("下载PDF时出错: ") + writeError);
+        return;
+    }
+    // The dialog is gone: the file stays, and nobody opens it.
+    if (_dialogId != 0 && !dialogOpen()) {
+        deleteLater();
         return;
     }
     check();

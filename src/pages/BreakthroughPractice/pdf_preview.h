@@ -13,10 +13,10 @@ class QNetworkReply;
 class QSaveFile;
 
 // The print preview of one practice: its PDF fetched into a new file in the temporary
-// directory, checked, and opened for the preview dialog to show page by page. Owned by the
-// practice page: closing the dialog stops nothing (the file is still written), leaving the
-// page does. When the PDF of a personal practice cannot be shown while its dialog is open,
-// its printing is reserved with the service, once.
+// directory, checked, and opened for the preview dialog to show page by page. Closing the
+// dialog or leaving the page stops nothing: the file is still written, and nobody opens it;
+// the preview then deletes itself. When the PDF of a personal practice cannot be shown while
+// its dialog is open, its printing is reserved with the service, once.
 class PdfPreview : public QObject
 {
     Q_OBJECT
