@@ -1,5 +1,5 @@
 #include "base/provider_create.h"
-#include "components/breakthrough_practice/qml_id.h"
+#include "utils/qml_id.h"
 #include "providers/breakthrough_practice_provider.h"
 #include "tests/support/quick_test_main.h"
 #include "tests/tst_practice_fixture.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/breakthrough_practice/qml_id.h"
+#include "utils/qml_id.h"
 #include "providers/review_book_provider.h"
 #include "utils/row_sync_model.h"
 

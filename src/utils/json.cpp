@@ -1,6 +1,7 @@
 #include "utils/json.h"
 
 #include "utils/json_failure.h"
+#include "utils/qml_id.h"
 
 #include <QDateTime>
 #include <QJSEngine>
@@ -20,13 +21,6 @@ const Json &nullJson()
     return none;
 }
 
-// A double that holds a whole number exactly: every whole number up to 2^53 in size, the
-// range a QML number carries without loss (ids reach it).
-bool isExactWhole(double d)
-{
-    constexpr double limit = 9007199254740992.0; // 2^53
-    return std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= limit;
-}
 } // namespace
 
 const Json &member(const Json &map, const char *key)
@@ -49,10 +43,7 @@ std::optional<qint64> integer(const Json &value)
     if (value.is_number_unsigned())
         return qint64(value.get<quint64>());
     if (value.is_number_float()) {
-        const double d = value.get<double>();
-        if (isExactWhole(d))
-            return qint64(d);
-        return std::nullopt;
+        return QmlId::fromNumber(value.get<double>());
     }
     if (value.is_string()) {
         bool ok = false;
@@ -177,8 +168,8 @@ QJSValue toJSValue(QJSEngine *engine, const Json &value)
 static Json fromNumber(double d)
 {
     // QML has one number type; a whole number that came from QML is an integer here.
-    if (isExactWhole(d))
-        return Json(static_cast<qint64>(d));
+    if (const auto whole = QmlId::fromNumber(d))
+        return Json(*whole);
     return Json(d);
 }
 

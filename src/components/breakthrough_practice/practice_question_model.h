@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/breakthrough_practice/qml_id.h"
+#include "utils/qml_id.h"
 #include "utils/row_sync_model.h"
 
 #include <QQmlEngine>

@@ -1,7 +1,6 @@
 # The question list of the practice answer page: its model over the practice holder and the
 # scroller that brings an opened question into view.
 target_sources(kalvo_core PRIVATE
-  components/breakthrough_practice/qml_id.h
   components/breakthrough_practice/practice_question_model.h
   components/breakthrough_practice/practice_question_model.cpp
 )

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/breakthrough_practice/qml_id.h"
+#include "utils/qml_id.h"
 #include "pages/BreakthroughPractice/route_leave_watch.h"
 #include "providers/breakthrough_practice_provider.h"
 

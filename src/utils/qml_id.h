@@ -4,7 +4,8 @@
 #include <cmath>
 #include <optional>
 
-// Ids reach QML as JavaScript numbers, exact up to 2^53; they come back to C++ as doubles.
+// Ids reach QML as JavaScript numbers, exact up to 2^53; they come back to C++ as doubles
+// (a qint64 parameter or property would round 2^53 - 1 up on the way).
 namespace QmlId {
 
 // The largest whole number a JavaScript number holds exactly.
