@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -61,6 +62,8 @@ class TestAiPanelView : public QObject
 private Q_SLOTS:
     void init()
     {
+        // A view that warns in normal use is broken.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml:\\d+")));
         world = std::make_unique<AiPanelWorld>(service);
         QVERIFY(world->load());
         service.server().onPath(

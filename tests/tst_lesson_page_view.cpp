@@ -5,6 +5,7 @@
 #include "tests/view_fixture.h"
 #include "video_progress_slider_state.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
@@ -48,6 +49,8 @@ class TestLessonPageView : public QObject
 private Q_SLOTS:
     void init()
     {
+        // A view that warns in normal use is broken.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml:\\d+")));
         world = std::make_unique<PageWorld>(service);
         ScreenUtil::instance().setScreenSize(1280, 720);
     }

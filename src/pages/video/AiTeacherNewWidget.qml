@@ -285,10 +285,14 @@ Item {
             }
             Item {
                 readonly property bool waiting: panel.holder.isAnswering && conversation.count === 0
-                width: greeting.implicitWidth
+                // Laid out in the room the row has, as the answers are: so it follows the panel's
+                // size, and its width does not hang on its own layout.
+                width: conversation.width - ScreenUtil.w(20)
                 height: Math.max(greeting.height, ScreenUtil.r(32))
                 SolutionHtmlWidget {
                     id: greeting
+                    objectName: "greeting"
+                    width: parent.width
                     visible: !parent.waiting
                     html: "没明白？我来助你！"
                     fontFamily: "Italic"
