@@ -140,6 +140,64 @@ private Q_SLOTS:
         QCOMPARE(input->property("text").toString(), QStringLiteral("xy"));
         QCOMPARE(world->chats().size(), 1);
     }
+
+    // An answer whose stream broke off keeps what came, and one short line under it says it was
+    // interrupted; a complete answer has no such line.
+    void anInterruptedAnswerSaysSo_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("partial");
+        QTest::addColumn<bool>("interrupted");
+        QTest::newRow("complete") << "end" << "勾股定理说" << false;
+        QTest::newRow("HTTP 500") << "500" << "" << true;
+        QTest::newRow("dropped after pieces") << "drop" << "勾股定理说" << true;
+        QTest::newRow("silent past the time-out") << "silent" << "勾股定理说" << true;
+        QTest::newRow("ended without its end") << "close" << "勾股定理说" << true;
+    }
+    void anInterruptedAnswerSaysSo()
+    {
+        QFETCH(QString, ending);
+        QFETCH(QString, partial);
+        QFETCH(bool, interrupted);
+        if (ending == u"500") {
+            service.handle(QStringLiteral("sendChat"),
+                           [](const Json &, FakeService::Exchange &x) { x.reply(500, "{}"); });
+        }
+        openPanel();
+        QVERIFY(world->chatsCome(1));
+        if (ending != u"500") {
+            QTRY_COMPARE(world->streams.size(), 1);
+            QPointer<FakeService::Exchange> x = world->streams[0];
+            x->chunk(chatFrame(Json{{"type", "answer"}, {"answer", "勾股定理"}, {"chat_id", 9}}));
+            x->chunk(chatFrame(Json{{"type", "answer"}, {"answer", "说"}}));
+            QTRY_COMPARE(holder().answer(), partial);
+            if (ending == u"end")
+                x->chunk(chatFrame(Json{{"type", "end"}, {"answer", ""}})).endChunked();
+            else if (ending == u"drop")
+                x->drop();
+            else if (ending == u"silent")
+                world->clock.advance(Agent::defaultStreamReceiveTimeout);
+            else
+                x->endChunked();
+        }
+        QVERIFY(world->answerEnded());
+        QTRY_VERIFY(!holder().isAnswering());
+        QCOMPARE(json::text(holder().chatList().back()["answer"]), partial);
+
+        QQuickItem *note = view->find(QStringLiteral("interruptedNote"));
+        QVERIFY(note);
+        QTRY_COMPARE(shown(note), interrupted);
+        QCOMPARE(shown(view->find(QStringLiteral("answer"))), !partial.isEmpty());
+        if (interrupted)
+            QCOMPARE(note->property("text").toString(), QStringLiteral("回答中断了，可以再问一次"));
+        // Asking again starts an answer of its own, without the line.
+        world->answerFully(9);
+        QVERIFY(view->root()->findChild<AiTeacherNewWidgetState *>()->ask(QStringLiteral("再说一遍")));
+        QVERIFY(world->chatsCome(2));
+        QVERIFY(world->answerEnded());
+        QTRY_COMPARE(holder().chatList().size(), size_t(2));
+        QCOMPARE(holder().chatList().back().contains("interrupted"), false);
+    }
 };
 
 KALVO_QUICK_TEST_MAIN(TestAiPanelView)

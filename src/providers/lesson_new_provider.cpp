@@ -762,7 +762,12 @@ void LessonNewProvider::chatEnded(quint64 generation, bool failed)
     _followUps = request.followUps;
     _dirty |= FollowUpsDirty;
     if (request.entry < int(_chatList.size())) {
-        _chatList[size_t(request.entry)]["answer"] = json::str(_answer);
+        Json &entry = _chatList[size_t(request.entry)];
+        entry["answer"] = json::str(_answer);
+        // A stream that broke, or closed before its "end", cut the answer short: it keeps what
+        // came, and the panel says it was interrupted.
+        if (failed || !request.sawEnd)
+            entry["interrupted"] = true;
         _dirty |= ChatDirty;
     }
     if (failed)

@@ -157,6 +157,7 @@ Item {
             required property int index
             required property string question
             required property string answer
+            required property bool interrupted
             readonly property bool isLast: index === conversation.count - 1
 
             width: conversation.width
@@ -192,21 +193,36 @@ Item {
             }
 
             Row {
-                visible: entry.answer !== ""
+                visible: entry.answer !== "" || entry.interrupted
                 spacing: ScreenUtil.w(12)
                 Image {
                     width: ScreenUtil.w(8)
                     height: ScreenUtil.w(40)
                     source: "qrc:/assets/images/lesson/ai_teacher_receiver.png"
                 }
-                SolutionHtmlWidget {
-                    objectName: "answer"
-                    width: entry.width - ScreenUtil.w(20)
-                    html: entry.answer
-                    fontFamily: "Italic"
-                    fontSize: ScreenUtil.sp(20)
-                    lineHeight: 1.6
-                    onImageTap: url => panelState.showImageDialog(url)
+                Column {
+                    spacing: ScreenUtil.h(6)
+                    SolutionHtmlWidget {
+                        objectName: "answer"
+                        visible: entry.answer !== ""
+                        width: entry.width - ScreenUtil.w(20)
+                        html: entry.answer
+                        fontFamily: "Italic"
+                        fontSize: ScreenUtil.sp(20)
+                        lineHeight: 1.6
+                        onImageTap: url => panelState.showImageDialog(url)
+                    }
+                    // The stream broke off: what came stays, and the student may ask again.
+                    Text {
+                        objectName: "interruptedNote"
+                        visible: entry.interrupted
+                        width: entry.width - ScreenUtil.w(20)
+                        text: "回答中断了，可以再问一次"
+                        color: Qt.rgba(1, 1, 1, 0.6)
+                        font.family: "HarmonyOS Sans"
+                        font.pixelSize: ScreenUtil.sp(16)
+                        wrapMode: Text.Wrap
+                    }
                 }
             }
 
