@@ -8,7 +8,7 @@ import Kalvo.Core
 //     AnswerRegardWidget { lessonId: page.lessonId; index: page.index }
 Column {
     id: panel
-    property int lessonId
+    property real lessonId
     // The exercise item's position in the holder's list.
     property int index
 

@@ -12,7 +12,7 @@ Item {
 
     // The exercise's questions as the page has them; the cards read them from the holder.
     property var questionList
-    property int lessonId
+    property real lessonId
     property int index: -1
     // A video card was tapped: the page plays the entry in the exercise-video dialog.
     signal playVideo(var entry)

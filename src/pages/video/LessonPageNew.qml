@@ -7,7 +7,7 @@ import Kalvo.Core
 // the control row under it and the side panel with the catalogue and the AI teacher.
 Item {
     id: page
-    required property int lessonId
+    required property real lessonId
     property int routeId
 
     // Esc and the window's back action go through the back control, so the position is stored.
