@@ -1,3 +1,4 @@
+#include "platform/screen_util.h"
 #include "routes/navigator.h"
 #include "tests/support/quick_test_main.h"
 #include "tests/tst_ai_panel_fixture.h"
@@ -139,6 +140,54 @@ private Q_SLOTS:
         QCOMPARE(world->lastToast(), QStringLiteral("请耐心等待上一个答案"));
         QCOMPARE(input->property("text").toString(), QStringLiteral("xy"));
         QCOMPARE(world->chats().size(), 1);
+    }
+
+    // The input's hint is smaller than what is typed; both grow while a keyboard is up.
+    void inputSizes()
+    {
+        openPanel();
+        auto *input = view->find(QStringLiteral("input"));
+        auto *hint = view->find(QStringLiteral("inputHint"));
+        QVERIFY(input && hint);
+        auto sizes = [&] {
+            return QList<int>{hint->property("font").value<QFont>().pixelSize(),
+                              input->property("font").value<QFont>().pixelSize()};
+        };
+        const auto sp = [](qreal v) { return int(ScreenUtil::instance().sp(v)); };
+        QCOMPARE(sizes(), (QList<int>{sp(16), sp(18)}));
+        QVERIFY(hint->isVisible());
+        auto *panel = view->root()->findChild<AiTeacherNewWidgetState *>();
+        panel->keyboardInsetChanged(view->window->height() * 0.4, view->window->height());
+        QTRY_VERIFY(panel->isKeyboardVisible());
+        QTRY_COMPARE(sizes(), (QList<int>{sp(20), sp(22)}));
+        holder().setInputText(QStringLiteral("为什么"));
+        QTRY_VERIFY(!hint->isVisible());
+    }
+
+    // What the panel writes to the debug console: the head's status at every change of the
+    // holder, and each row built with the keys its rows hold.
+    void diagnostics()
+    {
+        holder().changeAiType(0);
+        LessonWorld::settleNotifications();
+        QTest::ignoreMessage(QtDebugMsg, "aiStatus:0");
+        // The greeting is row 0 under the key -1; the spacer, and then the entry asked at once,
+        // are row 1, both under the key 0 while there is no other entry.
+        QTest::ignoreMessage(QtDebugMsg, "index = [0]");
+        QTest::ignoreMessage(QtDebugMsg, "index = [1]");
+        QTest::ignoreMessage(QtDebugMsg, "index = [1]");
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression(QStringLiteral("^_itemKeys = \\{-1: \\[key#\\d+\\], 0: \\[key#\\d+\\]\\}$")));
+        openPanel();
+        QVERIFY(world->chatsCome(1));
+        QTRY_VERIFY(view->find(QStringLiteral("questionBubble")));
+        QTest::ignoreMessage(QtDebugMsg, "aiStatus:3");
+        holder().changeAiStatus(3);
+        LessonWorld::settleNotifications();
+        // Not only a change of the status: every change of the holder.
+        QTest::ignoreMessage(QtDebugMsg, "aiStatus:3");
+        holder().setFinish(false);
+        LessonWorld::settleNotifications();
     }
 
     // An answer whose stream broke off keeps what came, and one short line under it says it was

@@ -1,3 +1,5 @@
+#include "answer_regard_new_widget_state.h"
+#include "exercise_question_model.h"
 #include "providers/reported_values.h"
 #include "tests/tst_lesson_fixture.h"
 #include "utils/serial_calls.h"
@@ -7,7 +9,8 @@
 
 // The student's own marks in the lesson's answer review: each tap is shown at once and reported
 // as "QuestionAnswer"; a report that fails with no later tap of that question behind it puts
-// back the mark the service last took, and one toast says the mark was not saved.
+// back the mark the service last took, and one toast says the mark was not saved. And what the
+// review writes to the debug console.
 class TestLessonMarks : public QObject
 {
     Q_OBJECT
@@ -171,6 +174,19 @@ private Q_SLOTS:
         answer(true, QString());
         QTRY_COMPARE(SerialCalls::instance().pending(QStringLiteral("QuestionAnswer")), 0);
         QCOMPARE(shown(1, 0), 1);
+    }
+
+    // A solution panel built writes its question map, the student's flags with it.
+    void aSolutionPanelWritesItsQuestion()
+    {
+        holder().markQuestion(1, 1, 2);
+        answer(true, QString());
+        AnswerRegardNewWidgetState review;
+        review.setIndex(1);
+        const Json question = holder().knowledgeItem(1)["data"][1];
+        QVERIFY(question["selectedError"] == true);
+        QTest::ignoreMessage(QtDebugMsg, ("contentAnswer: " + json::dump(question)).c_str());
+        review.solutionBuilt(1);
     }
 };
 

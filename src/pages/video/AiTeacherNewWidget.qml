@@ -88,7 +88,6 @@ Item {
         width: ScreenUtil.w(182)
         height: ScreenUtil.w(182)
         status: panel.holder.aiStatus
-        onStatusChanged: console.debug("aiStatus:" + status)
         MouseArea {
             anchors.fill: parent
             onClicked: panelState.headTapped()
@@ -142,14 +141,19 @@ Item {
             easing.type: Easing.InOutQuad
         }
 
+        // Rows below the first one count from 1 when it is there.
+        readonly property int firstEntryRow: panel.hasFirstRow ? 1 : 0
+
         header: Loader {
             width: conversation.width
             active: panel.hasFirstRow
             sourceComponent: panel.holder.initRaiseBot ? greetingRow : exerciseRow
+            onLoaded: panelState.rowBuilt(0, -1)
         }
         footer: Item {
             width: conversation.width
             height: ScreenUtil.h(490)
+            Component.onCompleted: panelState.rowBuilt(conversation.count + conversation.firstEntryRow, conversation.count)
         }
 
         delegate: Column {
@@ -162,6 +166,7 @@ Item {
 
             width: conversation.width
             spacing: ScreenUtil.h(14)
+            Component.onCompleted: panelState.rowBuilt(entry.index + conversation.firstEntryRow, entry.index)
 
             Row {
                 objectName: "questionBubble"
@@ -422,13 +427,25 @@ Item {
             text: panel.holder.inputText
             onTextEdited: panel.holder.inputText = text
             onAccepted: panelState.submit()
-            placeholderText: "帮我总结一下"
-            placeholderTextColor: inputRow.raised ? Qt.rgba(0, 0, 0, 0.4) : Qt.rgba(1, 1, 1, 0.5)
             color: inputRow.raised ? "black" : "white"
             font.family: "HarmonyOS Sans"
             font.pixelSize: inputRow.raised ? ScreenUtil.sp(22) : ScreenUtil.sp(18)
             background: null
             selectByMouse: true
+
+            // The hint, smaller than the text typed (the field's own would take the field's
+            // size); it is never sent.
+            Text {
+                objectName: "inputHint"
+                anchors.left: parent.left
+                anchors.leftMargin: input.leftPadding
+                anchors.verticalCenter: parent.verticalCenter
+                visible: input.text === "" && input.preeditText === ""
+                text: "帮我总结一下"
+                color: inputRow.raised ? Qt.rgba(0, 0, 0, 0.4) : Qt.rgba(1, 1, 1, 0.5)
+                font.family: "HarmonyOS Sans"
+                font.pixelSize: inputRow.raised ? ScreenUtil.sp(20) : ScreenUtil.sp(16)
+            }
         }
         Image {
             id: send

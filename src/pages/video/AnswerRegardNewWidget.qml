@@ -191,7 +191,7 @@ Item {
                         width: parent ? parent.width : 0
                         spacing: ScreenUtil.h(18)
                         bottomPadding: ScreenUtil.h(24)
-                        Component.onCompleted: console.log("contentAnswer: " + card.index)
+                        Component.onCompleted: root.review.solutionBuilt(card.index)
 
                         Rectangle {
                             width: parent.width
