@@ -27,6 +27,7 @@ Item {
     readonly property real sideWidth: ScreenUtil.w(348) + ScreenUtil.w(10)
 
     Image {
+        id: pageBackground
         anchors.fill: parent
         source: "qrc:/assets/images/lesson/lesson_bg.png"
         fillMode: Image.PreserveAspectCrop
@@ -90,6 +91,7 @@ Item {
                 active: !page.loading && (logic.shownKind === 0 || logic.shownKind === 3)
                 sourceComponent: NewVideoItem {
                     page: logic
+                    backdrop: pageBackground
                     showLogo: logic.showLogo
                     showTitleIcon: logic.showTitleIcon
                     titleIcon: logic.titleIcon
@@ -118,6 +120,19 @@ Item {
                     itemIndex: modelData
                     item: logic.currentItem
                     lessonId: page.lessonId
+                }
+            }
+            // The area's two top corners are rounded, over any content.
+            Repeater {
+                model: 2
+                BackdropCorner {
+                    required property int index
+                    objectName: "contentCorner"
+                    z: 1
+                    backdrop: pageBackground
+                    radius: ScreenUtil.r(15)
+                    atRight: index === 1
+                    placeKey: [page.width, page.height, contentArea.width, contentArea.height]
                 }
             }
         }
