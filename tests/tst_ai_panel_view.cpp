@@ -164,6 +164,27 @@ private Q_SLOTS:
         QTRY_VERIFY(!hint->isVisible());
     }
 
+    // The greeting is laid out again when the window grows: it stays one whole line beside its
+    // marker.
+    void theGreetingFollowsTheWindow()
+    {
+        holder().changeAiType(0);
+        ScreenUtil::instance().setScreenSize(1280, 720);
+        openPanel();
+        QQuickItem *greeting = nullptr;
+        QTRY_VERIFY((greeting = view->find(QStringLiteral("greeting"))));
+        auto oneWholeLine = [greeting] {
+            const qreal natural = greeting->property("htmlLayout").value<QObject *>()->property("implicitWidth").toReal();
+            return natural > 0 && natural <= greeting->width() &&
+                   greeting->height() < 2 * ScreenUtil::instance().sp(20) * 1.6;
+        };
+        QTRY_VERIFY(oneWholeLine());
+        ScreenUtil::instance().setScreenSize(1600, 1200);
+        view->window->resize(700, 1200);
+        QTRY_VERIFY(oneWholeLine());
+        QCOMPARE(greeting->property("fontSize").toReal(), ScreenUtil::instance().sp(20));
+    }
+
     // What the panel writes to the debug console: the head's status at every change of the
     // holder, and each row built with the keys its rows hold.
     void diagnostics()
