@@ -174,7 +174,8 @@ private Q_SLOTS:
         QQuickItem *greeting = nullptr;
         QTRY_VERIFY((greeting = view->find(QStringLiteral("greeting"))));
         auto oneWholeLine = [greeting] {
-            const qreal natural = greeting->property("htmlLayout").value<QObject *>()->property("implicitWidth").toReal();
+            const qreal natural =
+                greeting->property("htmlLayout").value<QObject *>()->property("implicitWidth").toReal();
             return natural > 0 && natural <= greeting->width() &&
                    greeting->height() < 2 * ScreenUtil::instance().sp(20) * 1.6;
         };
@@ -197,8 +198,8 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtDebugMsg, "index = [0]");
         QTest::ignoreMessage(QtDebugMsg, "index = [1]");
         QTest::ignoreMessage(QtDebugMsg, "index = [1]");
-        QTest::ignoreMessage(QtDebugMsg,
-                             QRegularExpression(QStringLiteral("^_itemKeys = \\{-1: \\[key#\\d+\\], 0: \\[key#\\d+\\]\\}$")));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral(
+                                             "^_itemKeys = \\{-1: \\[key#\\d+\\], 0: \\[key#\\d+\\]\\}$")));
         openPanel();
         QVERIFY(world->chatsCome(1));
         QTRY_VERIFY(view->find(QStringLiteral("questionBubble")));
@@ -218,11 +219,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("ending");
         QTest::addColumn<QString>("partial");
         QTest::addColumn<bool>("interrupted");
-        QTest::newRow("complete") << "end" << "勾股定理说" << false;
-        QTest::newRow("HTTP 500") << "500" << "" << true;
-        QTest::newRow("dropped after pieces") << "drop" << "勾股定理说" << true;
-        QTest::newRow("silent past the time-out") << "silent" << "勾股定理说" << true;
-        QTest::newRow("ended without its end") << "close" << "勾股定理说" << true;
+        QTest::newRow("complete") << "end"
+                                  << "勾股定理说" << false;
+        QTest::newRow("HTTP 500") << "500"
+                                  << "" << true;
+        QTest::newRow("dropped after pieces") << "drop"
+                                              << "勾股定理说" << true;
+        QTest::newRow("silent past the time-out") << "silent"
+                                                  << "勾股定理说" << true;
+        QTest::newRow("ended without its end") << "close"
+                                               << "勾股定理说" << true;
     }
     void anInterruptedAnswerSaysSo()
     {

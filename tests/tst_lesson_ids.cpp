@@ -8,9 +8,9 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QTest>
 #include <algorithm>
 #include <limits>
-#include <QTest>
 
 namespace {
 
@@ -129,7 +129,8 @@ private Q_SLOTS:
         JCOMPARE(chats[0]["chat_id"], Json(0));
         JCOMPARE(infoOf(chats[0])["lesson_id"], Json(std::to_string(id)));
         JCOMPARE(chats[1]["chat_id"], Json(id));
-        JCOMPARE(infoOf(chats[2]), (Json{{"lesson_id", std::to_string(id)}, {"question_id", std::to_string(id)}}));
+        JCOMPARE(infoOf(chats[2]),
+                 (Json{{"lesson_id", std::to_string(id)}, {"question_id", std::to_string(id)}}));
 
         // Back on the video, and back to the course list: the position names lesson and item.
         holder().changePage(0);
@@ -149,7 +150,8 @@ private Q_SLOTS:
         int counted = 0;
         auto check = [&](const Json &value) {
             const std::optional<qint64> id = json::integer(value);
-            QVERIFY2(id && *id > std::numeric_limits<qint32>::max() && *id <= exact, json::dump(value).c_str());
+            QVERIFY2(id && *id > std::numeric_limits<qint32>::max() && *id <= exact,
+                     json::dump(value).c_str());
             ids.insert(*id);
             ++counted;
         };

@@ -42,7 +42,8 @@ class TestLessonMarks : public QObject
         else if (failure == u"HTTP 500")
             x->reply(500, "{}");
         else if (failure == u"cut body")
-            x->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 90\r\n\r\n{\"status\":200,")
+            x->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                     "90\r\n\r\n{\"status\":200,")
                 .close();
         // time-out: never answered
     }
@@ -94,7 +95,8 @@ private Q_SLOTS:
         }
         // Nobody listens: every report of the row fails.
         QTest::addRow("refused, one tap") << "refused" << QList<int>{1} << QList<bool>{false} << 0 << 1;
-        QTest::addRow("refused, two taps") << "refused" << QList<int>{1, 2} << QList<bool>{false, false} << 0 << 1;
+        QTest::addRow("refused, two taps")
+            << "refused" << QList<int>{1, 2} << QList<bool>{false, false} << 0 << 1;
         QTest::addRow("all taken") << "errno" << QList<int>{2, 1} << QList<bool>{true, true} << 1 << 0;
     }
     void aFailedMarkIsUndone()
@@ -138,7 +140,8 @@ private Q_SLOTS:
         if (failure != u"refused") {
             QCOMPARE(sent.size(), taps.size() + 1);
             for (int n = 0; n < taps.size(); ++n) {
-                Json expected = Json::parse(R"({"lesson_id":35,"id":"7001","status":0,"qtype":"变式训练","answer":""})");
+                Json expected =
+                    Json::parse(R"({"lesson_id":35,"id":"7001","status":0,"qtype":"变式训练","answer":""})");
                 expected["status"] = taps[n];
                 JCOMPARE(sent[n + 1], expected);
             }

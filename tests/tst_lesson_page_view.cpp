@@ -119,7 +119,8 @@ private Q_SLOTS:
         // 150, then the previous control's own 20.
         QQuickItem *button = view->find("continueButton");
         QQuickItem *previous = view->find("previousControl");
-        const qreal gap = previous->mapToScene(QPointF(0, 0)).x() - button->mapToScene(QPointF(button->width(), 0)).x();
+        const qreal gap =
+            previous->mapToScene(QPointF(0, 0)).x() - button->mapToScene(QPointF(button->width(), 0)).x();
         QVERIFY2(qAbs(gap - (1280 / 2.0 - (348 + 150 - 20) * 1280 / 1920.0)) < 1, QByteArray::number(gap));
         view->tap(view->find("continueButton"));
         QTRY_COMPARE(holder().currentIndex(), 4);

@@ -960,14 +960,13 @@ void LessonNewProvider::markQuestion(int item, int question, int status)
     // resets the reports, so the indices still name the same question here.
     _markReports.report(QStringLiteral("%1/%2").arg(item).arg(question), before, status,
                         QStringLiteral("QuestionAnswer"), answerReport(_lessonId, qtype, questionId, status),
-                        this,
-                        {nullptr, [this, item, question](const Json &accepted) {
-                             Json *shown = questionAt(item, question);
-                             if (!shown || !accepted.is_number_integer())
-                                 return;
-                             showMark(*shown, accepted.get<int>());
-                             notifyListeners();
-                         }});
+                        this, {nullptr, [this, item, question](const Json &accepted) {
+                                   Json *shown = questionAt(item, question);
+                                   if (!shown || !accepted.is_number_integer())
+                                       return;
+                                   showMark(*shown, accepted.get<int>());
+                                   notifyListeners();
+                               }});
     changeExciseAi(item, question);
 }
 
@@ -998,8 +997,8 @@ void LessonNewProvider::questionAnswer(qint64 lessonId, const QString &qtype, co
                                        int status)
 {
     // The reply is not read.
-    SerialCalls::instance().call(QStringLiteral("QuestionAnswer"), answerReport(lessonId, qtype, questionId, status),
-                                 nullptr, {});
+    SerialCalls::instance().call(QStringLiteral("QuestionAnswer"),
+                                 answerReport(lessonId, qtype, questionId, status), nullptr, {});
 }
 
 void LessonNewProvider::saveStudyPosition(qint64 loginId, qint64 lessonId)

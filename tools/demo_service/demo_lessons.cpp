@@ -201,9 +201,9 @@ Json DemoService::lesson(qint64 lessonId, const QString &mediaBase, const QHash<
             } else {
                 Json questions = Json::array();
                 for (const Json &q : sourceItem.value("data", Json::array()))
-                    questions.push_back(
-                        question(q, std::to_string(contentId(lessonId, firstQuestionNumber + questionNumber++)),
-                                 media, marks));
+                    questions.push_back(question(
+                        q, std::to_string(contentId(lessonId, firstQuestionNumber + questionNumber++)), media,
+                        marks));
                 item["data"] = std::move(questions);
             }
             chapterDuration += item["duration"].get<qint64>();
