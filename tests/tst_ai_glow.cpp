@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTest>
 #include <memory>
 
@@ -99,6 +100,8 @@ class TestAiGlow : public QObject
 private Q_SLOTS:
     void init()
     {
+        // A view that warns in normal use is broken.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml:\\d+")));
         resetApplicationState();
         PictureLoader::instance().clear();
         _clock = std::make_unique<ManualScheduler>();

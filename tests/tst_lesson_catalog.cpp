@@ -4,6 +4,7 @@
 #include "tests/view_fixture.h"
 #include "video_time_text.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -91,6 +92,8 @@ class TestLessonCatalog : public QObject
 private Q_SLOTS:
     void init()
     {
+        // A view that warns in normal use is broken.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml:\\d+")));
         world = std::make_unique<LessonWorld>(service);
         QVERIFY(world->load());
         view = std::make_unique<ViewFixture>(panelQml);

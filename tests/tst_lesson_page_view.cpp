@@ -5,6 +5,7 @@
 #include "tests/view_fixture.h"
 #include "video_progress_slider_state.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
@@ -48,6 +49,8 @@ class TestLessonPageView : public QObject
 private Q_SLOTS:
     void init()
     {
+        // A view that warns in normal use is broken.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml:\\d+")));
         world = std::make_unique<PageWorld>(service);
         ScreenUtil::instance().setScreenSize(1280, 720);
     }
@@ -92,6 +95,12 @@ private Q_SLOTS:
         QVERIFY(visible("handsUp"));
         QVERIFY(view->find("bar"));
         QVERIFY(visible("logo"));
+        // The chapter titles stand under the track.
+        QQuickItem *title = view->find("chapterTitle");
+        QQuickItem *track = view->find("track");
+        QVERIFY(title && track);
+        QVERIFY(QQuickTest::qWaitForPolish(view->window));
+        QCOMPARE_GT(title->mapToScene(QPointF(0, 0)).y(), track->mapToScene(QPointF(0, track->height())).y());
 
         page()->nextTapped(); // an exercise: no play, time, speed or resolution
         QTRY_VERIFY(!view->find("videoContent") || !view->find("bar"));
@@ -106,6 +115,13 @@ private Q_SLOTS:
         page()->quizFinished();
         QTRY_VERIFY(visible("continueButton"));
         QVERIFY(QQuickTest::qWaitForPolish(view->window)); // the row places the button at its polish
+        // A fixed place under the content: right of it half the screen less the side panel and
+        // 150, then the previous control's own 20.
+        QQuickItem *button = view->find("continueButton");
+        QQuickItem *previous = view->find("previousControl");
+        const qreal gap =
+            previous->mapToScene(QPointF(0, 0)).x() - button->mapToScene(QPointF(button->width(), 0)).x();
+        QVERIFY2(qAbs(gap - (1280 / 2.0 - (348 + 150 - 20) * 1280 / 1920.0)) < 1, QByteArray::number(gap));
         view->tap(view->find("continueButton"));
         QTRY_COMPARE(holder().currentIndex(), 4);
     }

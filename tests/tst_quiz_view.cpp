@@ -9,6 +9,7 @@
 #include "tests/view_fixture.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 
 using namespace std::chrono_literals;
 
@@ -113,6 +114,8 @@ class TstQuizView : public QObject
 private Q_SLOTS:
     void init()
     {
+        // A view that warns in normal use is broken.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml:\\d+")));
         _clock = std::make_unique<ManualScheduler>();
         ToastModel::instance().clear();
     }

@@ -8,6 +8,8 @@ QVariant LessonChatModel::data(const QModelIndex &index, int role) const
         return json::text(json::member(entry, "question"));
     case AnswerRole:
         return json::text(json::member(entry, "answer"));
+    case InterruptedRole:
+        return json::member(entry, "interrupted") == true;
     default:
         return {};
     }
@@ -15,7 +17,7 @@ QVariant LessonChatModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> LessonChatModel::roleNames() const
 {
-    return {{QuestionRole, "question"}, {AnswerRole, "answer"}};
+    return {{QuestionRole, "question"}, {AnswerRole, "answer"}, {InterruptedRole, "interrupted"}};
 }
 
 #include "moc_lesson_chat_model.cpp"

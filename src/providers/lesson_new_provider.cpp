@@ -6,6 +6,7 @@
 #include "providers/lesson_catalog_model.h"
 #include "providers/lesson_chat_model.h"
 #include "providers/lesson_follow_up_model.h"
+#include "providers/reported_values.h"
 #include "utils/scheduler.h"
 #include "utils/serial_calls.h"
 
@@ -761,7 +762,12 @@ void LessonNewProvider::chatEnded(quint64 generation, bool failed)
     _followUps = request.followUps;
     _dirty |= FollowUpsDirty;
     if (request.entry < int(_chatList.size())) {
-        _chatList[size_t(request.entry)]["answer"] = json::str(_answer);
+        Json &entry = _chatList[size_t(request.entry)];
+        entry["answer"] = json::str(_answer);
+        // A stream that broke, or closed before its "end", cut the answer short: it keeps what
+        // came, and the panel says it was interrupted.
+        if (failed || !request.sawEnd)
+            entry["interrupted"] = true;
         _dirty |= ChatDirty;
     }
     if (failed)
@@ -910,16 +916,57 @@ void LessonNewProvider::selectVideoAIEnable2(int item, int question)
     notifyListeners();
 }
 
+namespace {
+
+// The mark a question shows: 1 right, 2 wrong, 0 none yet.
+int shownMark(const Json &question)
+{
+    if (json::member(question, "selectedCorrect") == true)
+        return 1;
+    return json::member(question, "selectedError") == true ? 2 : 0;
+}
+
+void showMark(Json &question, int mark)
+{
+    question["selectedCorrect"] = mark == 1;
+    question["selectedError"] = mark == 2;
+}
+
+Json answerReport(qint64 lessonId, const QString &qtype, const QString &questionId, int status)
+{
+    Json params = Json::object();
+    params["lesson_id"] = lessonId;
+    params["id"] = json::str(questionId);
+    params["status"] = status;
+    params["qtype"] = json::str(qtype);
+    params["answer"] = "";
+    return params;
+}
+
+} // namespace
+
 void LessonNewProvider::markQuestion(int item, int question, int status)
 {
     Json *q = questionAt(item, question);
     if (!q || (status != 1 && status != 2))
         return;
-    (*q)["selectedCorrect"] = status == 1;
-    (*q)["selectedError"] = status == 2;
+    const int before = shownMark(*q);
+    showMark(*q, status);
     notifyListeners();
     const QString questionId = json::textOrNumber(json::member(*q, "question_id")).value_or(QString());
-    questionAnswer(_lessonId, json::text(json::member(_items[size_t(item)], "name")), questionId, status);
+    const QString qtype = json::text(json::member(_items[size_t(item)], "name"));
+    // A report that fails with no later tap of the question behind it puts back the mark the
+    // service last took. The marks reported are those of this visit's lesson: a new visit
+    // resets the reports, so the indices still name the same question here.
+    _markReports.report(QStringLiteral("%1/%2").arg(item).arg(question), before, status,
+                        QStringLiteral("QuestionAnswer"), answerReport(_lessonId, qtype, questionId, status),
+                        this, {nullptr, [this, item, question](const Json &accepted) {
+                                   Json *shown = questionAt(item, question);
+                                   if (!shown || !accepted.is_number_integer())
+                                       return;
+                                   showMark(*shown, accepted.get<int>());
+                                   notifyListeners();
+                               }});
     changeExciseAi(item, question);
 }
 
@@ -949,14 +996,9 @@ void LessonNewProvider::markVideoSeen(int item, int question, int video)
 void LessonNewProvider::questionAnswer(qint64 lessonId, const QString &qtype, const QString &questionId,
                                        int status)
 {
-    Json params = Json::object();
-    params["lesson_id"] = lessonId;
-    params["id"] = json::str(questionId);
-    params["status"] = status;
-    params["qtype"] = json::str(qtype);
-    params["answer"] = "";
     // The reply is not read.
-    SerialCalls::instance().call(QStringLiteral("QuestionAnswer"), params, nullptr, {});
+    SerialCalls::instance().call(QStringLiteral("QuestionAnswer"),
+                                 answerReport(lessonId, qtype, questionId, status), nullptr, {});
 }
 
 void LessonNewProvider::saveStudyPosition(qint64 loginId, qint64 lessonId)
@@ -1009,8 +1051,10 @@ std::optional<qint64> LessonNewProvider::studyPositionItemId(qint64 lessonId) co
 
 void LessonNewProvider::resetData()
 {
-    // The visit is over: its lesson, should it still come, is not wanted.
+    // The visit is over: its lesson, should it still come, is not wanted, nor what its marks'
+    // reports still bring.
     ++_visit;
+    _markReports.reset();
     if (_loadTimer)
         _loadTimer->cancel();
     _isPlaying = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/provider.h"
+#include "providers/reported_values.h"
 #include "utils/agent.h"
 
 #include <QPointer>
@@ -226,7 +227,8 @@ public:
 
     // The answer review's writes into the question maps, followed by what each tap does.
     // The student's own mark (1 right, 2 wrong): shown, reported, and the question becomes the
-    // conversation's.
+    // conversation's. When the report fails and no later mark of the question is on its way,
+    // the question shows the mark the service last took again, and a toast says so.
     Q_INVOKABLE void markQuestion(int item, int question, int status);
     // Opens or closes the solution of a question.
     Q_INVOKABLE void toggleSolution(int item, int question);
@@ -320,6 +322,7 @@ private:
     bool _aiEnable = false;
     qint64 _questionId = 0;
     QStringList _studyPositions;
+    ReportedValues _markReports;
 
     // The visit whose lesson is awaited; a reply for an earlier one is dropped.
     quint64 _visit = 0;

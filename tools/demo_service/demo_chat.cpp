@@ -200,9 +200,11 @@ void DemoService::registerChat()
         if (!info.is_object())
             info = Json::object();
         const Json &chatIdIn = p.value("chat_id", Json());
+        // Conversation ids far above 32 bits, as the service's are.
+        constexpr qint64 chatIdBase = (qint64(1) << 40) * 2047;
         const qint64 chatId = chatIdIn.is_number_integer() && chatIdIn.get<qint64>() > 0
                                   ? chatIdIn.get<qint64>()
-                                  : ++_lastChatId;
+                                  : chatIdBase + ++_lastChatId;
 
         const Reply reply =
             replyFor(bot, content, info, _server.baseUrl().toString() + QStringLiteral("/media"));

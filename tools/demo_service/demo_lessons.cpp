@@ -89,6 +89,26 @@ void fillIn(Json &value, const std::string &topic, const std::string &media)
     }
 }
 
+// The id of the `number`th item or question of a lesson, as a real service hands them out: far
+// above 32 bits, a third of them of ten digits, a third just above 2^40 and a third just under
+// 2^53 (the largest whole number a JavaScript number holds exactly), and every lesson's apart
+// from the others'. Items count from 1, questions from 501, chapters from 901.
+qint64 contentId(qint64 lessonId, qint64 number)
+{
+    const qint64 slot = (lessonId % 100003) * 1000 + number;
+    switch (number % 3) {
+    case 1:
+        return 3000000000LL + slot;
+    case 2:
+        return (qint64(1) << 40) + slot;
+    default:
+        return (qint64(1) << 53) - 1 - slot;
+    }
+}
+
+constexpr qint64 firstQuestionNumber = 501;
+constexpr qint64 firstChapterNumber = 901;
+
 // A clip of the lesson at both resolutions, with its still.
 Json videoData(const Json &entry, const std::string &media)
 {
@@ -158,12 +178,12 @@ Json DemoService::lesson(qint64 lessonId, const QString &mediaBase, const QHash<
     Json list = Json::array();
     qint64 itemNumber = 0;
     qint64 questionNumber = 0;
-    int chapterNumber = 0;
+    qint64 chapterNumber = 0;
     for (const Json &sourceChapter : source["chapters"]) {
         Json items = Json::array();
         qint64 chapterDuration = 0;
         for (const Json &sourceItem : sourceChapter["knowledges"]) {
-            const qint64 id = lessonId * 10 + ++itemNumber;
+            const qint64 id = contentId(lessonId, ++itemNumber);
             const std::string type = sourceItem.value("type", "");
             Json item = Json::object();
             item["id"] = id;
@@ -181,15 +201,16 @@ Json DemoService::lesson(qint64 lessonId, const QString &mediaBase, const QHash<
             } else {
                 Json questions = Json::array();
                 for (const Json &q : sourceItem.value("data", Json::array()))
-                    questions.push_back(
-                        question(q, std::to_string(lessonId * 100 + ++questionNumber), media, marks));
+                    questions.push_back(question(
+                        q, std::to_string(contentId(lessonId, firstQuestionNumber + questionNumber++)), media,
+                        marks));
                 item["data"] = std::move(questions);
             }
             chapterDuration += item["duration"].get<qint64>();
             items.push_back(std::move(item));
         }
         Json chapter = Json::object();
-        chapter["id"] = ++chapterNumber;
+        chapter["id"] = contentId(lessonId, firstChapterNumber + chapterNumber++);
         chapter["name"] = sourceChapter.value("name", "");
         chapter["duration"] = chapterDuration;
         chapter["knowledges"] = std::move(items);

@@ -88,7 +88,6 @@ Item {
         width: ScreenUtil.w(182)
         height: ScreenUtil.w(182)
         status: panel.holder.aiStatus
-        onStatusChanged: console.debug("aiStatus:" + status)
         MouseArea {
             anchors.fill: parent
             onClicked: panelState.headTapped()
@@ -142,14 +141,19 @@ Item {
             easing.type: Easing.InOutQuad
         }
 
+        // Rows below the first one count from 1 when it is there.
+        readonly property int firstEntryRow: panel.hasFirstRow ? 1 : 0
+
         header: Loader {
             width: conversation.width
             active: panel.hasFirstRow
             sourceComponent: panel.holder.initRaiseBot ? greetingRow : exerciseRow
+            onLoaded: panelState.rowBuilt(0, -1)
         }
         footer: Item {
             width: conversation.width
             height: ScreenUtil.h(490)
+            Component.onCompleted: panelState.rowBuilt(conversation.count + conversation.firstEntryRow, conversation.count)
         }
 
         delegate: Column {
@@ -157,10 +161,12 @@ Item {
             required property int index
             required property string question
             required property string answer
+            required property bool interrupted
             readonly property bool isLast: index === conversation.count - 1
 
             width: conversation.width
             spacing: ScreenUtil.h(14)
+            Component.onCompleted: panelState.rowBuilt(entry.index + conversation.firstEntryRow, entry.index)
 
             Row {
                 objectName: "questionBubble"
@@ -192,21 +198,36 @@ Item {
             }
 
             Row {
-                visible: entry.answer !== ""
+                visible: entry.answer !== "" || entry.interrupted
                 spacing: ScreenUtil.w(12)
                 Image {
                     width: ScreenUtil.w(8)
                     height: ScreenUtil.w(40)
                     source: "qrc:/assets/images/lesson/ai_teacher_receiver.png"
                 }
-                SolutionHtmlWidget {
-                    objectName: "answer"
-                    width: entry.width - ScreenUtil.w(20)
-                    html: entry.answer
-                    fontFamily: "Italic"
-                    fontSize: ScreenUtil.sp(20)
-                    lineHeight: 1.6
-                    onImageTap: url => panelState.showImageDialog(url)
+                Column {
+                    spacing: ScreenUtil.h(6)
+                    SolutionHtmlWidget {
+                        objectName: "answer"
+                        visible: entry.answer !== ""
+                        width: entry.width - ScreenUtil.w(20)
+                        html: entry.answer
+                        fontFamily: "Italic"
+                        fontSize: ScreenUtil.sp(20)
+                        lineHeight: 1.6
+                        onImageTap: url => panelState.showImageDialog(url)
+                    }
+                    // The stream broke off: what came stays, and the student may ask again.
+                    Text {
+                        objectName: "interruptedNote"
+                        visible: entry.interrupted
+                        width: entry.width - ScreenUtil.w(20)
+                        text: "回答中断了，可以再问一次"
+                        color: Qt.rgba(1, 1, 1, 0.6)
+                        font.family: "HarmonyOS Sans"
+                        font.pixelSize: ScreenUtil.sp(16)
+                        wrapMode: Text.Wrap
+                    }
                 }
             }
 
@@ -285,10 +306,14 @@ Item {
             }
             Item {
                 readonly property bool waiting: panel.holder.isAnswering && conversation.count === 0
-                width: greeting.implicitWidth
+                // Laid out in the room the row has, as the answers are: so it follows the panel's
+                // size, and its width does not hang on its own layout.
+                width: conversation.width - ScreenUtil.w(20)
                 height: Math.max(greeting.height, ScreenUtil.r(32))
                 SolutionHtmlWidget {
                     id: greeting
+                    objectName: "greeting"
+                    width: parent.width
                     visible: !parent.waiting
                     html: "没明白？我来助你！"
                     fontFamily: "Italic"
@@ -402,13 +427,25 @@ Item {
             text: panel.holder.inputText
             onTextEdited: panel.holder.inputText = text
             onAccepted: panelState.submit()
-            placeholderText: "帮我总结一下"
-            placeholderTextColor: inputRow.raised ? Qt.rgba(0, 0, 0, 0.4) : Qt.rgba(1, 1, 1, 0.5)
             color: inputRow.raised ? "black" : "white"
             font.family: "HarmonyOS Sans"
             font.pixelSize: inputRow.raised ? ScreenUtil.sp(22) : ScreenUtil.sp(18)
             background: null
             selectByMouse: true
+
+            // The hint, smaller than the text typed (the field's own would take the field's
+            // size); it is never sent.
+            Text {
+                objectName: "inputHint"
+                anchors.left: parent.left
+                anchors.leftMargin: input.leftPadding
+                anchors.verticalCenter: parent.verticalCenter
+                visible: input.text === "" && input.preeditText === ""
+                text: "帮我总结一下"
+                color: inputRow.raised ? Qt.rgba(0, 0, 0, 0.4) : Qt.rgba(1, 1, 1, 0.5)
+                font.family: "HarmonyOS Sans"
+                font.pixelSize: inputRow.raised ? ScreenUtil.sp(20) : ScreenUtil.sp(16)
+            }
         }
         Image {
             id: send

@@ -12,7 +12,7 @@ Item {
 
     // The exercise's questions as the page has them; the cards read them from the holder.
     property var questionList
-    property int lessonId
+    property real lessonId
     property int index: -1
     // A video card was tapped: the page plays the entry in the exercise-video dialog.
     signal playVideo(var entry)
@@ -191,7 +191,7 @@ Item {
                         width: parent ? parent.width : 0
                         spacing: ScreenUtil.h(18)
                         bottomPadding: ScreenUtil.h(24)
-                        Component.onCompleted: console.log("contentAnswer: " + card.index)
+                        Component.onCompleted: root.review.solutionBuilt(card.index)
 
                         Rectangle {
                             width: parent.width

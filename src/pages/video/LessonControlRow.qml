@@ -105,38 +105,45 @@ Item {
             onClicked: row.pageState.resolutionTapped()
             Label { text: LessonNewProvider.videoModeText }
         }
-        MouseArea {
-            objectName: "continueButton"
+        // "继续学习" keeps a fixed place under the content: its right margin is half the screen
+        // width less the side panel and 150.
+        Item {
             visible: row.pageState.continueShown
             anchors.verticalCenter: parent.verticalCenter
-            width: ScreenUtil.w(300)
-            height: ScreenUtil.w(60)
-            onClicked: row.pageState.continueTapped()
-            Rectangle {
-                anchors.fill: parent
-                radius: ScreenUtil.w(30)
-                gradient: Gradient {
-                    orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: "#3FA8FF" }
-                    GradientStop { position: 1; color: "#3A6BFF" }
+            width: continueButton.width + ScreenUtil.screenWidth / 2 - ScreenUtil.w(348) - ScreenUtil.w(150)
+            height: continueButton.height
+            MouseArea {
+                id: continueButton
+                objectName: "continueButton"
+                width: ScreenUtil.w(300)
+                height: ScreenUtil.w(60)
+                onClicked: row.pageState.continueTapped()
+                Rectangle {
+                    anchors.fill: parent
+                    radius: ScreenUtil.w(30)
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0; color: "#3FA8FF" }
+                        GradientStop { position: 1; color: "#3A6BFF" }
+                    }
                 }
-            }
-            Row {
-                anchors.centerIn: parent
-                spacing: ScreenUtil.w(8)
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "继续学习"
-                    color: "white"
-                    font.family: "HarmonyOS Sans"
-                    font.pixelSize: ScreenUtil.sp(18)
-                    font.weight: Font.DemiBold
-                }
-                Image {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: ScreenUtil.w(24)
-                    height: width
-                    source: "qrc:/assets/images/lesson/lesson_answer_arrow.png"
+                Row {
+                    anchors.centerIn: parent
+                    spacing: ScreenUtil.w(8)
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "继续学习"
+                        color: "white"
+                        font.family: "HarmonyOS Sans"
+                        font.pixelSize: ScreenUtil.sp(18)
+                        font.weight: Font.DemiBold
+                    }
+                    Image {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: ScreenUtil.w(24)
+                        height: width
+                        source: "qrc:/assets/images/lesson/lesson_answer_arrow.png"
+                    }
                 }
             }
         }

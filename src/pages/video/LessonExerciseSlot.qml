@@ -9,7 +9,7 @@ Item {
     property LessonPageNewState pageState
     property int itemIndex
     property var item
-    property int lessonId
+    property real lessonId
 
     readonly property bool hasQuestions: Array.isArray(slot.item.data)
     readonly property bool reviewShown: slot.item.selectedRegardAnswer === true

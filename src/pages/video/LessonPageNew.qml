@@ -7,7 +7,7 @@ import Kalvo.Core
 // the control row under it and the side panel with the catalogue and the AI teacher.
 Item {
     id: page
-    required property int lessonId
+    required property real lessonId
     property int routeId
 
     // Esc and the window's back action go through the back control, so the position is stored.
@@ -27,6 +27,7 @@ Item {
     readonly property real sideWidth: ScreenUtil.w(348) + ScreenUtil.w(10)
 
     Image {
+        id: pageBackground
         anchors.fill: parent
         source: "qrc:/assets/images/lesson/lesson_bg.png"
         fillMode: Image.PreserveAspectCrop
@@ -90,6 +91,7 @@ Item {
                 active: !page.loading && (logic.shownKind === 0 || logic.shownKind === 3)
                 sourceComponent: NewVideoItem {
                     page: logic
+                    backdrop: pageBackground
                     showLogo: logic.showLogo
                     showTitleIcon: logic.showTitleIcon
                     titleIcon: logic.titleIcon
@@ -118,6 +120,19 @@ Item {
                     itemIndex: modelData
                     item: logic.currentItem
                     lessonId: page.lessonId
+                }
+            }
+            // The area's two top corners are rounded, over any content.
+            Repeater {
+                model: 2
+                BackdropCorner {
+                    required property int index
+                    objectName: "contentCorner"
+                    z: 1
+                    backdrop: pageBackground
+                    radius: ScreenUtil.r(15)
+                    atRight: index === 1
+                    placeKey: [page.width, page.height, contentArea.width, contentArea.height]
                 }
             }
         }

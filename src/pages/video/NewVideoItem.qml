@@ -11,6 +11,8 @@ Item {
     property bool showLogo
     property bool showTitleIcon
     property string titleIcon
+    // The still picture under the page, which shows around the video picture's corners.
+    property Item backdrop
     signal seek(real seconds)
 
     readonly property color accent: "#1EF9FF"
@@ -47,6 +49,8 @@ Item {
                 width: Math.min(parent.width, parent.height * 16 / 9)
                 height: width * 9 / 16
                 clip: true
+                // The backing shows around the picture.
+                readonly property bool inset: width < backing.width - 1 || height < backing.height - 1
 
                 Rectangle {
                     anchors.fill: parent
@@ -232,6 +236,20 @@ Item {
                                 font.pixelSize: ScreenUtil.sp(22)
                             }
                         }
+                    }
+                }
+                // The picture's own corners, rounded over whatever it shows: around a picture narrower or
+                // lower than its backing the backing's black shows, else the page's backdrop alone.
+                Repeater {
+                    model: surface.backdrop ? 4 : 0
+                    BackdropCorner {
+                        required property int index
+                        backdrop: surface.backdrop
+                        radius: ScreenUtil.r(15)
+                        atRight: index % 2 === 1
+                        atBottom: index >= 2
+                        tint: picture.inset ? backing.color : "transparent"
+                        placeKey: [surface.width, surface.height, picture.width, picture.height]
                     }
                 }
             }

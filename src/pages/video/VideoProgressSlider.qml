@@ -198,9 +198,12 @@ Item {
         Repeater {
             model: state_.chapterTitles
             Text {
+                objectName: "chapterTitle"
                 required property var modelData
                 x: modelData.x + ScreenUtil.w(2)
-                y: (bar.shown ? ScreenUtil.h(36) : ScreenUtil.h(24)) - ScreenUtil.h(10) - height
+                // Under the track: the title's box starts 36 (24 hidden) down the bar, the text
+                // 10 below that.
+                y: (bar.shown ? ScreenUtil.h(36) : ScreenUtil.h(24)) + ScreenUtil.h(10)
                 text: modelData.text
                 textFormat: Text.PlainText
                 elide: Text.ElideRight

@@ -16,6 +16,7 @@ AiTeacherNewWidgetState::AiTeacherNewWidgetState(QObject *parent) : QObject(pare
 
 AiTeacherNewWidgetState::~AiTeacherNewWidgetState()
 {
+    _itemKeys.clear();
     if (_started)
         qDebug() << "AiTeacherNewWidget dispose";
 }
@@ -24,7 +25,14 @@ void AiTeacherNewWidgetState::setHolder(LessonNewProvider *holder)
 {
     if (_holder == holder)
         return;
+    QObject::disconnect(_holderConnection);
     _holder = holder;
+    // The head row is built anew at every change of the holder.
+    if (_holder)
+        _holderConnection = connect(_holder, &Provider::changed, this, [this] {
+            if (_started)
+                qDebug().noquote() << "aiStatus:" + QString::number(_holder->aiStatus());
+        });
     Q_EMIT holderChanged();
 }
 
@@ -50,6 +58,7 @@ void AiTeacherNewWidgetState::start()
     if (_started || !_holder)
         return;
     _started = true;
+    qDebug().noquote() << "aiStatus:" + QString::number(_holder->aiStatus());
     ask(QString(), false);
     countDown();
 }
@@ -290,7 +299,18 @@ void AiTeacherNewWidgetState::newConversation()
         return;
     _holder->resetAiData();
     ask(QString(), false);
+    _itemKeys.clear();
     Q_EMIT scrollToTopRequested();
+}
+
+void AiTeacherNewWidgetState::rowBuilt(int row, int key)
+{
+    _itemKeys.insert(key, ++_lastKey);
+    QStringList keys;
+    for (auto it = _itemKeys.cbegin(); it != _itemKeys.cend(); ++it)
+        keys << QStringLiteral("%1: [key#%2]").arg(it.key()).arg(it.value());
+    qDebug().noquote() << QStringLiteral("index = [%1]").arg(row);
+    qDebug().noquote() << "_itemKeys = {" + keys.join(QStringLiteral(", ")) + u'}';
 }
 
 void AiTeacherNewWidgetState::showImageDialog(const QString &url)

@@ -3,6 +3,7 @@
 #include "providers/lesson_new_provider.h"
 #include "utils/json.h"
 
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -80,6 +81,10 @@ public:
     // The window's bottom inset changed.
     Q_INVOKABLE void keyboardInsetChanged(qreal inset, qreal windowHeight);
 
+    // Row `row` of the conversation list was built; it is known under `key`: the entry's
+    // index, -1 for the first row, the number of entries for the spacer at the end.
+    Q_INVOKABLE void rowBuilt(int row, int key);
+
     // A frame was drawn: what waited for it runs.
     Q_INVOKABLE void frameDrawn();
 
@@ -116,4 +121,8 @@ private:
     bool _isKeyboardVisible = false;
     qreal _keyboardHeight = 0;
     bool _started = false;
+    QMetaObject::Connection _holderConnection;
+    // The key each row got at its last build, by its key's index.
+    QMap<int, quint64> _itemKeys;
+    quint64 _lastKey = 0;
 };

@@ -41,6 +41,13 @@ void AnswerRegardNewWidgetState::setIndex(int index)
     Q_EMIT indexChanged();
 }
 
+void AnswerRegardNewWidgetState::solutionBuilt(int position) const
+{
+    const Json &question = json::element(questionsOf(_index), size_t(qMax(position, 0)));
+    if (position >= 0 && question.is_object())
+        qDebug().noquote() << "contentAnswer: " + json::qs(json::dump(question));
+}
+
 void AnswerRegardNewWidgetState::setView(QQuickItem *view)
 {
     if (_view == view)
@@ -64,7 +71,7 @@ void AnswerRegardNewWidgetState::setSelectedIndex(int position)
 
 void AnswerRegardNewWidgetState::mark(int position, int status)
 {
-    if (!json::element(questionsOf(_index), size_t(std::max(position, 0))).is_object() || position < 0)
+    if (!json::element(questionsOf(_index), size_t(qMax(position, 0))).is_object() || position < 0)
         return;
     setSelectedIndex(position);
     holder().markQuestion(_index, position, status);
@@ -74,7 +81,7 @@ void AnswerRegardNewWidgetState::mark(int position, int status)
 
 void AnswerRegardNewWidgetState::toggleSolution(int position, bool cardOnScreen)
 {
-    const Json &question = json::element(questionsOf(_index), size_t(std::max(position, 0)));
+    const Json &question = json::element(questionsOf(_index), size_t(qMax(position, 0)));
     if (!question.is_object() || position < 0)
         return;
     const bool wasOpen = json::member(question, "selectedSolution") == true;
@@ -115,7 +122,7 @@ void AnswerRegardNewWidgetState::scrollLater(int position)
 void AnswerRegardNewWidgetState::chooseVideo(int position, int video)
 {
     const Json &entry = json::element(
-        json::member(json::element(questionsOf(_index), size_t(std::max(position, 0))), "question_video"),
+        json::member(json::element(questionsOf(_index), size_t(qMax(position, 0))), "question_video"),
         size_t(std::max(video, 0)));
     if (position < 0 || video < 0 || !entry.is_object())
         return;

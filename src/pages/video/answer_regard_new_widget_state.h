@@ -43,6 +43,9 @@ public:
     Q_INVOKABLE void toggleSolution(int position, bool cardOnScreen);
     // A tap on the card of explanation video `video` of question `position`.
     Q_INVOKABLE void chooseVideo(int position, int video);
+    // The solution panel of question `position` was built: its question map goes to the
+    // debug console.
+    Q_INVOKABLE void solutionBuilt(int position) const;
 
 Q_SIGNALS:
     void indexChanged();

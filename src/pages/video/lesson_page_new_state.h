@@ -29,7 +29,8 @@ class LessonPageNewState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(int lessonId READ lessonIdValue WRITE setLessonIdValue NOTIFY lessonIdChanged)
+    // A JavaScript number as QML has it: exact to 2^53, taken without rounding.
+    Q_PROPERTY(double lessonId READ lessonIdValue WRITE setLessonIdValue NOTIFY lessonIdChanged)
     Q_PROPERTY(int routeId READ routeIdValue WRITE setRouteIdValue NOTIFY routeIdChanged)
     Q_PROPERTY(MediaPlayer *player READ mediaPlayer NOTIFY playerChanged)
     Q_PROPERTY(bool showContinue READ showContinue NOTIFY viewChanged)
@@ -70,8 +71,8 @@ public:
     quint64 routeId() const { return _routeId; }
     void setRouteId(quint64 id);
     // As QML has them.
-    int lessonIdValue() const { return int(_lessonId); }
-    void setLessonIdValue(int id) { setLessonId(id); }
+    double lessonIdValue() const { return double(_lessonId); }
+    void setLessonIdValue(double id) { setLessonId(qint64(id)); }
     int routeIdValue() const { return int(_routeId); }
     void setRouteIdValue(int id) { setRouteId(quint64(qMax(id, 0))); }
     LessonPlayer *player() const { return _player; }

@@ -51,4 +51,5 @@ qt_target_qml_sources(kalvo_ui QML_FILES
   pages/video/LessonSidePanel.qml
   pages/video/LessonExerciseSlot.qml
   pages/video/LessonAiSlot.qml
+  pages/video/BackdropCorner.qml
 )
