@@ -4,6 +4,7 @@
 #include "tests/tst_ai_panel_fixture.h"
 #include "tests/tst_lesson_page_fixture.h"
 #include "tests/view_fixture.h"
+#include "tools/demo_service/demo_content.h"
 #include "tools/demo_service/demo_service.h"
 
 #include <QRegularExpression>
@@ -155,7 +156,7 @@ private Q_SLOTS:
             ids.insert(*id);
             ++counted;
         };
-        for (qint64 lesson : {qint64(501), qint64(202)}) {
+        for (qint64 lesson : {demo::homeLessonEquationsApplied, demo::homeLessonReflection}) {
             const Json data = DemoService::lesson(lesson, QStringLiteral("http://127.0.0.1:1/media"));
             QVERIFY(data.is_object());
             for (const Json &chapter : data["list"]) {

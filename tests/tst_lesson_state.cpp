@@ -2,6 +2,7 @@
 #include "build_settings.h"
 #include "providers/lesson_catalog_model.h"
 #include "tests/tst_lesson_fixture.h"
+#include "tools/demo_service/demo_content.h"
 #include "tools/demo_service/demo_service.h"
 #include "utils/serial_calls.h"
 
@@ -393,7 +394,7 @@ private Q_SLOTS:
 
     void aDemoLessonReads()
     {
-        const Json lesson = DemoService::lesson(501, "http://127.0.0.1:1/media");
+        const Json lesson = DemoService::lesson(demo::homeLessonEquationsApplied, "http://127.0.0.1:1/media");
         QVERIFY(lesson.is_object());
         QVERIFY(holder().storeLesson(lesson));
         QCOMPARE(holder().itemCount(), 8);

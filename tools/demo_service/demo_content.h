@@ -19,6 +19,11 @@ namespace demo {
 // of a lesson its id times 1000 plus theirs, which stays below 2^53 (exact in a QML number).
 constexpr qint64 textbookIdBase = qint64(1) << 36;
 
+// The lessons of the home page's rows, which belong to no textbook of the course list.
+constexpr qint64 homeLessonEquationsApplied = (qint64(1) << 32) + 501;  // 第5讲 一元一次方程的应用
+constexpr qint64 homeLessonEquations = (qint64(1) << 40) + 401;         // 第4讲 解一元一次方程
+constexpr qint64 homeLessonReflection = (qint64(1) << 31) + 202;        // 第2讲 光的反射
+
 // The lessons of a course-list textbook as "lessonList" lists them; null for an unknown id.
 Json textbookLessons(qint64 textbookId);
 // The subject of a course-list textbook as the course list names it ("数学", ...).

@@ -4,6 +4,7 @@
 
 #include "tools/demo_service/demo_service.h"
 
+#include "tools/demo_service/demo_content.h"
 #include "tools/demo_service/demo_lessons.h"
 
 #include <QDir>
@@ -62,11 +63,11 @@ const QHash<int, Json> &subjectLessons()
 // The lessons of the home page's rows, which belong to no textbook of the course list.
 std::optional<DemoService::CourseLesson> homeLesson(qint64 lessonId)
 {
-    if (lessonId == 501)
+    if (lessonId == demo::homeLessonEquationsApplied)
         return DemoService::CourseLesson{QStringLiteral("一元一次方程的应用"), 2};
-    if (lessonId == 401)
+    if (lessonId == demo::homeLessonEquations)
         return DemoService::CourseLesson{QStringLiteral("解一元一次方程"), 2};
-    if (lessonId == 202)
+    if (lessonId == demo::homeLessonReflection)
         return DemoService::CourseLesson{QStringLiteral("光的反射"), 4};
     return std::nullopt;
 }

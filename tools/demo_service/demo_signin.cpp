@@ -67,8 +67,8 @@ Json indexData(const Account &account)
     maths["course"] = "初中数学";
     maths["time"] = "32分钟";
     maths["items"] = Json::array({
-        lessonItem("第5讲 一元一次方程的应用", "行程问题与工程问题", "已完成", 501),
-        lessonItem("第4讲 解一元一次方程", "", "学习中", 401),
+        lessonItem("第5讲 一元一次方程的应用", "行程问题与工程问题", "已完成", demo::homeLessonEquationsApplied),
+        lessonItem("第4讲 解一元一次方程", "", "学习中", demo::homeLessonEquations),
         Json{{"name", "错题本"},
              {"desc", "第3讲 一元一次方程"},
              {"status", "6道待复习"},
@@ -83,7 +83,7 @@ Json indexData(const Account &account)
     physics["course"] = "初中物理";
     physics["time"] = "16分钟";
     physics["items"] = Json::array({
-        lessonItem("第2讲 光的反射", "平面镜成像的特点", "已完成", 202),
+        lessonItem("第2讲 光的反射", "平面镜成像的特点", "已完成", demo::homeLessonReflection),
         Json{{"name", "错题本"},
              {"desc", ""},
              {"status", "1道待复习"},
