@@ -25,12 +25,15 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <ctime>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -105,6 +108,15 @@ QByteArray frame(const Json &message)
     return "data: " + QByteArray::fromStdString(json::dump(message)) + "\n\n";
 }
 
+class Counter : public QObject
+{
+    Q_OBJECT
+public:
+    int n = 0;
+public Q_SLOTS:
+    void count() { ++n; }
+};
+
 struct Run
 {
     double perMessageUs = 0;
@@ -112,7 +124,41 @@ struct Run
     double longestGapMs = 0;
     int gapsOver16 = 0;
     int messages = 0;
+    int shown = 0;          // layouts of the streaming answer shown while it streamed
+    double layoutMs = 0;    // processor time of the layout threads, per message
 };
+
+// Every item under `root` with the object name `name`.
+void findAll(QQuickItem *root, const QString &name, QList<QQuickItem *> *out)
+{
+    if (root->objectName() == name)
+        out->append(root);
+    const auto children = root->childItems();
+    for (QQuickItem *child : children)
+        findAll(child, name, out);
+}
+
+// Processor time of the threads named `name`, in ms (to the clock tick).
+double threadsCpuMs(const QByteArray &name)
+{
+    double ms = 0;
+    const long tick = sysconf(_SC_CLK_TCK);
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &id : ids) {
+        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
+            continue;
+        QFile stat(tasks.filePath(id + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            ms += (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1000.0 / double(tick);
+    }
+    return ms;
+}
 
 class Bench
 {
@@ -175,14 +221,33 @@ public:
         holder.setInputText(QStringLiteral("请一步步讲"));
         meter.start();
         const qint64 cpu = threadCpuNs();
+        const double layoutCpu = threadsCpuMs("html layout");
         state->send();
         const quint64 generation = holder.answerGeneration();
+        // The new entry's answer, the one without text yet.
+        QMetaObject::Connection counting;
+        waitIdle([&] {
+            QList<QQuickItem *> answers;
+            findAll(window->contentItem(), QStringLiteral("answer"), &answers);
+            for (QQuickItem *answer : std::as_const(answers)) {
+                auto *layout = answer->property("htmlLayout").value<QObject *>();
+                if (layout && answer->property("html").toString().isEmpty()) {
+                    counting = QObject::connect(layout, SIGNAL(layoutChanged()), &_counter, SLOT(count()));
+                    return true;
+                }
+            }
+            return !holder.isAnswerRunning(generation);
+        }, 30000);
+        _counter.n = 0;
         waitIdle([&holder, generation] { return !holder.isAnswerRunning(generation); }, 300000);
         const qint64 used = threadCpuNs() - cpu;
+        result.shown = _counter.n;
+        QObject::disconnect(counting);
         result.longestGapMs = meter.stop(&result.gapsOver16);
         result.busiestMs = meter.busiest();
         result.messages = int(piecesOf(answerOf(bytes), 2).size()) + 1;
         result.perMessageUs = double(used) / 1e3 / result.messages;
+        result.layoutMs = (threadsCpuMs("html layout") - layoutCpu) / result.messages;
         if (!shot.isEmpty()) {
             bench::waitMs(1500);
             window->grabWindow().save(shot);
@@ -198,13 +263,14 @@ private:
     int _pieceMs;
     bool _slow = false;
     int _bytes = 4096;
+    Counter _counter;
 };
 
 void print(const Run &r)
 {
     std::printf(" %8.1f us per message (%d messages), busiest own work %6.2f ms, "
-                "longest gap %6.2f ms, %d gaps over 16 ms\n",
-                r.perMessageUs, r.messages, r.busiestMs, r.longestGapMs, r.gapsOver16);
+                "longest gap %6.2f ms, %d gaps over 16 ms; %d layouts shown, layout threads %.2f ms per message\n",
+                r.perMessageUs, r.messages, r.busiestMs, r.longestGapMs, r.gapsOver16, r.shown, r.layoutMs);
 }
 
 } // namespace
@@ -259,3 +325,5 @@ int main(int argc, char *argv[])
     std::printf("%s\n", ok ? "ok" : "OVER THE LIMIT");
     return ok ? 0 : 1;
 }
+
+#include "main.moc"

@@ -1040,6 +1040,7 @@ HtmlLayout::HtmlLayout(QObject *parent)
 
 HtmlLayout::~HtmlLayout()
 {
+    keepStreamed();
     if (_jobCancel)
         _jobCancel->store(true);
     HtmlLayoutHub::instance().remove(_id);
@@ -1064,8 +1065,7 @@ void HtmlLayout::componentComplete()
         if (member == value)                                                                                 \
             return;                                                                                          \
         member = value;                                                                                      \
-        Q_EMIT inputChanged();                                                                               \
-        invalidate();                                                                                        \
+        takeInput(Change::Input);                                                                            \
     }
 
 KALVO_SETTER(setColor, _input.color, const QColor &)
@@ -1086,6 +1086,7 @@ void HtmlLayout::setHtml(const QString &html)
 {
     if (_input.html == html)
         return;
+    const bool appended = !_input.html.isEmpty() && html.startsWith(_input.html);
     _input.html = html;
     // CSS that cannot be parsed is told once for the fragment; every layout drops it.
     QList<HtmlFragment::CssFault> faults;
@@ -1096,8 +1097,7 @@ void HtmlLayout::setHtml(const QString &html)
         for (const QString &message : fault.messages)
             qDebug().noquote() << message;
     }
-    Q_EMIT inputChanged();
-    invalidate();
+    takeInput(appended ? Change::Append : Change::Input);
 }
 
 void HtmlLayout::setAvailableWidth(qreal width)
@@ -1107,8 +1107,7 @@ void HtmlLayout::setAvailableWidth(qreal width)
     if (qFuzzyCompare(width + 1, _input.availableWidth + 1))
         return;
     _input.availableWidth = width;
-    Q_EMIT inputChanged();
-    invalidate();
+    takeInput(Change::Input);
 }
 
 qreal HtmlLayout::textPixelSize() const
@@ -1133,11 +1132,33 @@ bool HtmlLayout::upToDate() const
     return _result && _resultGeneration == _generation;
 }
 
+void HtmlLayout::takeInput(Change change)
+{
+    if (change == Change::Input)
+        keepStreamed();
+    Q_EMIT inputChanged();
+    invalidate(change);
+}
+
+// The last text of a streamed fragment, once it is laid out, is kept for views made again
+// when the fragment changes otherwise or goes.
+void HtmlLayout::keepStreamed()
+{
+    if (_appended && upToDate())
+        HtmlLayoutHub::instance().keep(_result->params.key(), _result);
+}
+
 // Something the layout depends on changed: lay out again, once for all the changes of
 // this turn of the event loop.
-void HtmlLayout::invalidate()
+void HtmlLayout::invalidate(Change change)
 {
     ++_generation;
+    if (change == Change::Input) {
+        _inputGeneration = _generation;
+        _appended = false;
+    } else if (change == Change::Append) {
+        _appended = true;
+    }
     Q_EMIT readyChanged();
     schedule();
     if (!_result && _complete)
@@ -1168,6 +1189,8 @@ void HtmlLayout::startJob()
 {
     if (!_complete || upToDate() || _jobGeneration == _generation)
         return;
+    if (_jobGeneration >= _inputGeneration)
+        return; // more text came meanwhile: this layout is shown first, then the rest is laid out
     const Params p = params();
     if (auto hit = HtmlLayoutHub::instance().cached(p.key())) {
         adopt(hit, _generation, true);
@@ -1186,9 +1209,16 @@ void HtmlLayout::deliver(std::shared_ptr<const Result> result, quint64 generatio
         _jobGeneration = 0;
         _jobCancel.reset();
     }
-    if (generation != _generation || upToDate())
+    if (upToDate() || generation < _inputGeneration || generation < _resultGeneration)
         return; // outdated, or laid out here meanwhile
-    HtmlLayoutHub::instance().keep(result->params.key(), result);
+    if (generation != _generation) {
+        // Less of a growing text than there is by now: shown while the rest is laid out.
+        adopt(std::move(result), generation, false);
+        schedule();
+        return;
+    }
+    if (!_appended)
+        HtmlLayoutHub::instance().keep(result->params.key(), result);
     adopt(std::move(result), generation, false);
 }
 
@@ -1205,7 +1235,8 @@ void HtmlLayout::ensureLayout()
         _jobCancel.reset();
         _jobGeneration = 0;
         auto made = compute(p, nullptr);
-        HtmlLayoutHub::instance().keep(p.key(), made);
+        if (!_appended)
+            HtmlLayoutHub::instance().keep(p.key(), made);
         result = std::move(made);
     }
     adopt(std::move(result), _generation, false);
