@@ -17,7 +17,6 @@
 
 class QPainter;
 class QTextDocument;
-class HtmlObjectHandler;
 
 // Lays out one HTML fragment of the service (stem, option, answer, chat message) for the
 // question view: formulas between <tex> and </tex> drawn inline on the text's baseline,
