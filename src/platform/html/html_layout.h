@@ -26,8 +26,10 @@ class QTextDocument;
 //
 // The UI thread never lays out: whenever a parameter changes or a formula or picture
 // arrives, the fragment is laid out and painted again on a layout thread, and the result
-// replaces the one shown (layoutChanged). A result that another view of the same fragment
-// with the same parameters made recently is taken at once. The properties that QML reads
+// replaces the one shown (layoutChanged). Text appended to the fragment (a streamed answer)
+// lets a running layout finish and be shown before the longer text is laid out. A result
+// that another view of the same fragment with the same parameters made recently is taken
+// at once. The properties that QML reads
 // give the result shown; the C++ reads below (height(), ready(), ...) finish an outstanding
 // layout first, on the calling thread, for tests and tools.
 class HtmlLayout : public QObject, public QQmlParserStatus
