@@ -827,7 +827,7 @@ private Q_SLOTS:
     void layoutUnderWayIsShownWhenTextIsAppended()
     {
         QFETCH(bool, narrowed);
-        const QString first = QStringLiteral("题目的文字足够长，在窄的地方需要换行，<tex>\\frac{1}{2}</tex>。").repeated(30);
+        const QString first = QStringLiteral("题目的文字足够长，在窄的地方需要换行，<tex>\\frac{1}{2}</tex>。").repeated(60);
         const QString more = QStringLiteral("<br>二<br>三<br>四");
         HtmlLayout::clearCache();
         HtmlLayout alone; // lines of the first text by itself
