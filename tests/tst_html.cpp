@@ -11,6 +11,7 @@
 #include "tests/support/test_env.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QDesktopServices>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -87,6 +88,17 @@ private:
         if (waitReady && !QTest::qWaitFor([item] { return layoutOf(item)->ready(); }, 20000))
             qWarning("the fragment did not get ready");
         return item;
+    }
+
+    // Every parameter of `from` set on `to`.
+    static void copyParams(HtmlLayout *from, HtmlLayout *to)
+    {
+        const QMetaObject *meta = from->metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            if (property.isWritable())
+                property.write(to, property.read(from));
+        }
     }
 
     static HtmlLayout *layoutOf(QQuickItem *item) { return item->property("htmlLayout").value<HtmlLayout *>(); }
@@ -755,6 +767,140 @@ private Q_SLOTS:
         QVERIFY(l->plainText().endsWith(QStringLiteral("…")));
         QVERIFY(cut->height() < full->height() / 2);
         QVERIFY(l->plainText().startsWith(QStringLiteral("这是一段很长的题目")));
+    }
+
+    // A streamed answer grows by pieces at its end, a turn of the event loop apart, while
+    // layouts run. What it shows at the end is what the whole text laid out at once shows,
+    // pixel for pixel.
+    void streamedTextEndsAsLaidOutAtOnce_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<int>("maxLines");
+        const QString sentence = QStringLiteral("第一步：把已知条件代入，两条直角边的平方和等于斜边的平方，");
+        QTest::newRow("text") << (sentence + QStringLiteral("<br>")).repeated(6) << 140;
+        QTest::newRow("formulas") << (sentence + QStringLiteral("<tex>a_{1}^2+b_{1}^2=c_{1}^2</tex>，再检查。")).repeated(4) << 140;
+        QTest::newRow("table in between") << sentence + QStringLiteral("<table><tr><th>甲</th><th>乙</th></tr><tr><td>1</td><td>2</td></tr></table>") + sentence << 140;
+        QTest::newRow("line limit") << sentence.repeated(8) << 3;
+    }
+    void streamedTextEndsAsLaidOutAtOnce()
+    {
+        QFETCH(QString, html);
+        QFETCH(int, maxLines);
+        HtmlLayout::clearCache();
+        HtmlLayout streamed;
+        streamed.setFontFamily(QStringLiteral("Italic"));
+        streamed.setAvailableWidth(320);
+        streamed.setMaxLines(maxLines);
+        int shown = 0;
+        connect(&streamed, &HtmlLayout::layoutChanged, this, [&] { shown += streamed.shownSegmentCount() > 0; });
+        for (qsizetype n = 2; n < html.size(); n += 2) {
+            streamed.setHtml(html.left(n));
+            QCoreApplication::processEvents();
+        }
+        streamed.setHtml(html);
+        QTRY_VERIFY_WITH_TIMEOUT(streamed.settled(), 20000);
+        QVERIFY(shown > 1); // shown while it grew
+
+        HtmlLayout::clearCache();
+        HtmlLayout once;
+        copyParams(&streamed, &once);
+        QVERIFY(once.ready());
+        QCOMPARE(streamed.shownHeight(), once.height());
+        QCOMPARE(streamed.shownLineCount(), once.lineCount());
+        QCOMPARE(streamed.shownTruncated(), once.truncated());
+        QCOMPARE(streamed.shownImplicitWidth(), once.implicitWidth());
+        QCOMPARE(streamed.shownSegments(), once.segments());
+        QCOMPARE(streamed.plainText(), once.plainText());
+        for (int i = 0; i < once.segmentCount(); ++i)
+            QVERIFY2(streamed.segmentImage(i) == once.segmentImage(i), qPrintable(QStringLiteral("segment %1").arg(i)));
+    }
+
+    // Text appended while a layout runs does not throw that layout away: it is shown, then
+    // the text as it is by then is laid out. A layout for a width that changed meanwhile is
+    // never shown.
+    void layoutUnderWayIsShownWhenTextIsAppended_data()
+    {
+        QTest::addColumn<bool>("narrowed");
+        QTest::newRow("appended") << false;
+        QTest::newRow("appended and narrowed") << true;
+    }
+    void layoutUnderWayIsShownWhenTextIsAppended()
+    {
+        QFETCH(bool, narrowed);
+        const QString first = QStringLiteral("题目的文字足够长，在窄的地方需要换行，<tex>\\frac{1}{2}</tex>。").repeated(60);
+        const QString more = QStringLiteral("<br>二<br>三<br>四");
+        HtmlLayout::clearCache();
+        HtmlLayout alone; // lines of the first text by itself
+        alone.setFontFamily(QStringLiteral("Italic"));
+        alone.setAvailableWidth(400);
+        alone.setHtml(first);
+        QTRY_VERIFY_WITH_TIMEOUT(alone.ready(), 20000); // formulas converted
+        const int firstLines = alone.lineCount();
+        HtmlLayout::clearCache();
+        QTRY_COMPARE_WITH_TIMEOUT(HtmlLayout::jobsInFlight(), 0, 20000); // none but the one below
+
+        HtmlLayout l;
+        l.setFontFamily(QStringLiteral("Italic"));
+        l.setAvailableWidth(400);
+        struct Shown
+        {
+            int lines;
+            qreal width;
+        };
+        QList<Shown> shown;
+        connect(&l, &HtmlLayout::layoutChanged, this, [&] {
+            if (l.shownSegmentCount() > 0)
+                shown.append({l.shownLineCount(), l.shownSegments().first().toMap().value("width").toReal()});
+        });
+        l.setHtml(first);
+        QElapsedTimer waited;
+        waited.start();
+        while (HtmlLayout::jobsInFlight() == 0 && waited.elapsed() < 20000)
+            QCoreApplication::processEvents();
+        QVERIFY(HtmlLayout::jobsInFlight() > 0);
+        QVERIFY(shown.isEmpty());
+        if (narrowed)
+            l.setAvailableWidth(250);
+        l.setHtml(first + more);
+        QTRY_VERIFY_WITH_TIMEOUT(l.settled(), 20000);
+        QVERIFY(!shown.isEmpty());
+        if (narrowed) {
+            for (const Shown &s : std::as_const(shown))
+                QCOMPARE(s.width, 250.0);
+        } else {
+            QCOMPARE(shown.first().lines, firstLines);
+            QCOMPARE(shown.last().lines, firstLines + 3);
+        }
+    }
+
+    // The texts a streamed fragment passes through once it grows are not kept for views made
+    // again; the last one is, once its view goes.
+    void streamedPrefixesAreNotKept()
+    {
+        const QString html = QStringLiteral("第一步：把已知条件代入，<tex>x^2</tex>，两条直角边的平方和等于斜边的平方。").repeated(3);
+        HtmlLayout::clearCache();
+        auto streamed = std::make_unique<HtmlLayout>();
+        streamed->setFontFamily(QStringLiteral("Italic"));
+        streamed->setAvailableWidth(300);
+        for (qsizetype n = 2; n < html.size(); n += 2) {
+            streamed->setHtml(html.left(n));
+            QTRY_VERIFY_WITH_TIMEOUT(streamed->settled(), 20000); // each prefix laid out and shown
+        }
+        streamed->setHtml(html);
+        QTRY_VERIFY_WITH_TIMEOUT(streamed->settled(), 20000);
+
+        HtmlLayout params;
+        copyParams(streamed.get(), &params);
+        auto madeAgain = [&](const QString &text) {
+            auto view = std::make_unique<HtmlLayout>();
+            copyParams(&params, view.get());
+            view->setHtml(text);
+            return view->settled(); // taken from the kept results at once
+        };
+        for (qsizetype n : {qsizetype(4), html.size() / 2, html.size() - 2})
+            QVERIFY2(!madeAgain(html.left(n)), qPrintable(QString::number(n)));
+        streamed.reset();
+        QVERIFY(madeAgain(html));
     }
 
     // A narrow table is widened to 300.w; header cells bold and centred on faint white;

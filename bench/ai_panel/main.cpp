@@ -1,11 +1,15 @@
-// The AI teacher panel while an answer streams: a 4 KB answer with ten formulas, in pieces of
-// two characters every 20 ms, shown by the panel in a 1920 x 1080 window. The UI thread's
-// processor time per message is measured with no earlier entry in the conversation and with
-// ten (each with an answer of formulas): earlier entries must not be laid out again, so the two
-// should cost about the same. The longest own work of the UI thread between two turns of its
-// event loop is the stall a student would feel.
+// The AI teacher panel while an answer streams: an answer with a formula in every third
+// sentence, in pieces of two characters every 20 ms, shown by the panel in a 1920 x 1080
+// window. The UI thread's processor time per message is measured
+// - for a 4 KB answer with no earlier entry in the conversation and with ten (each with an
+//   answer of formulas): earlier entries must not be laid out again, so the two should cost
+//   about the same;
+// - for answers of 1 KB and 16 KB: a piece must cost the same however much came before it.
+// The UI thread waits for the messages without spinning, so its processor time is the work
+// the messages make. The longest own work of the UI thread between two turns of its event
+// loop is the stall a student would feel.
 //
-//   bench_ai_panel [--pieces-ms N] [--size WxH] [--shot file.png]
+//   bench_ai_panel [--pieces-ms N] [--size WxH] [--shot file.png] [--only KB]
 //   (under Xvfb: xvfb-run -s "-screen 0 1920x1080x24"); --shot saves the window at the end.
 #include "base/provider_create.h"
 #include "bench/support/quick_app.h"
@@ -21,13 +25,20 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <ctime>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
-constexpr double ratioLimit = 1.2;
+constexpr double ratioLimit = 1.2;       // ten earlier entries against none
+constexpr double lengthRatioLimit = 1.3; // a 16 KB answer against a 1 KB one, per piece
 constexpr double stallLimitMs = 16;
 
 const QByteArray windowQml = R"(
@@ -55,18 +66,33 @@ qint64 threadCpuNs()
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-// About 4 KB of UTF-8 with ten formulas, as the service writes them.
-QString longAnswer()
+// About `bytes` of UTF-8 with a formula in every third step, as the service writes them.
+QString answerOf(int bytes)
 {
     QString text;
-    for (int i = 0; text.toUtf8().size() < 4096; ++i) {
+    for (int i = 0; text.toUtf8().size() < bytes; ++i) {
         text +=
             QStringLiteral("第%1步：把已知条件代入，直角三角形两条直角边的平方和等于斜边的平方，").arg(i + 1);
-        if (i < 10)
+        if (i % 3 == 0)
             text += QStringLiteral("\\(a_{%1}^2+b_{%1}^2=c_{%1}^2\\)，").arg(i + 1);
         text += QStringLiteral("再检查单位和结果是否合理。");
     }
     return text;
+}
+
+// Turns the event loop until `done`, sleeping while nothing is to be done.
+bool waitIdle(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    QTimer wake; // to look at the clock now and then
+    wake.start(50);
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 QStringList piecesOf(const QString &text, int size)
@@ -82,6 +108,15 @@ QByteArray frame(const Json &message)
     return "data: " + QByteArray::fromStdString(json::dump(message)) + "\n\n";
 }
 
+class Counter : public QObject
+{
+    Q_OBJECT
+public:
+    int n = 0;
+public Q_SLOTS:
+    void count() { ++n; }
+};
+
 struct Run
 {
     double perMessageUs = 0;
@@ -89,7 +124,41 @@ struct Run
     double longestGapMs = 0;
     int gapsOver16 = 0;
     int messages = 0;
+    int shown = 0;          // layouts of the streaming answer shown while it streamed
+    double layoutMs = 0;    // processor time of the layout threads, per message
 };
+
+// Every item under `root` with the object name `name`.
+void findAll(QQuickItem *root, const QString &name, QList<QQuickItem *> *out)
+{
+    if (root->objectName() == name)
+        out->append(root);
+    const auto children = root->childItems();
+    for (QQuickItem *child : children)
+        findAll(child, name, out);
+}
+
+// Processor time of the threads named `name`, in ms (to the clock tick).
+double threadsCpuMs(const QByteArray &name)
+{
+    double ms = 0;
+    const long tick = sysconf(_SC_CLK_TCK);
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &id : ids) {
+        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
+            continue;
+        QFile stat(tasks.filePath(id + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            ms += (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1000.0 / double(tick);
+    }
+    return ms;
+}
 
 class Bench
 {
@@ -102,7 +171,7 @@ public:
         _service.onFunc(QStringLiteral("sendChat"), [this](const Json &, FakeService::Exchange &x) {
             x.beginChunked();
             const bool slow = _slow;
-            const QStringList pieces = slow ? piecesOf(longAnswer(), 2) : QStringList{earlierAnswer()};
+            const QStringList pieces = slow ? piecesOf(answerOf(_bytes), 2) : QStringList{earlierAnswer()};
             for (const QString &p : pieces)
                 x.chunk(frame(Json{{"type", "answer"}, {"answer", json::str(p)}}), slow ? _pieceMs : 0);
             x.chunk(frame(Json{{"type", "end"}, {"answer", ""}, {"chat_id", 9}}), slow ? _pieceMs : 0);
@@ -117,8 +186,9 @@ public:
             "先回到定义：\\(a^2+b^2=c^2\\)，比如 \\(\\sqrt{3^2+4^2}=5\\)，再看 \\(\\frac{1}{2}ab\\)。");
     }
 
-    Run run(int earlier, const QString &shot = QString())
+    Run run(int earlier, int bytes, const QString &shot = QString())
     {
+        _bytes = bytes;
         LessonNewProvider &holder = *ProviderCreate::get<LessonNewProvider>();
         holder.resetAiData();
         _slow = false;
@@ -151,14 +221,33 @@ public:
         holder.setInputText(QStringLiteral("请一步步讲"));
         meter.start();
         const qint64 cpu = threadCpuNs();
+        const double layoutCpu = threadsCpuMs("html layout");
         state->send();
         const quint64 generation = holder.answerGeneration();
-        bench::waitFor([&holder, generation] { return !holder.isAnswerRunning(generation); }, 120000);
+        // The new entry's answer, the one without text yet.
+        QMetaObject::Connection counting;
+        waitIdle([&] {
+            QList<QQuickItem *> answers;
+            findAll(window->contentItem(), QStringLiteral("answer"), &answers);
+            for (QQuickItem *answer : std::as_const(answers)) {
+                auto *layout = answer->property("htmlLayout").value<QObject *>();
+                if (layout && answer->property("html").toString().isEmpty()) {
+                    counting = QObject::connect(layout, SIGNAL(layoutChanged()), &_counter, SLOT(count()));
+                    return true;
+                }
+            }
+            return !holder.isAnswerRunning(generation);
+        }, 30000);
+        _counter.n = 0;
+        waitIdle([&holder, generation] { return !holder.isAnswerRunning(generation); }, 300000);
         const qint64 used = threadCpuNs() - cpu;
+        result.shown = _counter.n;
+        QObject::disconnect(counting);
         result.longestGapMs = meter.stop(&result.gapsOver16);
         result.busiestMs = meter.busiest();
-        result.messages = int(piecesOf(longAnswer(), 2).size()) + 1;
+        result.messages = int(piecesOf(answerOf(bytes), 2).size()) + 1;
         result.perMessageUs = double(used) / 1e3 / result.messages;
+        result.layoutMs = (threadsCpuMs("html layout") - layoutCpu) / result.messages;
         if (!shot.isEmpty()) {
             bench::waitMs(1500);
             window->grabWindow().save(shot);
@@ -173,13 +262,15 @@ private:
     QQmlEngine _engine;
     int _pieceMs;
     bool _slow = false;
+    int _bytes = 4096;
+    Counter _counter;
 };
 
-void print(const char *name, const Run &r)
+void print(const Run &r)
 {
-    std::printf("  %-26s %8.1f us per message (%d messages), busiest own work %6.2f ms, "
-                "longest gap %6.2f ms, %d gaps over 16 ms\n",
-                name, r.perMessageUs, r.messages, r.busiestMs, r.longestGapMs, r.gapsOver16);
+    std::printf(" %8.1f us per message (%d messages), busiest own work %6.2f ms, "
+                "longest gap %6.2f ms, %d gaps over 16 ms; %d layouts shown, layout threads %.2f ms per message\n",
+                r.perMessageUs, r.messages, r.busiestMs, r.longestGapMs, r.gapsOver16, r.shown, r.layoutMs);
 }
 
 } // namespace
@@ -201,16 +292,38 @@ int main(int argc, char *argv[])
         shot = args.at(at + 1);
     ScreenUtil::instance().setScreenSize(size.width(), size.height());
 
-    std::printf("bench/ai_panel: a %lld-byte answer with ten formulas in 2-character pieces every %d ms\n",
-                static_cast<long long>(longAnswer().toUtf8().size()), pieceMs);
+    int only = 0; // KB of the one answer to stream, for profiling
+    if (const qsizetype at = args.indexOf(QStringLiteral("--only")); at >= 0 && at + 1 < args.size())
+        only = qMax(1, args.at(at + 1).toInt());
+
+    std::printf("bench/ai_panel: answers with a formula in every third step, in 2-character pieces every %d ms\n",
+                pieceMs);
     Bench bench(pieceMs);
-    const Run none = bench.run(0);
-    print("no earlier entry", none);
-    const Run ten = bench.run(10, shot);
-    print("ten earlier entries", ten);
+    auto runOne = [&bench](const char *name, int earlier, int bytes, const QString &shotFile = QString()) {
+        const Run r = bench.run(earlier, bytes, shotFile);
+        std::printf("  %-34s", QStringLiteral("%1 (%2 bytes)").arg(QLatin1String(name)).arg(answerOf(bytes).toUtf8().size()).toUtf8().constData());
+        print(r);
+        return r;
+    };
+    if (only > 0) {
+        runOne("answer", 0, only * 1024, shot);
+        return 0;
+    }
+    const Run none = runOne("4 KB, no earlier entry", 0, 4096);
+    const Run ten = runOne("4 KB, ten earlier entries", 10, 4096, shot);
+    const Run small = runOne("1 KB answer", 0, 1024);
+    const Run large = runOne("16 KB answer", 0, 16384);
     const double ratio = ten.perMessageUs / none.perMessageUs;
-    std::printf("  ratio %.2f (limit %.1f)\n", ratio, ratioLimit);
-    const bool ok = ratio <= ratioLimit && none.busiestMs <= stallLimitMs && ten.busiestMs <= stallLimitMs;
+    const double lengthRatio = large.perMessageUs / small.perMessageUs;
+    std::printf("  ratio ten earlier / none %.2f (limit %.1f)\n", ratio, ratioLimit);
+    std::printf("  ratio 16 KB / 1 KB per piece %.2f (limit %.1f)\n", lengthRatio, lengthRatioLimit);
+    double busiest = 0;
+    for (const Run *r : {&none, &ten, &small, &large})
+        busiest = qMax(busiest, r->busiestMs);
+    std::printf("  busiest own work of a turn %.2f ms (limit %.0f)\n", busiest, stallLimitMs);
+    const bool ok = ratio <= ratioLimit && lengthRatio <= lengthRatioLimit && busiest <= stallLimitMs;
     std::printf("%s\n", ok ? "ok" : "OVER THE LIMIT");
     return ok ? 0 : 1;
 }
+
+#include "main.moc"

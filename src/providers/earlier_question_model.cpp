@@ -1,8 +1,8 @@
 #include "providers/earlier_question_model.h"
 
 #include "base/provider_create.h"
-#include "components/video_components/option_layout.h"
 #include "providers/lesson_provider.h"
+#include "utils/option_text.h"
 
 EarlierQuestionModel::EarlierQuestionModel(QObject *parent) : RowSyncModel(parent)
 {
@@ -66,7 +66,7 @@ QVariant EarlierQuestionModel::data(const QModelIndex &index, int role) const
         QStringList options;
         const Json &given = json::member(inner, "options");
         for (size_t i = 0; given.is_array() && i < given.size(); ++i)
-            options << OptionLayoutPlan::displayText(int(i), json::text(given[i]));
+            options << option::displayText(int(i), json::text(given[i]));
         return options;
     }
     case MarkRole:

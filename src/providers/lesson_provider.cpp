@@ -2,10 +2,10 @@
 
 #include "base/provider_create.h"
 #include "components/toast.h"
-#include "components/video_components/option_layout.h"
 #include "providers/earlier_chat_model.h"
 #include "providers/earlier_question_model.h"
 #include "providers/lesson_catalog_model.h"
+#include "utils/option_text.h"
 #include "utils/scheduler.h"
 #include "utils/serial_calls.h"
 
@@ -631,7 +631,7 @@ void LessonProvider::addAnswers(const QString &text)
 
 QString LessonProvider::letter(int position)
 {
-    return OptionLayoutPlan::label(position);
+    return option::label(position);
 }
 
 #include "moc_lesson_provider.cpp"

@@ -9,6 +9,7 @@ target_sources(kalvo_core PRIVATE
   utils/app_updater.h utils/app_updater.cpp
   utils/serial_calls.h utils/serial_calls.cpp
   utils/question_stem.h utils/question_stem.cpp
+  utils/option_text.h utils/option_text.cpp
   utils/picture_ahead.h utils/picture_ahead.cpp
   utils/json_failure.h
   utils/qml_id.h

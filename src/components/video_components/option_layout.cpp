@@ -1,6 +1,7 @@
 #include "option_layout.h"
 
 #include "html_fragment.h"
+#include "utils/option_text.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -24,13 +25,12 @@ void OptionLayoutPlan::componentComplete()
 
 QString OptionLayoutPlan::label(int index)
 {
-    const char32_t code = char32_t(65 + qMax(0, index));
-    return QString::fromUcs4(&code, 1);
+    return option::label(index);
 }
 
-QString OptionLayoutPlan::displayText(int index, const QString &option)
+QString OptionLayoutPlan::displayText(int index, const QString &text)
 {
-    return label(index) + QStringLiteral(". ") + option;
+    return option::displayText(index, text);
 }
 
 OptionLayoutPlan::Arrangement OptionLayoutPlan::choose(qreal widest, qreal available)

@@ -43,9 +43,9 @@ public:
     void classBegin() override;
     void componentComplete() override;
 
-    // "A".."Z", then the characters that follow "Z" in code order.
+    // The option labels and texts of utils/option_text.h, for the views.
     static QString label(int index);
-    static QString displayText(int index, const QString &option);
+    static QString displayText(int index, const QString &text);
     static Arrangement choose(qreal widest, qreal available);
     // Indexes of the options in each row.
     static QList<QList<int>> split(int count, Arrangement arrangement);

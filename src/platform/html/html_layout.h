@@ -17,7 +17,6 @@
 
 class QPainter;
 class QTextDocument;
-class HtmlObjectHandler;
 
 // Lays out one HTML fragment of the service (stem, option, answer, chat message) for the
 // question view: formulas between <tex> and </tex> drawn inline on the text's baseline,
@@ -27,8 +26,10 @@ class HtmlObjectHandler;
 //
 // The UI thread never lays out: whenever a parameter changes or a formula or picture
 // arrives, the fragment is laid out and painted again on a layout thread, and the result
-// replaces the one shown (layoutChanged). A result that another view of the same fragment
-// with the same parameters made recently is taken at once. The properties that QML reads
+// replaces the one shown (layoutChanged). Text appended to the fragment (a streamed answer)
+// lets a running layout finish and be shown before the longer text is laid out. A result
+// that another view of the same fragment with the same parameters made recently is taken
+// at once. The properties that QML reads
 // give the result shown; the C++ reads below (height(), ready(), ...) finish an outstanding
 // layout first, on the calling thread, for tests and tools.
 class HtmlLayout : public QObject, public QQmlParserStatus
@@ -206,9 +207,15 @@ Q_SIGNALS:
 private:
     friend class HtmlLayoutHub;
 
+    // What made a layout out of date: a parameter (or another text), more text at the end of
+    // the text, or a formula or picture that arrived.
+    enum class Change { Input, Append, Arrival };
+
     Params params() const;
     bool upToDate() const;
-    void invalidate();
+    void invalidate(Change change = Change::Arrival);
+    void takeInput(Change change);
+    void keepStreamed();
     void schedule();
     void startJob();
     void ensureLayout();
@@ -229,6 +236,12 @@ private:
     quint64 _generation = 1;       // of the parameters and of what has arrived since
     quint64 _resultGeneration = 0; // of the result shown
     quint64 _jobGeneration = 0;    // of the layout running on a layout thread
+    // A text that grows at its end (a streamed answer) is laid out at the pace of the layout
+    // threads: a running layout is finished and shown, then the text as it is by then is
+    // laid out. Results since _inputGeneration differ only in how much of the text they
+    // hold. The texts on the way are not kept for views made again, only the last one.
+    quint64 _inputGeneration = 1;  // of the last change other than text appended
+    bool _appended = false;        // text was appended since then
     std::shared_ptr<std::atomic_bool> _jobCancel;
     std::shared_ptr<const Result> _result;
     QSet<QString> _waitingFormulas; // of the result shown, not yet converted

@@ -6,6 +6,9 @@ target_sources(kalvo_core PRIVATE
   platform/html/picture_loader.h platform/html/picture_loader.cpp
   platform/html/html_fragment.h platform/html/html_fragment.cpp
   platform/html/html_layout.h platform/html/html_layout.cpp
+  platform/html/html_layout_parts.h platform/html/html_layout_hub.h
+  platform/html/html_object_handler.h platform/html/html_object_boxes.cpp
+  platform/html/html_builder.h platform/html/html_builder.cpp platform/html/html_builder_layout.cpp
 )
 target_link_libraries(kalvo_core PUBLIC Qt6::Svg)
 target_sources(kalvo_ui PRIVATE
