@@ -173,18 +173,20 @@ private Q_SLOTS:
     {
         QVERIFY(world->open());
         LessonWorld::settleNotifications();
-        const QStringList followed{"timeTextChanged()",  "hasNextChanged()",     "hasPreviousChanged()",
-                                   "currentNameChanged()", "showTitleIconChanged()", "speedTextChanged()",
+        const QStringList followed{"timeTextChanged()",     "hasNextChanged()",       "hasPreviousChanged()",
+                                   "currentNameChanged()",  "showTitleIconChanged()", "speedTextChanged()",
                                    "continueShownChanged()"};
-        const QStringList holderFollowed{"positionChanged()", "lessonPositionChanged()", "currentIndexChanged()",
-                                         "itemCountChanged()", "isLoadingChanged()", "tabIndexChanged()"};
+        const QStringList holderFollowed{"positionChanged()",     "lessonPositionChanged()",
+                                         "currentIndexChanged()", "itemCountChanged()",
+                                         "isLoadingChanged()",    "tabIndexChanged()"};
         const auto spies = [](QObject *o, const QStringList &names) {
             std::vector<std::unique_ptr<QSignalSpy>> all;
             for (const QString &s : names)
                 all.push_back(std::make_unique<QSignalSpy>(o, ("2" + s).toLatin1().constData()));
             return all;
         };
-        const auto toldOf = [](const QStringList &names, const std::vector<std::unique_ptr<QSignalSpy>> &all) {
+        const auto toldOf = [](const QStringList &names,
+                               const std::vector<std::unique_ptr<QSignalSpy>> &all) {
             QStringList out;
             for (size_t i = 0; i < all.size(); ++i)
                 if (all[i]->count() > 0)
@@ -198,7 +200,8 @@ private Q_SLOTS:
         emit player().positionChanged(3000);
         LessonWorld::settleNotifications();
         QCOMPARE(toldOf(followed, pageSpies), QStringList{"timeTextChanged()"});
-        QCOMPARE(toldOf(holderFollowed, holderSpies), (QStringList{"positionChanged()", "lessonPositionChanged()"}));
+        QCOMPARE(toldOf(holderFollowed, holderSpies),
+                 (QStringList{"positionChanged()", "lessonPositionChanged()"}));
 
         // The same position again tells nothing.
         pageSpies = spies(&page(), followed);

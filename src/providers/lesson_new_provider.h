@@ -2,8 +2,8 @@
 
 #include "base/provider.h"
 #include "providers/reported_values.h"
-#include "utils/changed_properties.h"
 #include "utils/agent.h"
+#include "utils/changed_properties.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -51,8 +51,8 @@ struct DecodedBatch
 class FrameNodeLink
 {
 public:
-    QSGNode *node = nullptr; // the item's node while it has one (render thread)
-    std::atomic<bool> ownFrame{false}; // the item asked for the next frame itself
+    QSGNode *node = nullptr;                       // the item's node while it has one (render thread)
+    std::atomic<bool> ownFrame{false};             // the item asked for the next frame itself
     std::atomic<qint64> othersFrameAt{-1'000'000}; // monotonic ms of the last frame not asked for
     qint64 lastFrameAt = 0;
 };
@@ -195,12 +195,12 @@ void FrameSequenceItem::showPosition()
         // A frame drawn anyway will show it; ask for one only if none comes soon.
         if (!_frameDue.isActive())
             _frameDue.start(this, std::chrono::milliseconds(frameGrace), [this] {
-            const int due = _position >= 0 && _position < _frames.size() ? _position : 0;
-            if (due != _shown && !picture(due).isNull()) {
-                _shown = due;
-                askForFrame();
-            }
-        });
+                const int due = _position >= 0 && _position < _frames.size() ? _position : 0;
+                if (due != _shown && !picture(due).isNull()) {
+                    _shown = due;
+                    askForFrame();
+                }
+            });
         return;
     }
     _shown = shown;
@@ -225,7 +225,8 @@ void FrameSequenceItem::watchWindow(QQuickWindow *window)
         return;
     // On the render thread, the UI thread waiting: nothing of the item changes meanwhile.
     _syncConnection = connect(
-        window, &QQuickWindow::afterSynchronizing, this, [this] { frameSynchronised(); }, Qt::DirectConnection);
+        window, &QQuickWindow::afterSynchronizing, this, [this] { frameSynchronised(); },
+        Qt::DirectConnection);
 }
 
 void FrameSequenceItem::frameSynchronised()

@@ -58,8 +58,9 @@ void LessonPageNewState::setPlayerFactory(PlayerFactory factory)
 LessonPageNewState::LessonPageNewState(QObject *parent) : QObject(parent)
 {
     connect(&holder(), &LessonNewProvider::changed, this, &LessonPageNewState::holderChanged);
-    _told.emplace(this, std::initializer_list<const char *>{"lessonIdChanged()", "routeIdChanged()", "playerChanged()",
-                                                            "currentItemChanged()", "contentKeyChanged()"});
+    _told.emplace(this, std::initializer_list<const char *>{"lessonIdChanged()", "routeIdChanged()",
+                                                            "playerChanged()", "currentItemChanged()",
+                                                            "contentKeyChanged()"});
 }
 
 LessonPageNewState::~LessonPageNewState()
