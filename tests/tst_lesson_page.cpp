@@ -167,6 +167,61 @@ private Q_SLOTS:
         QCOMPARE(seen, passed);
     }
 
+    // A position update during playback reaches only the bindings whose values moved: the
+    // time text, the holder's positions. A move to another item tells the item's own values.
+    void onlyTheValuesThatChangedAreTold()
+    {
+        QVERIFY(world->open());
+        LessonWorld::settleNotifications();
+        const QStringList followed{"timeTextChanged()",     "hasNextChanged()",       "hasPreviousChanged()",
+                                   "currentNameChanged()",  "showTitleIconChanged()", "speedTextChanged()",
+                                   "continueShownChanged()"};
+        const QStringList holderFollowed{"positionChanged()",     "lessonPositionChanged()",
+                                         "currentIndexChanged()", "itemCountChanged()",
+                                         "isLoadingChanged()",    "tabIndexChanged()"};
+        const auto spies = [](QObject *o, const QStringList &names) {
+            std::vector<std::unique_ptr<QSignalSpy>> all;
+            for (const QString &s : names)
+                all.push_back(std::make_unique<QSignalSpy>(o, ("2" + s).toLatin1().constData()));
+            return all;
+        };
+        const auto toldOf = [](const QStringList &names,
+                               const std::vector<std::unique_ptr<QSignalSpy>> &all) {
+            QStringList out;
+            for (size_t i = 0; i < all.size(); ++i)
+                if (all[i]->count() > 0)
+                    out << names[int(i)];
+            return out;
+        };
+
+        auto pageSpies = spies(&page(), followed);
+        auto holderSpies = spies(&holder(), holderFollowed);
+        world->clock.advance(std::chrono::milliseconds(500));
+        emit player().positionChanged(3000);
+        LessonWorld::settleNotifications();
+        QCOMPARE(toldOf(followed, pageSpies), QStringList{"timeTextChanged()"});
+        QCOMPARE(toldOf(holderFollowed, holderSpies),
+                 (QStringList{"positionChanged()", "lessonPositionChanged()"}));
+
+        // The same position again tells nothing.
+        pageSpies = spies(&page(), followed);
+        holderSpies = spies(&holder(), holderFollowed);
+        world->clock.advance(std::chrono::milliseconds(500));
+        emit player().positionChanged(3000);
+        LessonWorld::settleNotifications();
+        QCOMPARE(toldOf(followed, pageSpies), QStringList{});
+        QCOMPARE(toldOf(holderFollowed, holderSpies), QStringList{});
+
+        pageSpies = spies(&page(), followed);
+        page().nextTapped();
+        LessonWorld::settleNotifications();
+        const QStringList moved = toldOf(followed, pageSpies);
+        QVERIFY2(moved.contains("hasPreviousChanged()") && moved.contains("currentNameChanged()"),
+                 qPrintable(moved.join(' ')));
+        QVERIFY(!moved.contains("speedTextChanged()"));
+        QCOMPARE(page().hasPrevious(), true);
+    }
+
     void playbackBringsTheCatalogueBack()
     {
         QVERIFY(world->open());

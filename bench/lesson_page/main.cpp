@@ -14,6 +14,7 @@
 #include "lesson_page_new_state.h"
 #include "providers/lesson_new_provider.h"
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -23,9 +24,14 @@ using namespace bench;
 
 namespace {
 
-// CPU seconds used while `window` shows what `qml` makes, for `seconds`, once `ready` holds.
+// Frames the window has drawn so far (told on the render thread).
+std::atomic<int> framesSwapped{0};
+
+// CPU seconds used while `window` shows what `qml` makes, for `seconds`, once `ready` holds;
+// the frames the window drew a second meanwhile into `fps`.
 double cpuWhileShown(VideoPageBench &setup, const QByteArray &qml,
-                     const std::function<bool(QObject *)> &ready, int seconds, std::unique_ptr<QObject> &keep)
+                     const std::function<bool(QObject *)> &ready, int seconds, std::unique_ptr<QObject> &keep,
+                     double &fps)
 {
     keep = setup.show(qml);
     if (!keep)
@@ -36,7 +42,9 @@ double cpuWhileShown(VideoPageBench &setup, const QByteArray &qml,
     }
     waitMs(1000); // past the first frames and the buffering
     const double before = processCpuSeconds();
+    const int framesBefore = framesSwapped;
     waitMs(seconds * 1000);
+    fps = double(framesSwapped - framesBefore) / seconds;
     return processCpuSeconds() - before;
 }
 
@@ -53,10 +61,14 @@ int main(int argc, char *argv[])
     if (setup.serve("lesson1_hd.mp4", 17900).isEmpty())
         return 1;
     setup.openWindow();
+    QObject::connect(
+        &setup.window(), &QQuickWindow::frameSwapped, &setup.window(), [] { ++framesSwapped; },
+        Qt::DirectConnection);
     std::printf("bench/lesson_page: %d s of playing in 1920 x 1080, load average %.1f\n", seconds,
                 loadAverage());
 
     std::unique_ptr<QObject> shown;
+    double bareFps = 0, pageFps = 0;
     const QByteArray bare = bareVideoQml(setup.base() + QStringLiteral("/media/hd/lecture.mp4"));
     const double bareCpu = cpuWhileShown(
         setup, bare,
@@ -64,11 +76,12 @@ int main(int argc, char *argv[])
             auto *p = o->property("player").value<MediaPlayer *>();
             return p && p->isPlaying() && p->position() > 0;
         },
-        seconds, shown);
+        seconds, shown, bareFps);
     shown.reset();
     waitMs(500);
 
-    const QByteArray pageQml = "import QtQuick\nimport Kalvo\nLessonPageNew { lessonId: 501 }\n";
+    // The demo lesson 2^32 + 501 (with a title icon and a catalogue).
+    const QByteArray pageQml = "import QtQuick\nimport Kalvo\nLessonPageNew { lessonId: 4294967797 }\n";
     LessonNewProvider &holder = *ProviderCreate::get<LessonNewProvider>();
     LessonPageNewState *page = nullptr;
     const double pageCpu = cpuWhileShown(
@@ -78,9 +91,10 @@ int main(int argc, char *argv[])
             return page && page->mediaPlayer() && page->mediaPlayer()->isPlaying() &&
                    page->mediaPlayer()->position() > 0;
         },
-        seconds, shown);
+        seconds, shown, pageFps);
     std::printf("CPU: bare view %.2f s, lesson page %.2f s, ratio %.2f\n", bareCpu, pageCpu,
                 bareCpu > 0 ? pageCpu / bareCpu : 0.0);
+    std::printf("frames/s while playing: bare view %.1f, lesson page %.1f\n", bareFps, pageFps);
     if (!page)
         return 1;
 

@@ -159,6 +159,7 @@ LessonNewProvider::LessonNewProvider()
 {
     // Connected first: the models are in line before any view hears of the change.
     connect(this, &Provider::changed, this, &LessonNewProvider::flush);
+    _told.emplace(this, std::initializer_list<const char *>{"currentQuestionChanged()"});
 }
 
 LessonNewProvider::~LessonNewProvider()
@@ -183,6 +184,7 @@ void LessonNewProvider::flush()
         _followUpModel->refresh(_followUps);
     if (dirty & QuestionDirty)
         Q_EMIT currentQuestionChanged();
+    _told->tell();
 }
 
 void LessonNewProvider::setLessonId(qint64 id)

@@ -3,6 +3,7 @@
 #include "base/provider.h"
 #include "providers/reported_values.h"
 #include "utils/agent.h"
+#include "utils/changed_properties.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -30,39 +31,39 @@ class LessonNewProvider : public Provider
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
-    Q_PROPERTY(bool isLoaded READ isLoaded NOTIFY changed)
-    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
-    Q_PROPERTY(qint64 lessonId READ lessonId WRITE setLessonId NOTIFY changed)
-    Q_PROPERTY(int itemCount READ itemCount NOTIFY changed)
-    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY changed)
-    Q_PROPERTY(int contentKind READ contentKind NOTIFY changed)
-    Q_PROPERTY(qint64 position READ position NOTIFY changed)
-    Q_PROPERTY(qint64 duration READ duration NOTIFY changed)
-    Q_PROPERTY(double lessonPosition READ lessonPosition NOTIFY changed)
-    Q_PROPERTY(double totalDuration READ totalDuration NOTIFY changed)
-    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY changed)
-    Q_PROPERTY(bool isHD READ isHD NOTIFY changed)
-    Q_PROPERTY(QString videoModeText READ videoModeText NOTIFY changed)
-    Q_PROPERTY(double videoSpeed READ videoSpeed NOTIFY changed)
-    Q_PROPERTY(bool showControl READ showControl NOTIFY changed)
-    Q_PROPERTY(int tabIndex READ tabIndex NOTIFY changed)
-    Q_PROPERTY(bool aiEnable READ aiEnable NOTIFY changed)
-    Q_PROPERTY(qint64 questionId READ questionId NOTIFY changed)
-    Q_PROPERTY(QString answer READ answer NOTIFY changed)
-    Q_PROPERTY(QString streamText READ streamText NOTIFY changed)
-    Q_PROPERTY(qint64 chatId READ chatId NOTIFY changed)
-    Q_PROPERTY(bool isAnswering READ isAnswering NOTIFY changed)
-    Q_PROPERTY(bool isFinish READ isFinish NOTIFY changed)
-    Q_PROPERTY(int aiStatus READ aiStatus NOTIFY changed)
-    Q_PROPERTY(int aiType READ aiType NOTIFY changed)
-    Q_PROPERTY(int kind READ kind NOTIFY changed)
-    Q_PROPERTY(bool initFellowup READ initFellowup NOTIFY changed)
-    Q_PROPERTY(bool initRaiseBot READ initRaiseBot NOTIFY changed)
-    Q_PROPERTY(bool initClickBot READ initClickBot NOTIFY changed)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool isLoaded READ isLoaded NOTIFY isLoadedChanged)
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadFailedChanged)
+    Q_PROPERTY(qint64 lessonId READ lessonId WRITE setLessonId NOTIFY lessonIdChanged)
+    Q_PROPERTY(int itemCount READ itemCount NOTIFY itemCountChanged)
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
+    Q_PROPERTY(int contentKind READ contentKind NOTIFY contentKindChanged)
+    Q_PROPERTY(qint64 position READ position NOTIFY positionChanged)
+    Q_PROPERTY(qint64 duration READ duration NOTIFY durationChanged)
+    Q_PROPERTY(double lessonPosition READ lessonPosition NOTIFY lessonPositionChanged)
+    Q_PROPERTY(double totalDuration READ totalDuration NOTIFY totalDurationChanged)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
+    Q_PROPERTY(bool isHD READ isHD NOTIFY isHDChanged)
+    Q_PROPERTY(QString videoModeText READ videoModeText NOTIFY videoModeTextChanged)
+    Q_PROPERTY(double videoSpeed READ videoSpeed NOTIFY videoSpeedChanged)
+    Q_PROPERTY(bool showControl READ showControl NOTIFY showControlChanged)
+    Q_PROPERTY(int tabIndex READ tabIndex NOTIFY tabIndexChanged)
+    Q_PROPERTY(bool aiEnable READ aiEnable NOTIFY aiEnableChanged)
+    Q_PROPERTY(qint64 questionId READ questionId NOTIFY questionIdChanged)
+    Q_PROPERTY(QString answer READ answer NOTIFY answerChanged)
+    Q_PROPERTY(QString streamText READ streamText NOTIFY streamTextChanged)
+    Q_PROPERTY(qint64 chatId READ chatId NOTIFY chatIdChanged)
+    Q_PROPERTY(bool isAnswering READ isAnswering NOTIFY isAnsweringChanged)
+    Q_PROPERTY(bool isFinish READ isFinish NOTIFY isFinishChanged)
+    Q_PROPERTY(int aiStatus READ aiStatus NOTIFY aiStatusChanged)
+    Q_PROPERTY(int aiType READ aiType NOTIFY aiTypeChanged)
+    Q_PROPERTY(int kind READ kind NOTIFY kindChanged)
+    Q_PROPERTY(bool initFellowup READ initFellowup NOTIFY initFellowupChanged)
+    Q_PROPERTY(bool initRaiseBot READ initRaiseBot NOTIFY initRaiseBotChanged)
+    Q_PROPERTY(bool initClickBot READ initClickBot NOTIFY initClickBotChanged)
     Q_PROPERTY(QVariantMap currentQuestion READ currentQuestionMap NOTIFY currentQuestionChanged)
-    Q_PROPERTY(int questionIndex READ questionIndex NOTIFY changed)
-    Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY changed)
+    Q_PROPERTY(int questionIndex READ questionIndex NOTIFY questionIndexChanged)
+    Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY inputTextChanged)
     Q_PROPERTY(LessonCatalogModel *catalog READ catalog CONSTANT)
     Q_PROPERTY(LessonChatModel *chats READ chats CONSTANT)
     Q_PROPERTY(LessonFollowUpModel *followUpModel READ followUpModel CONSTANT)
@@ -259,6 +260,40 @@ public:
     static std::pair<bool, qint64> aiAvailability(const Json &map);
 
 Q_SIGNALS:
+    // Each property's own: a view re-evaluates only what changed. `changed` still tells every
+    // change, for the page's own listeners.
+    void isLoadingChanged();
+    void isLoadedChanged();
+    void loadFailedChanged();
+    void lessonIdChanged();
+    void itemCountChanged();
+    void currentIndexChanged();
+    void contentKindChanged();
+    void positionChanged();
+    void durationChanged();
+    void lessonPositionChanged();
+    void totalDurationChanged();
+    void isPlayingChanged();
+    void isHDChanged();
+    void videoModeTextChanged();
+    void videoSpeedChanged();
+    void showControlChanged();
+    void tabIndexChanged();
+    void aiEnableChanged();
+    void questionIdChanged();
+    void answerChanged();
+    void streamTextChanged();
+    void chatIdChanged();
+    void isAnsweringChanged();
+    void isFinishChanged();
+    void aiStatusChanged();
+    void aiTypeChanged();
+    void kindChanged();
+    void initFellowupChanged();
+    void initRaiseBotChanged();
+    void initClickBotChanged();
+    void questionIndexChanged();
+    void inputTextChanged();
     void currentQuestionChanged();
     // The AI panel scrolls its conversation to the end, or back to the start.
     void scrollToEndRequested();
@@ -272,6 +307,7 @@ private:
     enum Dirty : unsigned { CatalogDirty = 1, ChatDirty = 2, FollowUpsDirty = 4, QuestionDirty = 8 };
     void changedLater(unsigned what);
     void flush();
+    std::optional<ChangedProperties> _told;
 
     void startVisit();
     void loadReplied(quint64 visit, const Json &reply);

@@ -3,11 +3,13 @@
 #include "platform/screen_util.h"
 #include "utils/scheduler.h"
 
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QtConcurrent>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -25,25 +27,58 @@ QImage decodeFrame(const QString &path, QString *error = nullptr)
     return image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
 }
 
+constexpr qint64 othersFrameSpan = 120; // ms: frames from elsewhere as recent as this drive us
+constexpr qint64 frameGrace = 50;       // ms after a picture was due: then we ask for a frame
+
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return clock.elapsed();
+}
+
 struct DecodedBatch
 {
     QVector<QImage> images;
     QString error;
 };
 
+} // namespace
+
+class FrameNodeLink
+{
+public:
+    QSGNode *node = nullptr;                       // the item's node while it has one (render thread)
+    std::atomic<bool> ownFrame{false};             // the item asked for the next frame itself
+    std::atomic<qint64> othersFrameAt{-1'000'000}; // monotonic ms of the last frame not asked for
+    qint64 lastFrameAt = 0;
+};
+
+namespace {
+
 // The pictures the scene graph has been given for one frame list, kept for as long as the
 // item is drawn.
 class FrameNode : public QSGNode
 {
 public:
-    explicit FrameNode(QSGImageNode *image) : image(image)
+    FrameNode(QSGImageNode *image, std::shared_ptr<FrameNodeLink> link) : image(image), link(std::move(link))
     {
         image->setOwnsTexture(false);
         appendChildNode(image);
+        this->link->node = this;
     }
-    ~FrameNode() override { qDeleteAll(textures); }
+    ~FrameNode() override
+    {
+        if (link->node == this)
+            link->node = nullptr;
+        qDeleteAll(textures);
+    }
 
     QSGImageNode *image;
+    std::shared_ptr<FrameNodeLink> link;
     quint64 generation = 0;
     QHash<int, QSGTexture *> textures;
 };
@@ -58,7 +93,8 @@ QRectF fitted(const QSizeF &picture, const QSizeF &box)
 
 } // namespace
 
-FrameSequenceItem::FrameSequenceItem(QQuickItem *parent) : QQuickItem(parent)
+FrameSequenceItem::FrameSequenceItem(QQuickItem *parent)
+    : QQuickItem(parent), _link(std::make_shared<FrameNodeLink>())
 {
     setFlag(ItemHasContents, true);
     connect(&ScreenUtil::instance(), &ScreenUtil::changed, this, &FrameSequenceItem::updateImplicitSize);
@@ -153,10 +189,75 @@ void FrameSequenceItem::showPosition()
 {
     // A position outside the list shows the first frame.
     const int shown = _position >= 0 && _position < _frames.size() ? _position : 0;
-    if (shown != _shown && !picture(shown).isNull()) {
-        _shown = shown;
-        update();
+    if (shown == _shown || picture(shown).isNull())
+        return;
+    if (othersDrawFrames()) {
+        // A frame drawn anyway will show it; ask for one only if none comes soon.
+        if (!_frameDue.isActive())
+            _frameDue.start(this, std::chrono::milliseconds(frameGrace), [this] {
+                const int due = _position >= 0 && _position < _frames.size() ? _position : 0;
+                if (due != _shown && !picture(due).isNull()) {
+                    _shown = due;
+                    askForFrame();
+                }
+            });
+        return;
     }
+    _shown = shown;
+    askForFrame();
+}
+
+void FrameSequenceItem::askForFrame()
+{
+    _link->ownFrame = true;
+    update();
+}
+
+bool FrameSequenceItem::othersDrawFrames() const
+{
+    return monotonicMs() - _link->othersFrameAt < othersFrameSpan;
+}
+
+void FrameSequenceItem::watchWindow(QQuickWindow *window)
+{
+    disconnect(_syncConnection);
+    if (!window)
+        return;
+    // On the render thread, the UI thread waiting: nothing of the item changes meanwhile.
+    _syncConnection = connect(
+        window, &QQuickWindow::afterSynchronizing, this, [this] { frameSynchronised(); },
+        Qt::DirectConnection);
+}
+
+void FrameSequenceItem::frameSynchronised()
+{
+    FrameNodeLink &link = *_link;
+    const qint64 at = monotonicMs();
+    const qint64 gap = at - link.lastFrameAt;
+    link.lastFrameAt = at;
+    if (!link.ownFrame.exchange(false))
+        link.othersFrameAt = at;
+    if (!link.node || !_running || !isVisible() || _frames.isEmpty())
+        return;
+    // Frames drawn for others: show the picture due nearest this frame, half a frame ahead.
+    const qint64 lead = std::clamp<qint64>(gap / 2, 0, 25);
+    const int position = positionAt(nowMs() + lead - _startedAt);
+    const int shown = position >= 0 && position < _frames.size() ? position : 0;
+    if (shown == _shown || shown >= _pictures.size() || _pictures.at(shown).image.isNull())
+        return; // an undecoded picture waits for the UI thread
+    _shown = shown;
+    syncFrame(link);
+}
+
+void FrameSequenceItem::syncFrame(FrameNodeLink &link)
+{
+    auto *node = static_cast<FrameNode *>(link.node);
+    const QImage &image = _pictures.at(_shown).image;
+    QSGTexture *&texture = node->textures[_shown];
+    if (!texture)
+        texture = window()->createTextureFromImage(image);
+    node->image->setTexture(texture);
+    node->image->setRect(fitted(image.size(), size()));
 }
 
 void FrameSequenceItem::run(int begin, int end, int durationMs)
@@ -289,7 +390,7 @@ QSGNode *FrameSequenceItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         return nullptr;
     }
     if (!node)
-        node = new FrameNode(window()->createImageNode());
+        node = new FrameNode(window()->createImageNode(), _link);
     QHash<int, QSGTexture *> stale;
     if (node->generation != _generation) {
         stale.swap(node->textures);
@@ -315,6 +416,8 @@ void FrameSequenceItem::geometryChange(const QRectF &newGeometry, const QRectF &
 void FrameSequenceItem::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange)
+        watchWindow(value.window);
     if (change != ItemVisibleHasChanged || !_running)
         return;
     if (value.boolValue) {

@@ -6,6 +6,10 @@
 #include <QQuickItem>
 #include <QStringList>
 #include <QVector>
+#include <atomic>
+#include <memory>
+
+class FrameNodeLink;
 
 // Shows numbered pictures of the application's assets one after another: the common part
 // of the two frame animations. It holds the list of frame paths ("assets/images/..."), the
@@ -16,6 +20,11 @@
 // decoded. A frame that has no picture (a missing file) leaves the one before it on screen;
 // a picture not yet preloaded is decoded when it is first shown, so the sequence never shows
 // a gap.
+//
+// While something else has the window draw frames anyway (a playing video), the item asks for
+// no frame of its own: each frame the window draws shows the picture due nearest that frame's
+// time, set on the scene graph when the frame is synchronised. Only when no frame has come
+// shortly after a picture was due does the item ask for one itself.
 class FrameSequenceItem : public QQuickItem
 {
     Q_OBJECT
@@ -88,6 +97,11 @@ private:
     const QImage &picture(int position);
     void preloadBatch(quint64 run, const QString &name, int from, int batch);
     void updateImplicitSize();
+    void askForFrame();
+    bool othersDrawFrames() const;
+    void frameSynchronised();
+    void watchWindow(QQuickWindow *window);
+    void syncFrame(FrameNodeLink &link);
 
     QStringList _frames;
     QVector<Frame> _pictures;
@@ -107,4 +121,9 @@ private:
     TimerSlot _preloadPause;
     QString _preloadName;
     QSizeF _designSize;
+    // What the scene graph's node and the frames of the window share; read on the render
+    // thread while the UI thread waits for the frame's synchronisation.
+    std::shared_ptr<FrameNodeLink> _link;
+    QMetaObject::Connection _syncConnection;
+    TimerSlot _frameDue;
 };

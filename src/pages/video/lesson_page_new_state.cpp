@@ -58,6 +58,9 @@ void LessonPageNewState::setPlayerFactory(PlayerFactory factory)
 LessonPageNewState::LessonPageNewState(QObject *parent) : QObject(parent)
 {
     connect(&holder(), &LessonNewProvider::changed, this, &LessonPageNewState::holderChanged);
+    _told.emplace(this, std::initializer_list<const char *>{"lessonIdChanged()", "routeIdChanged()",
+                                                            "playerChanged()", "currentItemChanged()",
+                                                            "contentKeyChanged()"});
 }
 
 LessonPageNewState::~LessonPageNewState()
@@ -229,7 +232,7 @@ void LessonPageNewState::holderChanged()
         _shownKind = holder().contentKind();
         emit contentKeyChanged();
     }
-    emit viewChanged();
+    _told->tell();
 }
 
 void LessonPageNewState::setShowContinue(bool show)
@@ -237,7 +240,7 @@ void LessonPageNewState::setShowContinue(bool show)
     if (_showContinue == show)
         return;
     _showContinue = show;
-    emit viewChanged();
+    _told->tell();
 }
 
 // Life of the page.

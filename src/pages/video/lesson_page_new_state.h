@@ -2,6 +2,7 @@
 
 #include "components/lesson/timer_slot.h"
 #include "platform/media/media_player.h"
+#include "utils/changed_properties.h"
 #include "utils/json.h"
 
 #include <QDateTime>
@@ -33,18 +34,18 @@ class LessonPageNewState : public QObject
     Q_PROPERTY(double lessonId READ lessonIdValue WRITE setLessonIdValue NOTIFY lessonIdChanged)
     Q_PROPERTY(int routeId READ routeIdValue WRITE setRouteIdValue NOTIFY routeIdChanged)
     Q_PROPERTY(MediaPlayer *player READ mediaPlayer NOTIFY playerChanged)
-    Q_PROPERTY(bool showContinue READ showContinue NOTIFY viewChanged)
-    Q_PROPERTY(bool isVideoContent READ isVideoContent NOTIFY viewChanged)
-    Q_PROPERTY(QString timeText READ timeText NOTIFY viewChanged)
-    Q_PROPERTY(QString speedText READ speedText NOTIFY viewChanged)
-    Q_PROPERTY(bool handsUpShown READ handsUpShown NOTIFY viewChanged)
-    Q_PROPERTY(bool continueShown READ continueShown NOTIFY viewChanged)
-    Q_PROPERTY(bool hasPrevious READ hasPrevious NOTIFY viewChanged)
-    Q_PROPERTY(bool hasNext READ hasNext NOTIFY viewChanged)
-    Q_PROPERTY(bool showLogo READ showLogo NOTIFY viewChanged)
-    Q_PROPERTY(bool showTitleIcon READ showTitleIcon NOTIFY viewChanged)
-    Q_PROPERTY(QString titleIcon READ titleIcon NOTIFY viewChanged)
-    Q_PROPERTY(QString currentName READ currentName NOTIFY viewChanged)
+    Q_PROPERTY(bool showContinue READ showContinue NOTIFY showContinueChanged)
+    Q_PROPERTY(bool isVideoContent READ isVideoContent NOTIFY isVideoContentChanged)
+    Q_PROPERTY(QString timeText READ timeText NOTIFY timeTextChanged)
+    Q_PROPERTY(QString speedText READ speedText NOTIFY speedTextChanged)
+    Q_PROPERTY(bool handsUpShown READ handsUpShown NOTIFY handsUpShownChanged)
+    Q_PROPERTY(bool continueShown READ continueShown NOTIFY continueShownChanged)
+    Q_PROPERTY(bool hasPrevious READ hasPrevious NOTIFY hasPreviousChanged)
+    Q_PROPERTY(bool hasNext READ hasNext NOTIFY hasNextChanged)
+    Q_PROPERTY(bool showLogo READ showLogo NOTIFY showLogoChanged)
+    Q_PROPERTY(bool showTitleIcon READ showTitleIcon NOTIFY showTitleIconChanged)
+    Q_PROPERTY(QString titleIcon READ titleIcon NOTIFY titleIconChanged)
+    Q_PROPERTY(QString currentName READ currentName NOTIFY currentNameChanged)
     // The current item as QML sees it; changes only when the item itself does.
     Q_PROPERTY(int shownIndex READ shownIndex NOTIFY currentItemChanged)
     Q_PROPERTY(QVariantMap currentItem READ currentItem NOTIFY currentItemChanged)
@@ -145,7 +146,19 @@ Q_SIGNALS:
     void lessonIdChanged();
     void routeIdChanged();
     void playerChanged();
-    void viewChanged();
+    // Each shown value's own, told only when it changed.
+    void showContinueChanged();
+    void isVideoContentChanged();
+    void timeTextChanged();
+    void speedTextChanged();
+    void handsUpShownChanged();
+    void continueShownChanged();
+    void hasPreviousChanged();
+    void hasNextChanged();
+    void showLogoChanged();
+    void showTitleIconChanged();
+    void titleIconChanged();
+    void currentNameChanged();
     void currentItemChanged();
     void contentKeyChanged();
 
@@ -194,6 +207,7 @@ private:
     QDateTime _lastPositionPass;
     TimerSlot _resolutionSeek;
 
+    std::optional<ChangedProperties> _told;
     int _shownIndex = -1;
     int _shownKind = -1;
     Json _shownItem;
