@@ -4,7 +4,6 @@ target_sources(kalvo_core PRIVATE
   platform/system_chrome.h platform/system_chrome.cpp
   platform/screen_util.h platform/screen_util.cpp
   platform/file_opener.h platform/file_opener.cpp
-  platform/file_digest.h platform/file_digest.cpp
   platform/media/media_kit.h platform/media/media_kit.cpp
   platform/media/mpv_core.h platform/media/mpv_core.cpp
   platform/media/media_player.h platform/media/media_player.cpp

@@ -4,13 +4,13 @@
 #include "base/storage_service.h"
 #include "build_settings.h"
 #include "dilog/update_dialog.h"
-#include "platform/file_digest.h"
 #include "platform/file_opener.h"
 #include "platform/window_manager.h"
 #include "providers/update_provider.h"
 #include "routes/my_navigator_observer.h"
 #include "routes/navigator.h"
 #include "utils/agent.h"
+#include "utils/file_digest.h"
 #include "utils/scheduler.h"
 
 #include <QCoreApplication>

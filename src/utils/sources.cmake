@@ -11,4 +11,5 @@ target_sources(kalvo_core PRIVATE
   utils/question_stem.h utils/question_stem.cpp
   utils/picture_ahead.h utils/picture_ahead.cpp
   utils/json_failure.h
+  utils/file_digest.h utils/file_digest.cpp
 )

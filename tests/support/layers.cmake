@@ -22,13 +22,11 @@ set(allowed
   # version entity.
   utils/app_updater.h
   utils/app_updater.cpp
-  # The list of every state holder, to make and reset them.
-  base/provider_create.cpp
+  # The list of every state holder, to make them; the one deliberate upward include.
+  base/provider_list.cpp
   # Option labels come from the option layout.
   providers/lesson_provider.cpp
   providers/earlier_question_model.cpp
-  # The explanation player follows the earlier page's state.
-  components/video_new_components/explanation_player_state.cpp
 )
 
 function(layer_of path out)
