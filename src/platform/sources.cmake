@@ -13,5 +13,9 @@ qt_target_qml_sources(kalvo_ui QML_FILES platform/ScreenUtil.qml)
 include(platform/html/sources.cmake)
 # The video view draws through libmpv's OpenGL render API.
 find_package(Qt6 REQUIRED COMPONENTS OpenGL)
-target_sources(kalvo_ui PRIVATE platform/media/video_view.h platform/media/video_view.cpp)
+target_sources(kalvo_ui PRIVATE
+  platform/media/video_view.h platform/media/video_view.cpp
+  platform/media/video_node.h platform/media/video_retirement.h
+  platform/media/video_gl_shim.h platform/media/video_gl_shim.cpp
+)
 target_link_libraries(kalvo_ui PUBLIC Qt6::OpenGL)
