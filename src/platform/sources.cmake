@@ -6,7 +6,8 @@ target_sources(kalvo_core PRIVATE
   platform/file_opener.h platform/file_opener.cpp
   platform/media/media_kit.h platform/media/media_kit.cpp
   platform/media/mpv_core.h platform/media/mpv_core.cpp
-  platform/media/media_player.h platform/media/media_player.cpp
+  platform/media/media_player.h platform/media/media_player.cpp platform/media/media_player_events.cpp
+  platform/media/media_player_internal.h
 )
 set_source_files_properties(platform/ScreenUtil.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 qt_target_qml_sources(kalvo_ui QML_FILES platform/ScreenUtil.qml)
