@@ -1,6 +1,7 @@
 # The earlier lesson pages: their shared frame, its state and the states of the pages.
 target_sources(kalvo_core PRIVATE
   pages/earlier/earlier_page_state.h pages/earlier/earlier_page_state.cpp
+  pages/earlier/earlier_page_players.cpp pages/earlier/earlier_page_controls.cpp
   pages/earlier/earlier_page_model.h pages/earlier/earlier_page_model.cpp
   pages/earlier/lesson_page_state.h pages/earlier/lesson_page_state.cpp
   pages/earlier/lesson_new_page_state.h pages/earlier/lesson_new_page_state.cpp
