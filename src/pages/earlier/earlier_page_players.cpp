@@ -128,6 +128,29 @@ void EarlierPageState::setDuration(qint64 duration)
     Q_EMIT playbackChanged();
 }
 
+void EarlierPageState::followPlayer(MediaPlayer *player, std::function<bool()> heard,
+                                    std::function<bool()> onScreen)
+{
+    if (!onScreen)
+        onScreen = [] { return true; };
+    connect(player, &MediaPlayer::playingChanged, this, [this, heard, onScreen](bool playing) {
+        if (heard() && onScreen())
+            setPlaying(playing);
+    });
+    connect(player, &MediaPlayer::positionChanged, this, [this, heard](qint64 position) {
+        if (heard())
+            setPosition(position);
+    });
+    connect(player, &MediaPlayer::durationChanged, this, [this, heard](qint64 value) {
+        if (heard())
+            setDuration(value);
+    });
+    connect(player, &MediaPlayer::completedChanged, this, [this, heard, onScreen](bool completed) {
+        if (completed && heard() && onScreen())
+            _handleVideoEnd();
+    });
+}
+
 void EarlierPageState::_updatePlaying(bool playing)
 {
     setPlaying(playing);
