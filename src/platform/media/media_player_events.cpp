@@ -29,19 +29,7 @@ void MediaPlayer::handleEvent(const mpv_event &event)
         }
         break;
     case MPV_EVENT_COMMAND_REPLY:
-        if ((event.reply_userdata & loadTag) && (event.reply_userdata & ~loadTag) == _loadSeq) {
-            _latestAccepted = true;
-            const auto *reply = static_cast<const mpv_event_command *>(event.data);
-            if (reply && reply->result.format == MPV_FORMAT_NODE_MAP) {
-                const mpv_node_list *map = reply->result.u.list;
-                for (int i = 0; i < map->num; ++i) {
-                    if (qstrcmp(map->keys[i], "playlist_entry_id") == 0 && map->values[i].format == MPV_FORMAT_INT64)
-                        _latestEntry = map->values[i].u.int64;
-                }
-            }
-            if (event.error < 0)
-                reportError(QStringLiteral("could not open the media: %1").arg(QString::fromUtf8(mpv_error_string(event.error))));
-        }
+        handleCommandReply(event);
         break;
     case MPV_EVENT_START_FILE: {
         const auto *start = static_cast<const mpv_event_start_file *>(event.data);
@@ -93,6 +81,24 @@ void MediaPlayer::handleEvent(const mpv_event &event)
         break;
     }
     default: break;
+    }
+}
+
+// The reply to a load: whether the newest load was taken, and the playlist entry it made.
+void MediaPlayer::handleCommandReply(const mpv_event &event)
+{
+    if ((event.reply_userdata & loadTag) && (event.reply_userdata & ~loadTag) == _loadSeq) {
+        _latestAccepted = true;
+        const auto *reply = static_cast<const mpv_event_command *>(event.data);
+        if (reply && reply->result.format == MPV_FORMAT_NODE_MAP) {
+            const mpv_node_list *map = reply->result.u.list;
+            for (int i = 0; i < map->num; ++i) {
+                if (qstrcmp(map->keys[i], "playlist_entry_id") == 0 && map->values[i].format == MPV_FORMAT_INT64)
+                    _latestEntry = map->values[i].u.int64;
+            }
+        }
+        if (event.error < 0)
+            reportError(QStringLiteral("could not open the media: %1").arg(QString::fromUtf8(mpv_error_string(event.error))));
     }
 }
 
