@@ -2,7 +2,7 @@
 // fake service: the pool of players follows the item on screen, only the shown player plays and
 // the page's controls, speed, end and chat pause act on it, a return within two items plays on
 // where it stopped, and closing the page leaves no player behind.
-#include "components/video_new_components/explanation_player_state.h"
+#include "pages/earlier/explanation_player_state.h"
 #include "pages/earlier/lesson_list_page_new_state.h"
 #include "pages/earlier/player_pool.h"
 #include "platform/media/media_player.h"

@@ -2,7 +2,7 @@
 // clips served by the fake service: the videos run into each other with the next one opened
 // ahead, a step back or a catalogue jump starts over, an explanation rewinds and pauses at its
 // end, and closing the page leaves no player behind.
-#include "components/video_new_components/explanation_player_state.h"
+#include "pages/earlier/explanation_player_state.h"
 #include "pages/earlier/lesson_new_page_state.h"
 #include "platform/media/media_player.h"
 #include "tests/support/earlier_player_fixture.h"

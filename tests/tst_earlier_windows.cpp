@@ -2,7 +2,7 @@
 // service: the video on screen has a fresh player from its start at every visit and no other
 // item has one, the slider pauses while it is moved and answers a tap, an explanation player is
 // the page's to release, and a failed load shows the error panel with its retry.
-#include "components/video_new_components/explanation_player_state.h"
+#include "pages/earlier/explanation_player_state.h"
 #include "pages/earlier/lesson_windows_page_state.h"
 #include "platform/media/media_player.h"
 #include "platform/media/mpv_core.h"

@@ -1,7 +1,6 @@
 #include "base/provider_create.h"
 #include "base/storage_service.h"
 #include "dilog/update_dialog.h"
-#include "platform/file_digest.h"
 #include "platform/file_opener.h"
 #include "platform/window_manager.h"
 #include "providers/update_provider.h"
@@ -12,6 +11,7 @@
 #include "tests/support/test_env.h"
 #include "utils/agent.h"
 #include "utils/app_updater.h"
+#include "utils/file_digest.h"
 
 #include <QCryptographicHash>
 #include <QTest>

@@ -1,6 +1,7 @@
 target_sources(kalvo_core PRIVATE
   dilog/custom_dialog.h dilog/custom_dialog.cpp
   dilog/update_dialog.h dilog/update_dialog.cpp
+  dilog/update_presenter.h dilog/update_presenter.cpp
 )
 qt_target_qml_sources(kalvo_ui QML_FILES
   dilog/DialogButton.qml

@@ -2,6 +2,7 @@
 
 #include "base/fonts.h"
 #include "build_settings.h"
+#include "dilog/update_presenter.h"
 #include "main/startup.h"
 #include "main/view_warm_up.h"
 #include "pages/login_page_state.h"
@@ -118,6 +119,7 @@ void configure(QGuiApplication &app)
     QGuiApplication::setApplicationDisplayName(QStringLiteral("禾嘉学堂"));
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     Fonts::keepRegistered(app);
+    UpdatePresenter::install(&UpdateDialogPresenter::instance());
 }
 
 int exec(QGuiApplication &app, const std::function<void(QQuickWindow *)> &onRootWindow)

@@ -1,121 +1,14 @@
 #pragma once
 
+#include "pages/lesson_list_model.h"
+#include "pages/list_chip_model.h"
+#include "pages/list_filter_model.h"
 #include "providers/list_provider.h"
-#include "utils/row_sync_model.h"
 
-#include <QAbstractListModel>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQmlParserStatus>
 #include <QSet>
-
-class ListPageState;
-
-// The lesson cards of the course list, one row per lesson entry. A change of print state
-// updates only its row; new data updates the rows in place, so the grid keeps its place.
-class LessonListModel : public RowSyncModel
-{
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made by the course list")
-public:
-    enum Role {
-        PageRole = Qt::UserRole + 1,
-        NumberRole,
-        NameRole,
-        DayRole,
-        IsOpenRole,
-        IsClosedRole,
-        QuizRole,
-        PracticeRole,
-        WrongRole,
-        KnowledgesRole,
-        DoneTextRole,
-        KnowledgeCountRole,
-        DoneBelowRole,
-        DoneAllRole,
-        PrintOpenRole,
-        ChoicesRole,
-        PrintingRole,
-    };
-
-    explicit LessonListModel(ListPageState *page);
-
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-    // Brings the rows in line with the holder.
-    void refresh();
-
-private:
-    struct RowState
-    {
-        ListProvider::PrintState print;
-        bool printing = false;
-        bool operator==(const RowState &) const = default;
-    };
-    RowState rowState(int row) const;
-
-    ListPageState *_page;
-    QList<RowState> _rows;
-    quint64 _serial = 0;
-};
-
-// The choices of one filter row.
-class ListChipModel : public QAbstractListModel
-{
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made by the course list")
-public:
-    enum Role { PageRole = Qt::UserRole + 1, RowKeyRole, NameRole, SelectedRole };
-
-    struct Chip
-    {
-        QString name;
-        bool selected;
-    };
-    ListChipModel(ListPageState *page, QString rowKey, QList<Chip> chips, QObject *parent);
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-private:
-    ListPageState *_page;
-    QString _rowKey;
-    QList<Chip> _chips;
-};
-
-// The filter rows that have choices, in display order.
-class ListFilterModel : public QAbstractListModel
-{
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made by the course list")
-public:
-    enum Role { KeyRole = Qt::UserRole + 1, LabelRole, ChipsRole };
-
-    explicit ListFilterModel(ListPageState *page);
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-    void refresh();
-
-private:
-    struct Row
-    {
-        QString key;
-        QString label;
-        ListChipModel *chips;
-    };
-    ListPageState *_page;
-    QList<Row> _rows;
-    quint64 _serial = 0;
-    QList<qint64> _ids;
-};
 
 // The state of the course list page: the filter panel, lesson-preparation mode, and every
 // action of its header, filter chips and lesson cards.

@@ -25,6 +25,9 @@ qt_target_qml_sources(kalvo_ui QML_FILES
 # The course list: its page state and card logic, and the lesson card's view.
 target_sources(kalvo_core PRIVATE
   pages/list_page_state.h pages/list_page_state.cpp
+  pages/lesson_list_model.h pages/lesson_list_model.cpp
+  pages/list_chip_model.h pages/list_chip_model.cpp
+  pages/list_filter_model.h pages/list_filter_model.cpp
   pages/lesson_card.h pages/lesson_card.cpp
 )
 target_sources(kalvo_core PRIVATE pages/print_outcome.h pages/print_outcome.cpp)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entity/app_version_entity.h"
+#include "utils/json.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,15 +10,16 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class InstallerDownload;
 class ScheduledTimer;
-class UpdateProvider;
+class UpdatePresenter;
+struct AppVersionInfo;
 
 // Keeps the application current: asks the service for a newer version, downloads its
 // installer in the background (resuming where an earlier attempt stopped), checks its size
 // and MD5, offers the update dialog on the sign-in page and, on request, opens the installer
-// and ends the application. State for the views lives in UpdateProvider.
+// and ends the application. The transfer is an InstallerDownload; the holder the views watch,
+// the dialog and the window are reached through the installed UpdatePresenter.
 class AppUpdater : public QObject
 {
     Q_OBJECT
@@ -35,8 +36,6 @@ public:
 
     static constexpr std::chrono::seconds checkInterval{60};
     static constexpr std::chrono::milliseconds installDelay{500};
-    // A download that receives nothing for this long fails, to be resumed by a later check.
-    static constexpr std::chrono::seconds stallTimeout{60};
 
     static AppUpdater &instance();
     static AppUpdater *create(QQmlEngine *, QJSEngine *);
@@ -85,33 +84,21 @@ public:
     bool installApk(const QString &path);
 
     // The offer the installer on disk was checked against, once a download has completed.
-    const std::optional<AppVersionInfo> &installerInfo() const { return _installerInfo; }
+    const AppVersionInfo *installerInfo() const { return _installerInfo.get(); }
 
     // Whether the file at `path` has the offered size and MD5; the reason when it has not.
     static bool verifyInstaller(const QString &path, const AppVersionInfo &info, QString *why);
 
 private:
-    struct Transfer;
-
     void onCheckResult(const QString &version, const Json &result);
-    void startTransfer();
-    bool openSink(QNetworkReply *reply);
-    void onData(QNetworkReply *reply);
-    void onProgress(QNetworkReply *reply, qint64 received, qint64 length);
-    void onFinished(QNetworkReply *reply);
-    void failDownload(const QString &failure);
-    void completeDownload();
-    bool prepareDirectory(QString *error) const;
-    QNetworkAccessManager *network();
-    UpdateProvider *provider() const;
+    void failDownload(const QString &failure, const DownloadDone &done);
+    void completeDownload(const AppVersionInfo &info, const QString &path, const DownloadDone &done);
+    static UpdatePresenter &presenter();
 
     QPointer<QObject> _context;
     QPointer<ScheduledTimer> _periodic;
-    QNetworkAccessManager *_network = nullptr;
-    std::unique_ptr<Transfer> _transfer;
-    // The cancel token of the running download: its reply.
-    QPointer<QNetworkReply> _reply;
-    std::optional<AppVersionInfo> _installerInfo;
+    InstallerDownload *_download = nullptr;
+    std::unique_ptr<AppVersionInfo> _installerInfo;
     QString _installerDirectory;
     ExitFunction _exit;
     bool _installing = false;

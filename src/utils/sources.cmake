@@ -7,10 +7,12 @@ target_sources(kalvo_core PRIVATE
   utils/json_stream_cutter.h utils/json_stream_cutter.cpp
   utils/event_bus.h utils/event_bus.cpp
   utils/app_updater.h utils/app_updater.cpp
+  utils/update_presenter.h utils/update_presenter.cpp
   utils/serial_calls.h utils/serial_calls.cpp
   utils/question_stem.h utils/question_stem.cpp
   utils/option_text.h utils/option_text.cpp
   utils/picture_ahead.h utils/picture_ahead.cpp
   utils/json_failure.h
   utils/qml_id.h
+  utils/file_digest.h utils/file_digest.cpp
 )

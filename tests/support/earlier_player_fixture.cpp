@@ -1,7 +1,7 @@
 #include "tests/support/earlier_player_fixture.h"
 
-#include "components/video_new_components/explanation_player_state.h"
 #include "pages/earlier/earlier_page_state.h"
+#include "pages/earlier/explanation_player_state.h"
 #include "platform/media/media_player.h"
 
 QString EarlierPlayerFixture::setUpPlayers()

@@ -18,14 +18,11 @@ set(layer_pages 6)
 set(layer_main 7)
 
 set(allowed
-  # The updater opens its dialog, asks the sign-in page whether it is shown, and reads the
-  # version entity.
-  utils/app_updater.h
+  # The updater reads the version entity and drives the installer download, which keeps its
+  # progress in the settings store; what the views own it reaches through UpdatePresenter.
   utils/app_updater.cpp
-  # The list of every state holder, to make and reset them.
-  base/provider_create.cpp
-  # The explanation player follows the earlier page's state.
-  components/video_new_components/explanation_player_state.cpp
+  # The list of every state holder, to make them; the one deliberate upward include.
+  base/provider_list.cpp
 )
 
 function(layer_of path out)

@@ -2,6 +2,7 @@
 
 #include "base/provider_create.h"
 #include "base/storage_service.h"
+#include "dilog/update_presenter.h"
 #include "routes/my_navigator_observer.h"
 #include "routes/navigator.h"
 #include "utils/agent.h"
@@ -71,8 +72,17 @@ void MessageCapture::clear()
     g_lines.clear();
 }
 
+namespace {
+// Every test binary runs with the application's own presenter of the updater, from its start.
+const bool g_presenterInstalled = [] {
+    UpdatePresenter::install(&UpdateDialogPresenter::instance());
+    return true;
+}();
+} // namespace
+
 void resetApplicationState()
 {
+    UpdatePresenter::install(&UpdateDialogPresenter::instance());
     Navigator::instance().reset();
     MyNavigatorObserver::instance().reset();
     Agent::instance().reset();

@@ -224,6 +224,9 @@ protected:
     void setPlaying(bool playing);
     void setPosition(qint64 position);
     void setDuration(qint64 duration);
+    // Hands `player`'s reports to the page: its position and duration while `heard()`, its
+    // playing state and its end while also `onScreen()` (always, when not given).
+    void followPlayer(MediaPlayer *player, std::function<bool()> heard, std::function<bool()> onScreen = {});
     // Moves to `index` when a page view can show it.
     bool requestMove(int index, bool animated);
     void leave();

@@ -127,22 +127,7 @@ bool LessonListPageNewState::isShown(int index, MediaPlayer *player) const
 
 void LessonListPageNewState::listenTo(int index, MediaPlayer *player)
 {
-    connect(player, &MediaPlayer::playingChanged, this, [this, index, player](bool playing) {
-        if (isShown(index, player))
-            setPlaying(playing);
-    });
-    connect(player, &MediaPlayer::positionChanged, this, [this, index, player](qint64 position) {
-        if (isShown(index, player))
-            setPosition(position);
-    });
-    connect(player, &MediaPlayer::durationChanged, this, [this, index, player](qint64 value) {
-        if (isShown(index, player))
-            setDuration(value);
-    });
-    connect(player, &MediaPlayer::completedChanged, this, [this, index, player](bool completed) {
-        if (completed && isShown(index, player))
-            _handleVideoEnd();
-    });
+    followPlayer(player, [this, index, player] { return isShown(index, player); });
 }
 
 void LessonListPageNewState::_nextVideo()

@@ -42,25 +42,12 @@ void LessonNewPageState::_initController(int index)
         if (holds(index, player))
             player->setRate(holder().speed());
     });
-    connect(player, &MediaPlayer::playingChanged, this, [this, index, player](bool playing) {
-        if (holds(index, player) && index == currentIndex())
-            setPlaying(playing);
-    });
+    followPlayer(
+        player, [this, index, player] { return holds(index, player); },
+        [this, index] { return index == currentIndex(); });
     connect(player, &MediaPlayer::bufferedChanged, this, [this, index, player](qint64 buffered) {
         if (holds(index, player) && preloadDue(buffered, duration()))
             _preloadNextVideo(index);
-    });
-    connect(player, &MediaPlayer::positionChanged, this, [this, index, player](qint64 position) {
-        if (holds(index, player))
-            setPosition(position);
-    });
-    connect(player, &MediaPlayer::durationChanged, this, [this, index, player](qint64 value) {
-        if (holds(index, player))
-            setDuration(value);
-    });
-    connect(player, &MediaPlayer::completedChanged, this, [this, index, player](bool completed) {
-        if (completed && holds(index, player) && index == currentIndex())
-            _handleVideoEnd();
     });
     player->open(mediaUrl(json::member(itemAt(index), "data")), true);
     qDebug().noquote() << QStringLiteral("controller==") + QString::number(slotCount());

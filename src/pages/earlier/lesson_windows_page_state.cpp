@@ -27,22 +27,7 @@ void LessonWindowsPageState::_initController(int index)
         if (holds(index, player))
             player->setRate(holder().speed());
     });
-    connect(player, &MediaPlayer::playingChanged, this, [this, index, player](bool playing) {
-        if (holds(index, player))
-            setPlaying(playing);
-    });
-    connect(player, &MediaPlayer::positionChanged, this, [this, index, player](qint64 position) {
-        if (holds(index, player))
-            setPosition(position);
-    });
-    connect(player, &MediaPlayer::durationChanged, this, [this, index, player](qint64 value) {
-        if (holds(index, player))
-            setDuration(value);
-    });
-    connect(player, &MediaPlayer::completedChanged, this, [this, index, player](bool completed) {
-        if (completed && holds(index, player))
-            _handleVideoEnd();
-    });
+    followPlayer(player, [this, index, player] { return holds(index, player); });
     player->open(mediaUrl(json::member(itemAt(index), "data")), true);
 }
 

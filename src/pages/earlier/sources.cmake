@@ -1,9 +1,11 @@
 # The earlier lesson pages: their shared frame, its state and the states of the pages.
 target_sources(kalvo_core PRIVATE
   pages/earlier/earlier_page_state.h pages/earlier/earlier_page_state.cpp
+  pages/earlier/earlier_page_players.cpp pages/earlier/earlier_page_controls.cpp
   pages/earlier/earlier_page_model.h pages/earlier/earlier_page_model.cpp
   pages/earlier/lesson_page_state.h pages/earlier/lesson_page_state.cpp
   pages/earlier/lesson_new_page_state.h pages/earlier/lesson_new_page_state.cpp
+  pages/earlier/explanation_player_state.h pages/earlier/explanation_player_state.cpp
 )
 qt_target_qml_sources(kalvo_ui QML_FILES
   pages/earlier/EarlierLessonFrame.qml

@@ -168,6 +168,7 @@ private:
     void setPause(bool paused);
     void drainEvents();
     void handleEvent(const mpv_event &event);
+    void handleCommandReply(const mpv_event &event);
     void handleProperty(quint64 id, const void *data, int format);
     void reachedEnd();
     void reportError(const QString &message);

@@ -1,4 +1,4 @@
-#include "components/video_new_components/explanation_player_state.h"
+#include "pages/earlier/explanation_player_state.h"
 
 #include "base/provider_create.h"
 #include "pages/earlier/earlier_page_state.h"

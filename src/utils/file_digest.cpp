@@ -1,4 +1,4 @@
-#include "platform/file_digest.h"
+#include "utils/file_digest.h"
 
 #include <QCryptographicHash>
 #include <QFile>
