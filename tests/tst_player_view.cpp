@@ -18,6 +18,7 @@
 #include <QTest>
 #include <clocale>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -153,8 +154,7 @@ private Q_SLOTS:
         QVERIFY(whiteShare(image, all, 0.91, 0.96) > 0.01);
         QCOMPARE(whiteShare(image, all, 0.03, 0.09), 0.0);
         // Frames move on.
-        const QImage later = (QTest::qWait(300), grab());
-        QVERIFY(later != image);
+        QTRY_VERIFY(grab() != image);
     }
 
     void fitsInsideOnTransparent_data()
@@ -304,7 +304,15 @@ private Q_SLOTS:
         QTRY_VERIFY(view->framesDrawn() > 3);
         view->player()->pause();
         QTRY_VERIFY(!view->player()->isPlaying());
-        const QImage still = grab();
+        // mpv reports the pause while a frame it decoded before may still be on its way to the
+        // view: the still is the picture once a redraw brings no newer one.
+        const QRect picture(300, 200, 640, 360);
+        QImage still = grab().copy(picture);
+        const auto settled = [&] {
+            const QImage before = std::exchange(still, grab().copy(picture));
+            return before == still;
+        };
+        QTRY_VERIFY(settled());
         for (int x = 0; x < 200; x += 40) {
             control->setX(x);
             QTRY_COMPARE(grab().pixelColor(x + 20, 20), controlColor);
@@ -312,7 +320,7 @@ private Q_SLOTS:
         const QImage image = grab();
         QVERIFY(near(image.pixelColor(308, 380), lesson1Color));
         QCOMPARE(image.pixelColor(290, 380), windowColor);
-        QCOMPARE(image.copy(300, 200, 640, 360), still.copy(300, 200, 640, 360));
+        QCOMPARE(image.copy(picture), still);
     }
 
     void pausedInTheBackground_data()
