@@ -325,7 +325,9 @@ private Q_SLOTS:
             if (x)
                 x->replyJson(FakeService::functionReply(x->request().func(), 1, std::nullopt));
         }
-        QTest::qWait(100);
+        // The client has dropped both connections: no reply can reach it any more.
+        for (const auto &x : held)
+            QTRY_VERIFY(!x);
         QCOMPARE(delivered, 0);
         if (destroyed)
             return;

@@ -337,15 +337,26 @@ private Q_SLOTS:
         MediaPlayer *player = view->player();
         player->setPlaylistMode(MediaPlayer::PlaylistMode::Single);
         QTRY_VERIFY(player->isPlaying());
+        // Left playing, it plays on: its position moves while the window is away and back.
+        const auto playsOn = [player] {
+            const qint64 at = player->position();
+            return QTest::qWaitFor([&] { return player->position() > at + 300; }, 5000);
+        };
         _window->hide();
         if (pauseInBackground)
             QTRY_VERIFY(!player->isPlaying());
         else
-            QTest::qWait(300);
+            QVERIFY(playsOn());
         QCOMPARE(player->isPlaying(), !pauseInBackground);
         _window->show();
         QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
-        QTest::qWait(300);
+        if (pauseInBackground) {
+            QSignalSpy frames(_window.get(), &QQuickWindow::frameSwapped);
+            _window->update();
+            QTRY_VERIFY(frames.count() > 0); // back on screen and drawn
+        } else {
+            QVERIFY(playsOn());
+        }
         QCOMPARE(player->isPlaying(), !pauseInBackground);
     }
 
@@ -381,8 +392,10 @@ private Q_SLOTS:
         // The start-up and a new view's first frame take seconds on a busy machine.
         QTRY_VERIFY_WITH_TIMEOUT(first->framesDrawn() > 0, 20000);
         delete first;
-        if (!atOnce)
-            QTest::qWait(200);
+        if (!atOnce) {
+            const qint64 at = player->position();
+            QTRY_VERIFY(player->position() > at + 200);
+        }
         QVERIFY(player->isPlaying());
         VideoView *second = makeView(QSizeF(1280, 720));
         second->setPlayer(player);
@@ -446,9 +459,11 @@ private Q_SLOTS:
             player->release();
             delete player;
         }
-        QTest::qWait(100);
         delete view;
-        QTest::qWait(100);
+        // The scene lets go of the view's node in its next frame.
+        QSignalSpy frames(_window.get(), &QQuickWindow::frameSwapped);
+        _window->update();
+        QTRY_VERIFY(frames.count() > 0);
     }
 
     void viewDestroyedFirst()
