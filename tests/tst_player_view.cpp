@@ -337,10 +337,11 @@ private Q_SLOTS:
         MediaPlayer *player = view->player();
         player->setPlaylistMode(MediaPlayer::PlaylistMode::Single);
         QTRY_VERIFY(player->isPlaying());
-        // Left playing, it plays on: its position moves while the window is away and back.
+        // Left playing, it plays on: its position moves while the window is away and back (on
+        // or round to the start again, the clip playing endlessly).
         const auto playsOn = [player] {
             const qint64 at = player->position();
-            return QTest::qWaitFor([&] { return player->position() > at + 300; }, 5000);
+            return QTest::qWaitFor([&] { return player->position() != at; }, 5000);
         };
         _window->hide();
         if (pauseInBackground)
