@@ -3,6 +3,7 @@
 #include "utils/agent.h"
 #include "utils/logger.h"
 
+#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -325,7 +326,9 @@ private Q_SLOTS:
             if (x)
                 x->replyJson(FakeService::functionReply(x->request().func(), 1, std::nullopt));
         }
-        QTest::qWait(100);
+        // The client has dropped both connections: no reply can reach it any more.
+        for (const auto &x : held)
+            QTRY_VERIFY(!x);
         QCOMPARE(delivered, 0);
         if (destroyed)
             return;
@@ -336,6 +339,32 @@ private Q_SLOTS:
             x.replyJson(FakeService::functionReply("index", 2, std::nullopt));
         });
         JCOMPARE(call("index"), Json(2));
+    }
+
+    // A call whose result has been handed over leaves its reply for a later turn of the event
+    // loop, which the end of a run never gets: ending the calls frees it too, while the client's
+    // worker thread is still there to let go of its side. Not the reply whose result is being
+    // handed over, though: a caller may end the calls from its callback.
+    void answeredCallsEndWithTheClient()
+    {
+        service.onFunc("index", [](const Json &, FakeService::Exchange &x) {
+            x.replyJson(FakeService::functionReply("index", 1, std::nullopt));
+        });
+        int delivered = 0;
+        {
+            QEventLoop loop; // its own loop: the reply's deletion waits for an outer one
+            agent->asyncCall("index", Json::object(), nullptr, [&](const Json &) {
+                ++delivered;
+                agent->reset(); // from inside the reply's own signal
+                loop.quit();
+            });
+            loop.exec();
+        }
+        QCOMPARE(delivered, 1);
+        QCOMPARE(agent->network()->findChildren<QNetworkReply *>().size(), 1); // left for later
+        agent->reset();
+        QVERIFY(agent->network()->findChildren<QNetworkReply *>().isEmpty());
+        JCOMPARE(call("index"), Json(1));
     }
 
     void printedRecordsLeaveSecretsOut()

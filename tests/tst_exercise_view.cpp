@@ -230,6 +230,10 @@ private Q_SLOTS:
         QCOMPARE(holder().knowledgeItem(0)["data"][0]["selectedSolution"], Json(false));
         // The 300 ms start once the next frame has been drawn.
         QTRY_COMPARE(world->clock.activeTimers(), timers + 1);
+        // The panel's text is laid out on a worker thread, well within those 300 ms of a real
+        // clock; the manual one skips them, so the list is first let grow far enough for the card
+        // to reach the top.
+        QTRY_VERIFY(list->property("contentHeight").toReal() - list->height() >= card(view, 2)->y());
         world->clock.advance(299ms);
         QCOMPARE(list->property("contentY").toReal(), 0.0);
         world->clock.advance(1ms);
@@ -241,7 +245,8 @@ private Q_SLOTS:
         const int still = world->clock.activeTimers();
         view.tap(in(view, 2, "solutionToggle"));
         QVERIFY(!panelOpen(in(view, 2, "solutionPanel")));
-        QTest::qWait(200); // frames drawn, and no wait started
+        QSignalSpy frames(view.window, &QQuickWindow::frameSwapped);
+        QTRY_VERIFY(frames.count() >= 1); // the closed panel drawn, and no wait started
         QCOMPARE(world->clock.activeTimers(), still);
         world->clock.advance(1s);
         QCOMPARE(scrolls.count(), 1);

@@ -284,7 +284,8 @@ private Q_SLOTS:
         if (streams[0])
             streams[0]->chunk(frame(piece("answer", "还在写")) + frame(piece("end", "")));
         world->clock.advance(2s);
-        QTest::qWait(100);
+        // The stopped answer's connection is gone: none of its pieces can come any more.
+        QTRY_VERIFY(!streams[0]);
         QVERIFY(!holder().answer().contains(QStringLiteral("旧的")));
         QVERIFY(!holder().answer().contains(QStringLiteral("还在写")));
         QCOMPARE(texts(holder().followUps()), QStringList());

@@ -263,7 +263,10 @@ private Q_SLOTS:
         QVERIFY(openList());
         QCOMPARE(item("filterPanel")->height(), 0.0);
         QVERIFY(click(item("titleControl")));
-        QTRY_VERIFY(item("filterPanel")->height() > 100);
+        // Open all the way: the lower rows are clipped while the panel unfolds, and a tap there
+        // would land on the list under it.
+        QTRY_COMPARE(page()->property("filterProgress").toReal(), 1.0);
+        QVERIFY(item("filterPanel")->height() > 100);
         QVERIFY(item("filterRow_versions"));
         QVERIFY(!item("filterRow_grades")); // its list is empty
         QVERIFY(item("chip_versions_0")->property("selected").toBool());

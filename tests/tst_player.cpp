@@ -114,7 +114,8 @@ private Q_SLOTS:
         p->open(url("lesson2.mp4"), false);
         QTRY_VERIFY(p->duration() > 0);
         QTRY_VERIFY(!p->isBuffering());
-        QTest::qWait(400);
+        // Enough of the file read to have played on: it stays at the start all the same.
+        QTRY_VERIFY(p->buffered() > 400);
         QCOMPARE(p->position(), 0);
         QVERIFY(!p->isPlaying());
         QVERIFY(playing.isEmpty());
@@ -384,7 +385,8 @@ private Q_SLOTS:
         p->open(url("bench_720p25.mp4"), false);
         QTRY_VERIFY(p->duration() >= 10000);
         QTRY_VERIFY(p->buffered() > 0);
-        QTest::qWait(800);
+        // Until the demuxer has read all that it may ahead.
+        QTRY_VERIFY(p->mpvProperty("demuxer-cache-idle").toBool());
         QCOMPARE(p->mpvProperty("vd-lavc-threads").toLongLong(), 1);
         QVERIFY2(p->buffered() <= 3500, qPrintable(QString::number(p->buffered())));
         QVERIFY(!p->isPlaying());
@@ -688,9 +690,10 @@ private Q_SLOTS:
         auto *p = new MediaPlayer(MediaPlayer::Settings{false, false, false}, owner);
         p->open(url("lesson1_hd.mp4"));
         p->seek(1000);
-        QTest::qWait(50);
+        QTRY_VERIFY(!_media->service().requests().isEmpty()); // the file is on its way
         delete owner;
-        QTest::qWait(200);
+        // Once its instance has ended, nothing of it is left to fire.
+        QTRY_COMPARE(MpvCore::instances(), 0);
         QCOMPARE(WakeLock::instance().holders(), 0);
     }
 

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <clocale>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -153,8 +154,7 @@ private Q_SLOTS:
         QVERIFY(whiteShare(image, all, 0.91, 0.96) > 0.01);
         QCOMPARE(whiteShare(image, all, 0.03, 0.09), 0.0);
         // Frames move on.
-        const QImage later = (QTest::qWait(300), grab());
-        QVERIFY(later != image);
+        QTRY_VERIFY(grab() != image);
     }
 
     void fitsInsideOnTransparent_data()
@@ -304,7 +304,15 @@ private Q_SLOTS:
         QTRY_VERIFY(view->framesDrawn() > 3);
         view->player()->pause();
         QTRY_VERIFY(!view->player()->isPlaying());
-        const QImage still = grab();
+        // mpv reports the pause while a frame it decoded before may still be on its way to the
+        // view: the still is the picture once a redraw brings no newer one.
+        const QRect picture(300, 200, 640, 360);
+        QImage still = grab().copy(picture);
+        const auto settled = [&] {
+            const QImage before = std::exchange(still, grab().copy(picture));
+            return before == still;
+        };
+        QTRY_VERIFY(settled());
         for (int x = 0; x < 200; x += 40) {
             control->setX(x);
             QTRY_COMPARE(grab().pixelColor(x + 20, 20), controlColor);
@@ -312,7 +320,7 @@ private Q_SLOTS:
         const QImage image = grab();
         QVERIFY(near(image.pixelColor(308, 380), lesson1Color));
         QCOMPARE(image.pixelColor(290, 380), windowColor);
-        QCOMPARE(image.copy(300, 200, 640, 360), still.copy(300, 200, 640, 360));
+        QCOMPARE(image.copy(picture), still);
     }
 
     void pausedInTheBackground_data()
@@ -329,15 +337,27 @@ private Q_SLOTS:
         MediaPlayer *player = view->player();
         player->setPlaylistMode(MediaPlayer::PlaylistMode::Single);
         QTRY_VERIFY(player->isPlaying());
+        // Left playing, it plays on: its position moves while the window is away and back (on
+        // or round to the start again, the clip playing endlessly).
+        const auto playsOn = [player] {
+            const qint64 at = player->position();
+            return QTest::qWaitFor([&] { return player->position() != at; }, 5000);
+        };
         _window->hide();
         if (pauseInBackground)
             QTRY_VERIFY(!player->isPlaying());
         else
-            QTest::qWait(300);
+            QVERIFY(playsOn());
         QCOMPARE(player->isPlaying(), !pauseInBackground);
         _window->show();
         QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
-        QTest::qWait(300);
+        if (pauseInBackground) {
+            QSignalSpy frames(_window.get(), &QQuickWindow::frameSwapped);
+            _window->update();
+            QTRY_VERIFY(frames.count() > 0); // back on screen and drawn
+        } else {
+            QVERIFY(playsOn());
+        }
         QCOMPARE(player->isPlaying(), !pauseInBackground);
     }
 
@@ -373,8 +393,10 @@ private Q_SLOTS:
         // The start-up and a new view's first frame take seconds on a busy machine.
         QTRY_VERIFY_WITH_TIMEOUT(first->framesDrawn() > 0, 20000);
         delete first;
-        if (!atOnce)
-            QTest::qWait(200);
+        if (!atOnce) {
+            const qint64 at = player->position();
+            QTRY_VERIFY(player->position() > at + 200);
+        }
         QVERIFY(player->isPlaying());
         VideoView *second = makeView(QSizeF(1280, 720));
         second->setPlayer(player);
@@ -438,9 +460,11 @@ private Q_SLOTS:
             player->release();
             delete player;
         }
-        QTest::qWait(100);
         delete view;
-        QTest::qWait(100);
+        // The scene lets go of the view's node in its next frame.
+        QSignalSpy frames(_window.get(), &QQuickWindow::frameSwapped);
+        _window->update();
+        QTRY_VERIFY(frames.count() > 0);
     }
 
     void viewDestroyedFirst()

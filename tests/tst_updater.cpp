@@ -510,7 +510,8 @@ void TstUpdater::onePeriodicCheckPerProcess()
         settle();
     }
     _clock->advance(59s);
-    QTest::qWait(50);
+    // A check would be on its way as soon as its timer fired.
+    QVERIFY(!Agent::instance().isInFlight(QStringLiteral("checkNewVersion")));
     QCOMPARE(checks(), 5);
     QVERIFY(!holder()->hasNewVersion());
 }

@@ -137,6 +137,18 @@ void Agent::abortAll()
         reply->abort();
         delete reply;
     }
+    // So are the replies of answered calls, which wait for a later turn to be deleted: freed
+    // with the client instead, their side in its worker thread would be let go of only as the
+    // thread stops, and could still be alive there at the end. The replies whose results are
+    // being handed over are still inside their own signals; they go on the later turn.
+    if (_network) {
+        const QList<QNetworkReply *> answered =
+            _network->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+        for (QNetworkReply *reply : answered) {
+            if (!_handingOver.contains(reply))
+                delete reply;
+        }
+    }
     _funcs.clear();
     abortStreams();
 }
@@ -221,8 +233,10 @@ void Agent::finish(QNetworkReply *reply, const QString &func, QPointer<QObject> 
     reply->deleteLater();
     const Json result = readReply(reply, func, timedOut);
     _funcs.remove(func);
+    _handingOver.append(reply);
     if (done && (!contextGiven || context))
         done(result);
+    _handingOver.removeOne(reply);
     Q_EMIT callEnded(func);
 }
 

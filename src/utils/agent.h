@@ -3,6 +3,7 @@
 #include "utils/json.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -111,7 +112,7 @@ public:
     // Forgets the token and every call in flight (tests).
     void reset();
     // Ends every call and streamed request in flight at once: none of their callbacks is
-    // called, and their replies are freed.
+    // called, and their replies are freed, as are those of answered calls still waiting to be.
     void abortAll();
     // abortAll(), then the HTTP client goes with its worker thread (made again if asked for).
     // Runs as the application object goes, for the client of the run.
@@ -137,6 +138,9 @@ private:
     std::optional<QString> _token;
     QSet<QString> _funcs;
     QSet<QNetworkReply *> _replies;
+    // Answered replies whose results are being handed over (a callback may wait in a loop of
+    // its own, where another result comes).
+    QList<QNetworkReply *> _handingOver;
     QNetworkAccessManager *_network = nullptr;
     std::chrono::milliseconds _timeout = defaultTimeout;
 

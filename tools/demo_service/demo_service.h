@@ -22,6 +22,8 @@ public:
     // The installer the demo offers: its size and MD5 (lower-case hex).
     static qint64 installerSize();
     static QByteArray installerMd5();
+    // Whether "checkNewVersion" offers the newer version (the default); read at every call.
+    static void setUpdateOffered(bool offered);
 
     // A lesson of a textbook that the course list opens: its name and the subject of its tile.
     struct CourseLesson

@@ -10,6 +10,7 @@ constexpr const char *installerPath = "/files/update.exe";
 const QString offeredVersion = QStringLiteral("1.1.0");
 // Slow enough to watch the strip's progress (about 12 seconds).
 constexpr int defaultBytesPerSecond = 512 * 1024;
+bool updateOffered = true;
 
 // The demo installer: the same few megabytes of pseudo-random bytes on every run.
 const QByteArray &installerBytes()
@@ -48,6 +49,11 @@ qint64 DemoService::installerSize()
     return installerBytes().size();
 }
 
+void DemoService::setUpdateOffered(bool offered)
+{
+    updateOffered = offered;
+}
+
 void DemoService::registerUpdater()
 {
     const QString cut = argument("--cut-installer");
@@ -59,7 +65,7 @@ void DemoService::registerUpdater()
         const QString running =
             param.is_object() ? json::text(param.value("app_version", Json())) : QString();
         const QString func = QStringLiteral("checkNewVersion");
-        if (QVersionNumber::fromString(running) >= QVersionNumber::fromString(offeredVersion)) {
+        if (!updateOffered || QVersionNumber::fromString(running) >= QVersionNumber::fromString(offeredVersion)) {
             exchange.replyJson(
                 FakeService::functionReply(func, Json{{"update", false}, {"info", nullptr}}, token()));
             return;
