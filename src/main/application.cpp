@@ -122,8 +122,11 @@ void configure(QGuiApplication &app)
 
 int exec(QGuiApplication &app, const std::function<void(QQuickWindow *)> &onRootWindow)
 {
-    // The sign-in page's first picture, at the slides' size, while the views are made.
+    // The sign-in page's first picture, at the slides' size, and its card's pictures, while the
+    // views are made.
     PictureAhead::start(LoginPageState::backgroundImage(1), QSize(1920, 1080));
+    for (const auto &[path, size] : LoginPageState::cardPictures())
+        PictureAhead::start(path, size);
     auto ownEngine = std::make_unique<QQmlApplicationEngine>();
     QQmlApplicationEngine &engine = *ownEngine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
