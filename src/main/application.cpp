@@ -159,19 +159,16 @@ int exec(QGuiApplication &app, const std::function<void(QQuickWindow *)> &onRoot
         }
         if (onRootWindow)
             onRootWindow(window);
-        // The sign-in page plays no video: the video library is checked once it is on screen,
-        // and without it the page gives way to the message. The first question list's views are
-        // prepared then too.
-        QObject::connect(
-            window, &QQuickWindow::frameSwapped, window,
-            [window, fatal, &engine] {
-                ViewWarmUp::start(&engine, window);
-                Startup::checkMedia(window, [window, fatal](const QString &message) {
-                    fatal(message);
-                    window->hide();
-                });
-            },
-            Qt::SingleShotConnection);
+        // The sign-in page plays no video and shows no question: the video library is checked,
+        // and the first question list's views are prepared, once a student has signed in;
+        // without the library the page gives way to the message.
+        Startup::afterSignIn(window, [window, fatal, &engine] {
+            ViewWarmUp::start(&engine, window);
+            Startup::checkMedia(window, [window, fatal](const QString &message) {
+                fatal(message);
+                window->hide();
+            });
+        });
         WindowManager::instance().attach(window);
         showWhenReady(window);
     };
