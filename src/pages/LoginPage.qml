@@ -19,10 +19,14 @@ Item {
     function settled(image) {
         return image.status === Image.Ready || image.status === Image.Error || image.status === Image.Null
     }
-    // The picture behind is asked for once the first is in: asked for together, the two were
-    // decoded one after the other, the one behind first.
+    // The picture behind is asked for once the first frame is on screen: asked for together,
+    // the two were decoded one after the other, the one behind first; asked for as the first
+    // came in, it was decoded while the first frame was drawn. It shows 15 s later.
     property bool firstPictureIn: false
-    onReadyToShowChanged: if (readyToShow) firstPictureIn = true
+    Connections {
+        target: page.readyToShow && !page.firstPictureIn ? page.Window.window : null
+        function onFrameSwapped() { page.firstPictureIn = true }
+    }
 
     Component.onCompleted: updateStrip.startUpdater()
 
