@@ -19,6 +19,9 @@ struct PictureAheadState
 {
     QMutex mutex;
     std::list<PictureAheadEntry> pictures; // each decoded on a thread of its own
+    // Every path started: its views keep the provider's URL once it is handed out, so a view
+    // that asks again finds it in Qt's picture cache instead of reading the resource anew.
+    QStringList started;
     PictureAheadEntry *find(const QString &path)
     {
         for (PictureAheadEntry &e : pictures) {
@@ -56,6 +59,8 @@ void start(const QString &path, const QSize &size)
     if (a.find(path))
         return; // one decoding of a picture at a time
     a.pictures.remove_if([](const PictureAheadEntry &e) { return !e.image.valid(); });
+    if (!a.started.contains(path))
+        a.started.append(path);
     a.pictures.push_back({path, size, std::async(std::launch::async, [path, size] { return decodeToCover(path, size); })});
 }
 
@@ -63,7 +68,7 @@ QUrl source(const QString &path)
 {
     PictureAheadState &a = pictureAheadState();
     QMutexLocker lock(&a.mutex);
-    if (a.find(path))
+    if (a.started.contains(path))
         return QUrl(QStringLiteral("image://%1/%2").arg(QLatin1String(providerName), path));
     return QUrl(QStringLiteral("qrc:/") + path);
 }

@@ -18,8 +18,9 @@ inline constexpr const char *providerName = "ahead";
 
 // Begins decoding `path` (such as "assets/images/login_bg_1.png") to cover `size`.
 void start(const QString &path, const QSize &size);
-// What a view shows `path` by: the provider while its picture is decoded ahead and not yet
-// handed out, else the resource itself.
+// What a view shows `path` by: the provider once its picture has been started (the same URL
+// before and after it is handed out, so a binding evaluated again loads nothing), else the
+// resource itself.
 QUrl source(const QString &path);
 // The picture of `path` at `size`: the one decoded ahead (waiting for it) if it is that one,
 // else decoded now. Null when there is no such picture.
