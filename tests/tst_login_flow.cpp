@@ -200,11 +200,22 @@ private Q_SLOTS:
         settings.reset();
     }
 
-    // The first picture is decoded in the background while the page is made; the window is
-    // shown only once it is in, so the first frame holds the whole page. The picture behind
-    // is asked for after it (asked for together, it was decoded first).
+    // The first picture and the card's pictures are decoded in the background while the page is
+    // made; the window is shown only once they are in, so the first frame holds the whole page.
+    // The picture behind is asked for once that frame is on screen (asked for together, it was
+    // decoded first; asked for as the first came in, it was decoded while that frame was drawn).
     void theWindowWaitsForTheFirstPicture()
     {
+        QStringList cardStatusWhenShown;
+        bool behindEmptyWhenShown = false;
+        QObject watchingCard;
+        connect(window, &QWindow::visibleChanged, &watchingCard, [&] {
+            for (const char *name : {"logo", "loginButton"})
+                cardStatusWhenShown << QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(named(name)->property("status").toInt());
+            QQuickItem *layer = named("backgroundLayer");
+            QQuickItem *picture = layer ? layer->findChild<QQuickItem *>(QStringLiteral("slidePicture")) : nullptr;
+            behindEmptyWhenShown = picture && picture->property("source").toUrl().isEmpty();
+        });
         QQuickItem *front = named("foregroundLayer");
         QQuickItem *picture =
             front ? front->findChild<QQuickItem *>(QStringLiteral("slidePicture")) : nullptr;
@@ -222,6 +233,8 @@ private Q_SLOTS:
         QVERIFY(!window->isVisible());
         QTRY_VERIFY(window->isVisible());
         QCOMPARE(statusWhenShown, 1); // Image.Ready
+        QCOMPARE(cardStatusWhenShown, (QStringList{"logo 1", "loginButton 1"}));
+        QVERIFY(behindEmptyWhenShown); // the window draws no frame before it is shown
         QTRY_VERIFY(!behind->property("source").toUrl().isEmpty());
         QVERIFY(QTest::qWaitForWindowExposed(window));
     }

@@ -21,25 +21,31 @@ QImage asRead(const QString &path)
 
 } // namespace
 
-// A picture decoded ahead for a first frame: handed out once, through the provider's URL,
+// Pictures decoded ahead for a first frame: each handed out once, through the provider's URL,
 // as the resource reads; then, and for any other path or size, decoded when asked for.
 class TestPictureAhead : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void handsOutThePictureDecodedAheadOnce()
+    void handsOutEachPictureDecodedAheadOnce()
     {
         QCOMPARE(PictureAhead::source(first), resource(first)); // nothing decoded ahead yet
-        PictureAhead::start(first, slide);
-        QCOMPARE(PictureAhead::source(first), QUrl(QStringLiteral("image://ahead/") + first));
         QCOMPARE(PictureAhead::source(second), resource(second));
+        PictureAhead::start(first, slide);
+        PictureAhead::start(second, QSize(960, 540)); // several at once, each at its own size
+        const QUrl ahead = QUrl(QStringLiteral("image://ahead/") + first);
+        QCOMPARE(PictureAhead::source(first), ahead);
+        QCOMPARE(PictureAhead::source(second), QUrl(QStringLiteral("image://ahead/") + second));
 
         const QImage expected = asRead(first);
         QVERIFY(!expected.isNull());
+        QCOMPARE(PictureAhead::take(second, QSize(960, 540)).size(), QSize(960, 540));
         QCOMPARE(PictureAhead::take(first, slide), expected);
-        QCOMPARE(PictureAhead::source(first), resource(first)); // handed out
-        QCOMPARE(PictureAhead::take(first, slide), expected);   // decoded again
+        // Handed out, it keeps its URL: a view's binding evaluated again does not turn to the
+        // resource and read the picture anew; a view asking the provider has it decoded again.
+        QCOMPARE(PictureAhead::source(first), ahead);
+        QCOMPARE(PictureAhead::take(first, slide), expected);
     }
 
     // Asked for at another size than it was decoded at, the picture is decoded again at that
@@ -48,7 +54,7 @@ private Q_SLOTS:
     {
         PictureAhead::start(first, slide);
         QCOMPARE(PictureAhead::take(first, QSize(960, 540)).size(), QSize(960, 540));
-        QCOMPARE(PictureAhead::source(first), resource(first));
+        QCOMPARE(PictureAhead::take(first, slide).size(), slide);
     }
 
     void decodesToCoverTheSizeAskedFor_data()

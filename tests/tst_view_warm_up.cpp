@@ -1,8 +1,11 @@
 // What the application prepares for the first question cards after its first frame: the
 // views it makes for that are drawn by the window out of sight, and gone once it has drawn
 // them laid out, leaving the window as it was.
+#include "main/startup.h"
 #include "main/view_warm_up.h"
 #include "platform/html/html_layout.h"
+#include "routes/navigator.h"
+#include "tests/support/test_env.h"
 #include "tests/view_fixture.h"
 
 #include <QTest>
@@ -13,6 +16,8 @@ class TstViewWarmUp : public QObject
 
 private slots:
     void drawnOutOfSightThenGone();
+    void preparedAfterTheFirstFrameOnceSignedIn_data();
+    void preparedAfterTheFirstFrameOnceSignedIn();
 };
 
 namespace {
@@ -71,6 +76,61 @@ void TstViewWarmUp::drawnOutOfSightThenGone()
     QVERIFY(!window->contentItem()->findChild<QQuickItem *>(QStringLiteral("viewWarmUpStage")));
     QCOMPARE(window->contentItem()->childItems(), itemsBefore);
     QCOMPARE(window->grabWindow(), before);
+}
+
+// The warm-up and the video library's check serve only the pages after the sign-in page: they
+// start at the first frame drawn once a page other than it is on the stack, and only once.
+void TstViewWarmUp::preparedAfterTheFirstFrameOnceSignedIn_data()
+{
+    QTest::addColumn<QStringList>("stack"); // routes pushed in order; "dialog" opens a dialog
+    QTest::addColumn<int>("runs");
+    QTest::newRow("sign-in page") << QStringList{"login"} << 0;
+    QTest::newRow("a dialog over the sign-in page") << QStringList{"login", "dialog"} << 0;
+    QTest::newRow("signed in") << QStringList{"login", "index"} << 1;
+    QTest::newRow("signed in, then further pages") << QStringList{"login", "index", "dialog", "/"} << 1;
+    QTest::newRow("signed out and in again")
+        << QStringList{"login", "index", "login*", "index"} << 1; // "*": the others removed
+}
+
+void TstViewWarmUp::preparedAfterTheFirstFrameOnceSignedIn()
+{
+    QFETCH(QStringList, stack);
+    QFETCH(int, runs);
+    resetApplicationState();
+    ViewFixture view("import QtQuick\nWindow { width: 320; height: 240; color: 'black' }");
+    QVERIFY(view.window);
+    QQuickWindow *window = view.window;
+    int frames = 0;
+    connect(window, &QQuickWindow::frameSwapped, this, [&frames] { ++frames; }, Qt::QueuedConnection);
+    auto drawTwice = [&] {
+        for (int i = 0; i < 2; ++i) {
+            const int before = frames;
+            window->update();
+            QTRY_VERIFY(frames > before);
+        }
+    };
+    int ran = 0;
+    int framesWhenRun = -1;
+    Startup::afterSignIn(window, [&] {
+        ++ran;
+        framesWhenRun = frames;
+    });
+    Navigator &navigator = Navigator::instance();
+    for (const QString &route : stack) {
+        const int ranBefore = ran;
+        if (route == QLatin1String("dialog"))
+            QVERIFY(navigator.showDialog(QStringLiteral("EmptyPage"), {}));
+        else if (route.endsWith(QLatin1Char('*')))
+            QVERIFY(navigator.pushNamedAndRemoveAll(route.chopped(1)));
+        else
+            QVERIFY(navigator.pushNamed(route));
+        QCOMPARE(ran, ranBefore); // never as the stack changes, only at a frame after it
+        drawTwice();
+    }
+    QCOMPARE(ran, runs);
+    if (runs)
+        QVERIFY(framesWhenRun >= 1);
+    resetApplicationState();
 }
 
 QTEST_MAIN(TstViewWarmUp)

@@ -1,5 +1,5 @@
 // The application, brought to one page and left there at rest:
-//   bench_idle_app --port P --page login|dialog|index|list
+//   bench_idle_app --port P --page login|dialog|index|list|lesson
 // signs in against the service on loopback port P when the page needs it, waits for the
 // update's download and its dialog (closed again unless the page is "dialog"), then prints
 // "ready" and runs until it is ended. Or, with no service and the clock stopped:
@@ -125,6 +125,16 @@ void atRest(const QString &page)
                       signIn([page] {
                           if (page == QLatin1String("index"))
                               return ready();
+                          if (page == QLatin1String("lesson")) {
+                              Json arguments = Json::object();
+                              arguments["lessonId"] = 501;
+                              arguments["lesson_name"] = "行程问题";
+                              arguments["subject"] = "初中数学";
+                              Navigator::instance().pushNamed(QStringLiteral("lessonPageNew"), arguments);
+                              when([] { return topIs(QStringLiteral("LessonPageNew")); }, 10000,
+                                   "the lesson page", [] { later(5000, ready); });
+                              return;
+                          }
                           Json arguments = Json::object();
                           arguments["sectionId"] = 20;
                           arguments["subjectId"] = 2;

@@ -124,8 +124,11 @@ void configure(QGuiApplication &app)
 
 int exec(QGuiApplication &app, const std::function<void(QQuickWindow *)> &onRootWindow)
 {
-    // The sign-in page's first picture, at the slides' size, while the views are made.
+    // The sign-in page's first picture, at the slides' size, and its card's pictures, while the
+    // views are made.
     PictureAhead::start(LoginPageState::backgroundImage(1), QSize(1920, 1080));
+    for (const auto &[path, size] : LoginPageState::cardPictures())
+        PictureAhead::start(path, size);
     auto ownEngine = std::make_unique<QQmlApplicationEngine>();
     QQmlApplicationEngine &engine = *ownEngine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -158,19 +161,16 @@ int exec(QGuiApplication &app, const std::function<void(QQuickWindow *)> &onRoot
         }
         if (onRootWindow)
             onRootWindow(window);
-        // The sign-in page plays no video: the video library is checked once it is on screen,
-        // and without it the page gives way to the message. The first question list's views are
-        // prepared then too.
-        QObject::connect(
-            window, &QQuickWindow::frameSwapped, window,
-            [window, fatal, &engine] {
-                ViewWarmUp::start(&engine, window);
-                Startup::checkMedia(window, [window, fatal](const QString &message) {
-                    fatal(message);
-                    window->hide();
-                });
-            },
-            Qt::SingleShotConnection);
+        // The sign-in page plays no video and shows no question: the video library is checked,
+        // and the first question list's views are prepared, once a student has signed in;
+        // without the library the page gives way to the message.
+        Startup::afterSignIn(window, [window, fatal, &engine] {
+            ViewWarmUp::start(&engine, window);
+            Startup::checkMedia(window, [window, fatal](const QString &message) {
+                fatal(message);
+                window->hide();
+            });
+        });
         WindowManager::instance().attach(window);
         showWhenReady(window);
     };

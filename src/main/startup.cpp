@@ -5,10 +5,13 @@
 #include "platform/system_chrome.h"
 #include "platform/wake_lock.h"
 #include "platform/window_manager.h"
+#include "routes/navigator.h"
 #include "utils/scheduler.h"
 
 #include <QDebug>
 #include <QPointer>
+#include <QQuickWindow>
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -91,4 +94,32 @@ void Startup::checkMedia(QObject *context, std::function<void(const QString &mes
             if (!verdict.first)
                 report(mediaFailure(verdict.second));
         });
+}
+
+void Startup::afterSignIn(QQuickWindow *window, std::function<void()> prepare)
+{
+    // Lives with the window; goes once `prepare` has run.
+    auto *waiter = new QObject(window);
+    auto pastSignIn = [] {
+        const QList<NavRoute> routes = Navigator::instance().routes();
+        return std::any_of(routes.begin(), routes.end(), [](const NavRoute &route) {
+            return route.name && *route.name != QLatin1String("login");
+        });
+    };
+    auto armed = std::make_shared<bool>(false);
+    auto arm = [window, waiter, armed, pastSignIn, prepare = std::move(prepare)] {
+        if (*armed || !pastSignIn())
+            return;
+        *armed = true;
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, waiter,
+            [waiter, prepare] {
+                waiter->deleteLater();
+                prepare();
+            },
+            Qt::SingleShotConnection);
+        window->update();
+    };
+    QObject::connect(&Navigator::instance(), &Navigator::stackChanged, waiter, arm);
+    arm();
 }

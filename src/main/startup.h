@@ -2,8 +2,10 @@
 
 #include <QString>
 
-class QObject;
 #include <functional>
+
+class QObject;
+class QQuickWindow;
 
 class WindowManager;
 class WakeLock;
@@ -31,10 +33,15 @@ public:
                     const std::function<void(const QString &message)> &fatal);
 
     // The services of a normal run. There the video library is checked on a worker thread
-    // once the root view has drawn its first frame, which shows no video: `initMedia` returns
-    // at once and `checkMedia` starts the check.
+    // once a student has signed in (the sign-in page shows no video): `initMedia` returns at
+    // once and `checkMedia` starts the check.
     static StartupServices platformServices(std::function<void()> showRootView);
     // Starts the check on a worker thread; `failed` hears of a failure, with the message for
     // `fatal`, on the thread of `context`.
     static void checkMedia(QObject *context, std::function<void(const QString &message)> failed);
+    // Runs `prepare` once, on the UI thread, after the first frame `window` draws while the
+    // navigator holds a page other than the sign-in page. What only the later pages use (the
+    // video library, the question cards' warm-up) is made then, not beside the sign-in page,
+    // which would keep it in memory for as long as nobody signs in.
+    static void afterSignIn(QQuickWindow *window, std::function<void()> prepare);
 };

@@ -8,6 +8,10 @@ TextField {
     property url prefixSource
     property real dx: 1
     property real dy: 1
+    // The prefix picture is in, or could not be read (it is decoded off the UI thread).
+    property int prefixStatus: Image.Null
+    readonly property bool prefixSettled: prefixStatus === Image.Ready || prefixStatus === Image.Error
+                                          || prefixStatus === Image.Null
 
     color: "white"
     selectionColor: "#661EF9FF"
@@ -41,6 +45,8 @@ TextField {
             sourceSize.width: 52
             sourceSize.height: 52
             fillMode: Image.PreserveAspectFit
+            asynchronous: true
+            onStatusChanged: field.prefixStatus = status
         }
     }
 }

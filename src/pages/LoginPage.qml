@@ -10,13 +10,23 @@ Item {
     readonly property real dx: width / 1920
     readonly property real dy: height / 1080
     property alias pageState: loginState
-    // The window shows the page once its first picture is in, so that its first frame holds
-    // the whole page.
-    readonly property bool readyToShow: foregroundLayer.pictureSettled
-    // The picture behind is asked for once the first is in: asked for together, the two were
-    // decoded one after the other, the one behind first.
+    // The window shows the page once its first picture and the card's pictures are in, so
+    // that its first frame holds the whole page. They are decoded off the UI thread while the
+    // page is made (the logo alone, scaled as it is read, took 10 ms there).
+    readonly property bool readyToShow: foregroundLayer.pictureSettled && settled(logo)
+                                        && settled(loginButton) && phoneField.prefixSettled
+                                        && passwordField.prefixSettled
+    function settled(image) {
+        return image.status === Image.Ready || image.status === Image.Error || image.status === Image.Null
+    }
+    // The picture behind is asked for once the first frame is on screen: asked for together,
+    // the two were decoded one after the other, the one behind first; asked for as the first
+    // came in, it was decoded while the first frame was drawn. It shows 15 s later.
     property bool firstPictureIn: false
-    onReadyToShowChanged: if (readyToShow) firstPictureIn = true
+    Connections {
+        target: page.readyToShow && !page.firstPictureIn ? page.Window.window : null
+        function onFrameSwapped() { page.firstPictureIn = true }
+    }
 
     Component.onCompleted: updateStrip.startUpdater()
 
@@ -256,7 +266,8 @@ Item {
             y: 80 * page.dy
             width: 240 * page.dx
             height: 200 * page.dy
-            source: "qrc:/assets/images/logo.png"
+            source: loginState.cardSource("assets/images/logo.png")
+            asynchronous: true
             fillMode: Image.PreserveAspectFit
             sourceSize.width: 480
             sourceSize.height: 400
@@ -304,7 +315,8 @@ Item {
             anchors.bottomMargin: 90 * page.dy
             width: 320 * page.dx
             height: 80 * page.dy
-            source: "qrc:/assets/images/login_btn.png"
+            source: loginState.cardSource("assets/images/login_btn.png")
+            asynchronous: true
             sourceSize.width: 640
             sourceSize.height: 160
             opacity: loginState.isLogging ? 0.7 : (buttonArea.pressed ? 0.85 : 1)

@@ -322,6 +322,17 @@ QUrl LoginPageState::backgroundSource(int index) const
                                                           : QUrl();
 }
 
+QList<QPair<QString, QSize>> LoginPageState::cardPictures()
+{
+    return {{QStringLiteral("assets/images/logo.png"), QSize(480, 400)},
+            {QStringLiteral("assets/images/login_btn.png"), QSize(640, 160)}};
+}
+
+QUrl LoginPageState::cardSource(const QString &path) const
+{
+    return PictureAhead::source(path);
+}
+
 void LoginPageState::_initLocalBackgrounds()
 {
     _backgroundImages.clear();

@@ -2,9 +2,11 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQmlParserStatus>
+#include <QSize>
 #include <QStringList>
 #include <QUrl>
 #include <QVariantList>
@@ -89,6 +91,11 @@ public:
     // What a layer shows the picture at `index` of backgroundImages by (the first picture is
     // decoded ahead at start-up).
     Q_INVOKABLE QUrl backgroundSource(int index) const;
+    // The card's pictures that its first frame shows, as paths in the resources with the size
+    // they are drawn from: decoded ahead at start-up beside the first slide.
+    static QList<QPair<QString, QSize>> cardPictures();
+    // What the card shows the picture at `path` by.
+    Q_INVOKABLE QUrl cardSource(const QString &path) const;
     QVariantList sloganList() const;
     int foregroundIndex() const { return _layers[0].index; }
     int backgroundIndex() const { return _layers[1].index; }
