@@ -1,16 +1,22 @@
+#include "base/provider_create.h"
+#include "components/breakthrough_practice/practice_question_model.h"
 #include "components/toast.h"
 #include "components/video_components/answer_result_state.h"
 #include "components/video_components/question_indicator.h"
 #include "components/video_components/question_page_state.h"
 #include "components/video_components/quiz_summary.h"
+#include "pages/list_page_state.h"
 #include "pages/review_book_page_state.h"
 #include "pages/video/exercise_question_model.h"
 #include "providers/earlier_chat_model.h"
 #include "providers/lesson_catalog_model.h"
 #include "providers/lesson_chat_model.h"
 #include "providers/lesson_follow_up_model.h"
+#include "providers/breakthrough_practice_provider.h"
+#include "tests/support/fake_service.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/test_env.h"
+#include "utils/agent.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -234,6 +240,150 @@ Subject reviewAnswers()
     return s;
 }
 
+// What the fake service answers, set by the steps.
+struct Served
+{
+    Json lessonList;
+    Json exerciseAnswer;
+};
+Served served;
+
+ManualScheduler &clock()
+{
+    return static_cast<ManualScheduler &>(Scheduler::instance());
+}
+
+// The course list: its page state over a holder fed by the fake service.
+struct ListWorld : QObject
+{
+    std::unique_ptr<ListProvider> holder;
+    std::unique_ptr<ListPageState> state;
+
+    quint64 heard = 0; // the data the page last heard of, once the holder stopped loading
+
+    ListWorld() : holder(std::make_unique<ListProvider>(20, 2)), state(std::make_unique<ListPageState>())
+    {
+        state->setProvider(holder.get());
+        connect(holder.get(), &Provider::changed, this, [this] {
+            if (!holder->loading())
+                heard = holder->dataSerial();
+        });
+        state->setSectionId(20);
+        state->setIsShowInfo(true);
+        state->setSubject(QStringLiteral("初中数学"));
+    }
+
+    static Json data(int lessons, bool withTerms = true)
+    {
+        Json d = Json::parse(R"({
+            "versions": [{"id": 101, "name": "人教版"}, {"id": 103, "name": "苏科版"}],
+            "grades": [{"id": 7, "name": "七年级"}],
+            "terms": [{"id": 1, "name": "上学期"}],
+            "types": [{"id": 1, "name": "同步班"}],
+            "version_id": 101, "grade_id": 7, "term_id": 1, "type_id": 1, "textbook": "七年级上册"
+        })");
+        if (!withTerms)
+            d.erase("terms");
+        Json list = Json::array();
+        for (int k = 0; k < lessons; ++k)
+            list.push_back({{"id", 21 + k}, {"no", "第" + std::to_string(k + 1) + "讲"},
+                            {"name", "L" + std::to_string(k + 1)}, {"status", 1}});
+        d["lessons"] = list;
+        return d;
+    }
+    // Loads `data` the way the page's first fetch does (`first`) or a later one.
+    void load(const Json &data, bool first = false)
+    {
+        served.lessonList = data;
+        const quint64 serial = heard;
+        if (first)
+            clock().advance(ListProvider::initDelay);
+        else
+            holder->fetchData();
+        QVERIFY(QTest::qWaitFor([&] { return heard > serial; }, 5000));
+    }
+};
+
+void listSteps(Subject &s, ListWorld *w)
+{
+    s.steps["fill"] = [w] { w->load(ListWorld::data(3), true); };
+    s.steps["grow"] = [w] { w->load(ListWorld::data(5)); };
+    s.steps["shrink"] = [w] { w->load(ListWorld::data(1, false)); };
+    s.steps["empty"] = [w] { w->load(Json::object()); };
+    s.steps["change"] = [w] { w->state->printButtonTapped(1); };
+    s.steps["chip"] = [w] {
+        const quint64 serial = w->heard;
+        w->state->chipTapped(QStringLiteral("versions"), 1);
+        QVERIFY(QTest::qWaitFor([&] { return w->heard > serial; }, 5000));
+    };
+}
+
+Subject lessonList()
+{
+    auto *w = new ListWorld;
+    Subject s{std::unique_ptr<QObject>(w), w->state->lessons(), LessonListModel::NameRole, {}};
+    listSteps(s, w);
+    return s;
+}
+
+Subject listFilters()
+{
+    auto *w = new ListWorld;
+    Subject s{std::unique_ptr<QObject>(w), w->state->filters(), ListFilterModel::LabelRole, {}};
+    listSteps(s, w);
+    return s;
+}
+
+// The chips of the first filter row, once the list has loaded.
+Subject listChips()
+{
+    auto *w = new ListWorld;
+    w->load(ListWorld::data(3), true);
+    auto *filters = w->state->filters();
+    auto *chips = filters->data(filters->index(0), ListFilterModel::ChipsRole).value<ListChipModel *>();
+    if (!chips)
+        qFatal("the course list made no filter rows");
+    Subject s{std::unique_ptr<QObject>(w), chips, ListChipModel::NameRole, {}};
+    s.steps["fill"] = [] {};
+    return s;
+}
+
+// The answer page's questions over the practice holder.
+Json practice(int count)
+{
+    Json questions = Json::array();
+    for (int k = 0; k < count; ++k) {
+        questions.push_back({{"question_id", std::to_string(901 + k)},
+                             {"content", {{"type", "填空题"}, {"solution", "x"}, {"content", {{"caption", "c"}}}}}});
+    }
+    return {{"questions", questions}, {"stat", {{"score", 0}, {"rights", 0}, {"wrongs", 0}, {"time", 0}}}};
+}
+
+Subject practiceQuestions()
+{
+    auto *m = new PracticeQuestionModel;
+    Subject s{std::unique_ptr<QObject>(m), m, PracticeQuestionModel::SolutionOpenRole, {}};
+    auto load = [](int count) {
+        served.exerciseAnswer = practice(count);
+        QSignalSpy told(ProviderCreate::get<BreakthroughPracticeProvider>(), &Provider::changed);
+        ProviderCreate::get<BreakthroughPracticeProvider>()->getPracticeList(5, 2);
+        QVERIFY(told.wait(5000));
+    };
+    s.steps["fill"] = [load] { load(3); };
+    s.steps["grow"] = [load] { load(4); };
+    s.steps["shrink"] = [load] { load(1); };
+    // The holder tells its listeners on the next turn of the event loop.
+    s.steps["reset"] = [] {
+        ProviderCreate::get<BreakthroughPracticeProvider>()->resetPracticeData();
+        QCoreApplication::sendPostedEvents();
+    };
+    s.steps["change"] = [m] {
+        m->toggleSolution(1);
+        QCoreApplication::sendPostedEvents();
+    };
+    return s;
+}
+
 const std::map<QString, std::function<Subject()>> &subjects()
 {
     static const std::map<QString, std::function<Subject()>> all{
@@ -250,6 +400,10 @@ const std::map<QString, std::function<Subject()>> &subjects()
         {"ReviewLessonModel", reviewLessons},
         {"ReviewCardModel", reviewCards},
         {"ReviewAnswerModel", reviewAnswers},
+        {"LessonListModel", lessonList},
+        {"ListFilterModel", listFilters},
+        {"ListChipModel", listChips},
+        {"PracticeQuestionModel", practiceQuestions},
     };
     return all;
 }
@@ -291,18 +445,35 @@ class TestModels : public QObject
 {
     Q_OBJECT
 
+    FakeService _service;
+    std::unique_ptr<TempSettings> _settings;
     std::unique_ptr<ManualScheduler> _clock;
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(_service.listen());
+        Agent::instance().setBase(_service.baseUrl());
+        for (const char *func : {"lessonList", "exerciseAnswer"}) {
+            _service.onFunc(func, [func](const Json &, FakeService::Exchange &x) {
+                const Json &data = QByteArray(func) == "lessonList" ? served.lessonList : served.exerciseAnswer;
+                x.replyJson(FakeService::functionReply(QString::fromLatin1(func), data, std::nullopt));
+            });
+        }
+    }
+
     void init()
     {
+        _settings = std::make_unique<TempSettings>();
         resetApplicationState();
         _clock = std::make_unique<ManualScheduler>();
         ToastModel::instance().clear();
+        served = {};
     }
 
     void cleanup()
     {
+        resetApplicationState();
         ToastModel::instance().clear();
         _clock.reset();
     }
@@ -387,6 +558,24 @@ private Q_SLOTS:
         row("ReviewAnswerModel", {"fill", "change"}, "1、A|2、C");
         row("ReviewAnswerModel", {"fill", "off"}, "");
         row("ReviewAnswerModel", {"fill", "change", "off", "fill"}, "1、A|2、B");
+        row("LessonListModel", {"fill"}, "L1|L2|L3");
+        row("LessonListModel", {"fill", "grow"}, "L1|L2|L3|L4|L5");
+        row("LessonListModel", {"fill", "shrink"}, "L1");
+        row("LessonListModel", {"fill", "empty"}, "");
+        row("LessonListModel", {"fill", "change"}, "L1|L2|L3");
+        row("LessonListModel", {"fill", "chip"}, "L1|L2|L3");
+        // The filter rows are made anew with each load.
+        row("ListFilterModel", {"fill"}, "版本|年级|学期|班型", 1);
+        row("ListFilterModel", {"fill", "shrink"}, "版本|年级|班型", 2);
+        row("ListFilterModel", {"fill", "empty"}, "", 2);
+        // The tapped chip shows at once, then the list it asks for comes.
+        row("ListFilterModel", {"fill", "chip"}, "版本|年级|学期|班型", 3);
+        row("ListChipModel", {"fill"}, "人教版|苏科版");
+        row("PracticeQuestionModel", {"fill"}, "false|false|false");
+        row("PracticeQuestionModel", {"fill", "grow"}, "false|false|false|false");
+        row("PracticeQuestionModel", {"fill", "shrink"}, "false");
+        row("PracticeQuestionModel", {"fill", "reset"}, "");
+        row("PracticeQuestionModel", {"fill", "change"}, "false|true|false");
     }
 
     void drivenThroughUse()
@@ -412,6 +601,10 @@ private Q_SLOTS:
         QEXPECT_FAIL("ExerciseQuestionModel: fill,odd",
                      "a row that is not a map answers no role at all, so the answer review's "
                      "required bool and string properties get undefined",
+                     Abort);
+        QEXPECT_FAIL("PracticeQuestionModel: fill,reset",
+                     "resetPracticeData() empties the practice without telling the holder's "
+                     "listeners, so the answer page keeps the old questions",
                      Abort);
         QCOMPARE(shownRows(*subject.model, subject.shownRole), shown);
         QCOMPARE(undefinedRoles(*subject.model), QString());
