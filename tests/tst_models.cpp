@@ -5,6 +5,7 @@
 #include "components/video_components/question_indicator.h"
 #include "components/video_components/question_page_state.h"
 #include "components/video_components/quiz_summary.h"
+#include "pages/BreakthroughPractice/breakthrough_practice_page_state.h"
 #include "pages/list_page_state.h"
 #include "pages/review_book_page_state.h"
 #include "pages/video/exercise_question_model.h"
@@ -240,13 +241,8 @@ Subject reviewAnswers()
     return s;
 }
 
-// What the fake service answers, set by the steps.
-struct Served
-{
-    Json lessonList;
-    Json exerciseAnswer;
-};
-Served served;
+// What the fake service answers to each function, set by the steps.
+std::map<QString, Json> served;
 
 ManualScheduler &clock()
 {
@@ -294,7 +290,7 @@ struct ListWorld : QObject
     // Loads `data` the way the page's first fetch does (`first`) or a later one.
     void load(const Json &data, bool first = false)
     {
-        served.lessonList = data;
+        served["lessonList"] = data;
         const quint64 serial = heard;
         if (first)
             clock().advance(ListProvider::initDelay);
@@ -364,7 +360,7 @@ Subject practiceQuestions()
     auto *m = new PracticeQuestionModel;
     Subject s{std::unique_ptr<QObject>(m), m, PracticeQuestionModel::SolutionOpenRole, {}};
     auto load = [](int count) {
-        served.exerciseAnswer = practice(count);
+        served["exerciseAnswer"] = practice(count);
         QSignalSpy told(ProviderCreate::get<BreakthroughPracticeProvider>(), &Provider::changed);
         ProviderCreate::get<BreakthroughPracticeProvider>()->getPracticeList(5, 2);
         QVERIFY(told.wait(5000));
@@ -381,6 +377,75 @@ Subject practiceQuestions()
         m->toggleSolution(1);
         QCoreApplication::sendPostedEvents();
     };
+    return s;
+}
+
+// The practice page over the practice holder: an overview of `lessons` lessons, the standard
+// practice and `practices` personal ones.
+struct PracticeWorld : QObject
+{
+    std::unique_ptr<BreakthroughPracticePageState> page = std::make_unique<BreakthroughPracticePageState>();
+
+    PracticeWorld()
+    {
+        page->setTextbookId(7);
+        page->setLessonsStatus(Json::parse(R"([{"status": 1}, {"status": 1}, {"status": 0}, {"status": 1}])"));
+    }
+
+    static Json overview(int lessons, int practices, qint64 lessonId = 11)
+    {
+        Json o = Json::object();
+        for (int k = 0; k < lessons; ++k)
+            o["lessons"].push_back({{"id", 11 + k}, {"name", "L" + std::to_string(k + 1)}});
+        o["standard"] = {{"amount", 12}, {"score", 92}, {"rights", 11}, {"wrongs", 1}, {"url", "s.pdf"}};
+        o["questions"] = Json::array();
+        for (int k = 0; k < practices; ++k) {
+            o["questions"].push_back({{"id", 701 + k}, {"title", "P" + std::to_string(k + 1)}, {"amount", 3},
+                                      {"create_time", "2026-03-02 09:00:00"}, {"finish_time", ""},
+                                      {"stat", {{"score", 0}, {"rights", 0}, {"wrongs", 0}}}, {"url", ""}});
+        }
+        o["lesson_id"] = lessonId;
+        return o;
+    }
+    // Asks for the overview and waits until the page has heard of it.
+    void load(const Json &reply, const std::function<void()> &ask)
+    {
+        served["exclusiveExerciseList"] = reply;
+        auto *holder = page->holder();
+        QSignalSpy asked(holder, &Provider::changed);
+        ask();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !holder->isLoading() && !Agent::instance().isInFlight("exclusiveExerciseList"); }, 5000));
+        QCoreApplication::sendPostedEvents();
+    }
+};
+
+void practiceSteps(Subject &s, PracticeWorld *w)
+{
+    auto *page = w->page.get();
+    s.steps["fill"] = [w, page] { w->load(PracticeWorld::overview(3, 2), [page] { page->getBreakthroughList(true); }); };
+    s.steps["grow"] = [w, page] { w->load(PracticeWorld::overview(4, 3), [page] { page->getBreakthroughList(false); }); };
+    s.steps["shrink"] = [w, page] { w->load(PracticeWorld::overview(1, 0), [page] { page->getBreakthroughList(false); }); };
+    s.steps["change"] = [w, page] { w->load(PracticeWorld::overview(3, 1, 12), [page] { page->lessonTapped(1); }); };
+    s.steps["reset"] = [page] {
+        page->holder()->resetData();
+        QCoreApplication::sendPostedEvents();
+    };
+}
+
+Subject practiceLessons()
+{
+    auto *w = new PracticeWorld;
+    Subject s{std::unique_ptr<QObject>(w), w->page->lessons(), PracticeLessonModel::ChosenRole, {}};
+    practiceSteps(s, w);
+    return s;
+}
+
+Subject practiceCards()
+{
+    auto *w = new PracticeWorld;
+    Subject s{std::unique_ptr<QObject>(w), w->page->cards(), PracticeCardModel::TitleRole, {}};
+    practiceSteps(s, w);
     return s;
 }
 
@@ -404,6 +469,8 @@ const std::map<QString, std::function<Subject()>> &subjects()
         {"ListFilterModel", listFilters},
         {"ListChipModel", listChips},
         {"PracticeQuestionModel", practiceQuestions},
+        {"PracticeLessonModel", practiceLessons},
+        {"PracticeCardModel", practiceCards},
     };
     return all;
 }
@@ -454,10 +521,10 @@ private Q_SLOTS:
     {
         QVERIFY(_service.listen());
         Agent::instance().setBase(_service.baseUrl());
-        for (const char *func : {"lessonList", "exerciseAnswer"}) {
+        for (const char *name : {"lessonList", "exerciseAnswer", "exclusiveExerciseList"}) {
+            const QString func = QString::fromLatin1(name);
             _service.onFunc(func, [func](const Json &, FakeService::Exchange &x) {
-                const Json &data = QByteArray(func) == "lessonList" ? served.lessonList : served.exerciseAnswer;
-                x.replyJson(FakeService::functionReply(QString::fromLatin1(func), data, std::nullopt));
+                x.replyJson(FakeService::functionReply(func, served[func], std::nullopt));
             });
         }
     }
@@ -468,7 +535,7 @@ private Q_SLOTS:
         resetApplicationState();
         _clock = std::make_unique<ManualScheduler>();
         ToastModel::instance().clear();
-        served = {};
+        served.clear();
     }
 
     void cleanup()
@@ -576,6 +643,16 @@ private Q_SLOTS:
         row("PracticeQuestionModel", {"fill", "shrink"}, "false");
         row("PracticeQuestionModel", {"fill", "reset"}, "");
         row("PracticeQuestionModel", {"fill", "change"}, "false|true|false");
+        // Which lesson is chosen; a tap on another moves the choice.
+        row("PracticeLessonModel", {"fill"}, "true|false|false");
+        row("PracticeLessonModel", {"fill", "grow"}, "true|false|false|false");
+        row("PracticeLessonModel", {"fill", "shrink"}, "true");
+        row("PracticeLessonModel", {"fill", "change"}, "false|true|false");
+        row("PracticeLessonModel", {"fill", "reset"}, "");
+        row("PracticeCardModel", {"fill"}, "强化练习|P1|P2");
+        row("PracticeCardModel", {"fill", "grow"}, "强化练习|P1|P2|P3");
+        row("PracticeCardModel", {"fill", "shrink"}, "强化练习");
+        row("PracticeCardModel", {"fill", "change"}, "强化练习|P1");
     }
 
     void drivenThroughUse()
