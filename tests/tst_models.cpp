@@ -10,14 +10,17 @@
 #include "pages/review_book_page_state.h"
 #include "pages/video/exercise_question_model.h"
 #include "providers/earlier_chat_model.h"
+#include "providers/earlier_question_model.h"
 #include "providers/lesson_catalog_model.h"
 #include "providers/lesson_chat_model.h"
 #include "providers/lesson_follow_up_model.h"
+#include "providers/lesson_provider.h"
 #include "providers/breakthrough_practice_provider.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/test_env.h"
 #include "utils/agent.h"
+#include "utils/serial_calls.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -449,6 +452,52 @@ Subject practiceCards()
     return s;
 }
 
+// An earlier lesson of one chapter: a video, an exercise of `questions` questions (the first
+// marked right by the service) and an activity of one.
+Json earlierLesson(int questions)
+{
+    Json exercise = Json::array();
+    for (int k = 0; k < questions; ++k)
+        exercise.push_back({{"question_id", std::to_string(7001 + k)},
+                            {"content", {{"type", "填空题"}, {"solution", "x"}, {"content", {{"caption", "c"}}}}}});
+    if (questions > 0)
+        exercise[0]["status"] = 1;
+    Json lesson = Json::parse(R"({"id": 35, "name": "勾股定理", "list": [{"id": 10, "name": "一、新知", "knowledges": [
+        {"id": 801, "name": "引入", "type": "video", "data": {"src": "a.mp4"}},
+        {"id": 802, "name": "变式训练", "type": "exercise"},
+        {"id": 804, "name": "课后小测", "type": "activity", "data": [{"question_id": "7101"}]}]}]})");
+    lesson["list"][0]["knowledges"][1]["data"] = exercise;
+    return lesson;
+}
+
+// Loads the earlier lesson as a page does and lets the holder's notification out.
+void loadEarlier(QObject *context, int questions)
+{
+    served["lessonGet"] = earlierLesson(questions);
+    ProviderCreate::get<LessonProvider>()->getLessonList(35, context, [](const Json &) {});
+    clock().advance(LessonProvider::loadDelay);
+    QVERIFY(QTest::qWaitFor([] { return SerialCalls::instance().pending(QStringLiteral("lessonGet")) == 0; }, 5000));
+    QCoreApplication::sendPostedEvents();
+}
+
+Subject earlierQuestions()
+{
+    auto *m = new EarlierQuestionModel;
+    Subject s{std::unique_ptr<QObject>(m), m, EarlierQuestionModel::SolutionOpenRole, {}};
+    s.steps["fill"] = [m] {
+        loadEarlier(m, 2);
+        m->setItemIndex(1);
+    };
+    s.steps["grow"] = [m] { loadEarlier(m, 3); };
+    s.steps["shrink"] = [m] { m->setItemIndex(2); };
+    s.steps["empty"] = [m] { m->setItemIndex(0); };
+    s.steps["change"] = [] {
+        ProviderCreate::get<LessonProvider>()->toggleSolution(1, 1);
+        QCoreApplication::sendPostedEvents();
+    };
+    return s;
+}
+
 const std::map<QString, std::function<Subject()>> &subjects()
 {
     static const std::map<QString, std::function<Subject()>> all{
@@ -470,6 +519,7 @@ const std::map<QString, std::function<Subject()>> &subjects()
         {"ListChipModel", listChips},
         {"PracticeQuestionModel", practiceQuestions},
         {"PracticeLessonModel", practiceLessons},
+        {"EarlierQuestionModel", earlierQuestions},
         {"PracticeCardModel", practiceCards},
     };
     return all;
@@ -521,7 +571,7 @@ private Q_SLOTS:
     {
         QVERIFY(_service.listen());
         Agent::instance().setBase(_service.baseUrl());
-        for (const char *name : {"lessonList", "exerciseAnswer", "exclusiveExerciseList"}) {
+        for (const char *name : {"lessonList", "exerciseAnswer", "exclusiveExerciseList", "lessonGet"}) {
             const QString func = QString::fromLatin1(name);
             _service.onFunc(func, [func](const Json &, FakeService::Exchange &x) {
                 x.replyJson(FakeService::functionReply(func, served[func], std::nullopt));
@@ -653,6 +703,12 @@ private Q_SLOTS:
         row("PracticeCardModel", {"fill", "grow"}, "强化练习|P1|P2|P3");
         row("PracticeCardModel", {"fill", "shrink"}, "强化练习");
         row("PracticeCardModel", {"fill", "change"}, "强化练习|P1");
+        // Whether each question's explanation is open.
+        row("EarlierQuestionModel", {"fill"}, "false|false");
+        row("EarlierQuestionModel", {"fill", "grow"}, "false|false|false");
+        row("EarlierQuestionModel", {"fill", "shrink"}, "false");
+        row("EarlierQuestionModel", {"fill", "empty"}, "");
+        row("EarlierQuestionModel", {"fill", "change"}, "false|true");
     }
 
     void drivenThroughUse()
