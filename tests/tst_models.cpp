@@ -6,6 +6,8 @@
 #include "components/video_components/question_page_state.h"
 #include "components/video_components/quiz_summary.h"
 #include "pages/BreakthroughPractice/breakthrough_practice_page_state.h"
+#include "pages/earlier/earlier_page_model.h"
+#include "pages/earlier/lesson_new_page_state.h"
 #include "pages/list_page_state.h"
 #include "pages/review_book_page_state.h"
 #include "pages/video/exercise_question_model.h"
@@ -40,6 +42,7 @@ struct Subject
     std::unique_ptr<QObject> owner; // the model, or what owns it
     QAbstractItemModel *model = nullptr;
     int shownRole = 0; // the role whose values the rows are compared by
+    QList<int> untyped; // roles the views take as `var`, which may be undefined
     std::map<QString, std::function<void()>> steps;
 };
 
@@ -454,7 +457,7 @@ Subject practiceCards()
 
 // An earlier lesson of one chapter: a video, an exercise of `questions` questions (the first
 // marked right by the service) and an activity of one.
-Json earlierLesson(int questions)
+Json earlierLesson(int questions, int items = 3)
 {
     Json exercise = Json::array();
     for (int k = 0; k < questions; ++k)
@@ -466,7 +469,11 @@ Json earlierLesson(int questions)
         {"id": 801, "name": "引入", "type": "video", "data": {"src": "a.mp4"}},
         {"id": 802, "name": "变式训练", "type": "exercise"},
         {"id": 804, "name": "课后小测", "type": "activity", "data": [{"question_id": "7101"}]}]}]})");
-    lesson["list"][0]["knowledges"][1]["data"] = exercise;
+    Json &knowledges = lesson["list"][0]["knowledges"];
+    knowledges[1]["data"] = exercise;
+    while (int(knowledges.size()) < items)
+        knowledges.push_back({{"id", 810 + knowledges.size()}, {"name", "小结"}, {"type", "video"}, {"data", {{"src", "b.mp4"}}}});
+    knowledges.erase(knowledges.begin() + qMin(items, int(knowledges.size())), knowledges.end());
     return lesson;
 }
 
@@ -498,6 +505,47 @@ Subject earlierQuestions()
     return s;
 }
 
+// An earlier lesson page with its page view, over the earlier lesson holder.
+struct EarlierPageWorld : QObject
+{
+    std::unique_ptr<LessonNewPageState> page = std::make_unique<LessonNewPageState>();
+
+    EarlierPageWorld()
+    {
+        page->setLessonId(35);
+        page->setPageViewAttached(true);
+        connect(page.get(), &EarlierPageState::moveRequested, page.get(),
+                [p = page.get()](int index) { p->pageReported(index); });
+    }
+    // Serves `lesson` to the load `ask` starts and waits until the page has it.
+    void load(const Json &lesson, const std::function<void()> &ask)
+    {
+        served["lessonGet"] = lesson;
+        ask();
+        QCoreApplication::sendPostedEvents();
+        clock().advance(LessonProvider::loadDelay);
+        QVERIFY(QTest::qWaitFor([] { return SerialCalls::instance().pending(QStringLiteral("lessonGet")) == 0; },
+                                5000));
+        QCoreApplication::sendPostedEvents();
+    }
+};
+
+Subject earlierPages()
+{
+    auto *w = new EarlierPageWorld;
+    auto *page = w->page.get();
+    Subject s{std::unique_ptr<QObject>(w), page->pages(), EarlierPageModel::AnswerModeRole,
+              {EarlierPageModel::QuestionsRole}};
+    s.steps["fill"] = [w, page] { w->load(earlierLesson(2), [page] { page->start(); }); };
+    s.steps["grow"] = [w, page] { w->load(earlierLesson(2, 5), [page] { page->retry(); }); };
+    s.steps["shrink"] = [w, page] { w->load(earlierLesson(2, 1), [page] { page->retry(); }); };
+    s.steps["change"] = [] {
+        ProviderCreate::get<LessonProvider>()->showAnswers(1);
+        QCoreApplication::sendPostedEvents();
+    };
+    return s;
+}
+
 const std::map<QString, std::function<Subject()>> &subjects()
 {
     static const std::map<QString, std::function<Subject()>> all{
@@ -520,6 +568,7 @@ const std::map<QString, std::function<Subject()>> &subjects()
         {"PracticeQuestionModel", practiceQuestions},
         {"PracticeLessonModel", practiceLessons},
         {"EarlierQuestionModel", earlierQuestions},
+        {"EarlierPageModel", earlierPages},
         {"PracticeCardModel", practiceCards},
     };
     return all;
@@ -538,13 +587,13 @@ QString shownRows(const QAbstractItemModel &model, int role)
 
 // "row:name" for every role of every row that has no value at all: a delegate's required
 // property of a value type cannot take one and the view warns.
-QString undefinedRoles(const QAbstractItemModel &model)
+QString undefinedRoles(const QAbstractItemModel &model, const QList<int> &untyped)
 {
     QStringList missing;
     const QHash<int, QByteArray> names = model.roleNames();
     for (int row = 0; row < model.rowCount(); ++row) {
         for (auto it = names.cbegin(); it != names.cend(); ++it) {
-            if (it.key() >= Qt::UserRole && !model.data(model.index(row, 0), it.key()).isValid())
+            if (it.key() >= Qt::UserRole && !untyped.contains(it.key()) && !model.data(model.index(row, 0), it.key()).isValid())
                 missing << QStringLiteral("%1:%2").arg(row).arg(QString::fromLatin1(it.value()));
         }
     }
@@ -709,6 +758,11 @@ private Q_SLOTS:
         row("EarlierQuestionModel", {"fill", "shrink"}, "false");
         row("EarlierQuestionModel", {"fill", "empty"}, "");
         row("EarlierQuestionModel", {"fill", "change"}, "false|true");
+        // Whether an item shows its answer panels.
+        row("EarlierPageModel", {"fill"}, "false|false|false");
+        row("EarlierPageModel", {"fill", "grow"}, "false|false|false|false|false");
+        row("EarlierPageModel", {"fill", "shrink"}, "false");
+        row("EarlierPageModel", {"fill", "change"}, "false|true|false");
     }
 
     void drivenThroughUse()
@@ -740,7 +794,7 @@ private Q_SLOTS:
                      "listeners, so the answer page keeps the old questions",
                      Abort);
         QCOMPARE(shownRows(*subject.model, subject.shownRole), shown);
-        QCOMPARE(undefinedRoles(*subject.model), QString());
+        QCOMPARE(undefinedRoles(*subject.model, subject.untyped), QString());
     }
 };
 
