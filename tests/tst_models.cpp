@@ -11,13 +11,13 @@
 #include "pages/list_page_state.h"
 #include "pages/review_book_page_state.h"
 #include "pages/video/exercise_question_model.h"
+#include "providers/breakthrough_practice_provider.h"
 #include "providers/earlier_chat_model.h"
 #include "providers/earlier_question_model.h"
 #include "providers/lesson_catalog_model.h"
 #include "providers/lesson_chat_model.h"
 #include "providers/lesson_follow_up_model.h"
 #include "providers/lesson_provider.h"
-#include "providers/breakthrough_practice_provider.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/test_env.h"
@@ -41,7 +41,7 @@ struct Subject
 {
     std::unique_ptr<QObject> owner; // the model, or what owns it
     QAbstractItemModel *model = nullptr;
-    int shownRole = 0; // the role whose values the rows are compared by
+    int shownRole = 0;  // the role whose values the rows are compared by
     QList<int> untyped; // roles the views take as `var`, which may be undefined
     std::map<QString, std::function<void()>> steps;
 };
@@ -288,8 +288,10 @@ struct ListWorld : QObject
             d.erase("terms");
         Json list = Json::array();
         for (int k = 0; k < lessons; ++k)
-            list.push_back({{"id", 21 + k}, {"no", "第" + std::to_string(k + 1) + "讲"},
-                            {"name", "L" + std::to_string(k + 1)}, {"status", 1}});
+            list.push_back({{"id", 21 + k},
+                            {"no", "第" + std::to_string(k + 1) + "讲"},
+                            {"name", "L" + std::to_string(k + 1)},
+                            {"status", 1}});
         d["lessons"] = list;
         return d;
     }
@@ -336,15 +338,13 @@ Subject listFilters()
     return s;
 }
 
-// The chips of the first filter row, once the list has loaded.
+// The chips of the first filter row, once the list has loaded (no model when it made none).
 Subject listChips()
 {
     auto *w = new ListWorld;
     w->load(ListWorld::data(3), true);
     auto *filters = w->state->filters();
     auto *chips = filters->data(filters->index(0), ListFilterModel::ChipsRole).value<ListChipModel *>();
-    if (!chips)
-        qFatal("the course list made no filter rows");
     Subject s{std::unique_ptr<QObject>(w), chips, ListChipModel::NameRole, {}};
     s.steps["fill"] = [] {};
     return s;
@@ -355,8 +355,9 @@ Json practice(int count)
 {
     Json questions = Json::array();
     for (int k = 0; k < count; ++k) {
-        questions.push_back({{"question_id", std::to_string(901 + k)},
-                             {"content", {{"type", "填空题"}, {"solution", "x"}, {"content", {{"caption", "c"}}}}}});
+        questions.push_back(
+            {{"question_id", std::to_string(901 + k)},
+             {"content", {{"type", "填空题"}, {"solution", "x"}, {"content", {{"caption", "c"}}}}}});
     }
     return {{"questions", questions}, {"stat", {{"score", 0}, {"rights", 0}, {"wrongs", 0}, {"time", 0}}}};
 }
@@ -395,7 +396,8 @@ struct PracticeWorld : QObject
     PracticeWorld()
     {
         page->setTextbookId(7);
-        page->setLessonsStatus(Json::parse(R"([{"status": 1}, {"status": 1}, {"status": 0}, {"status": 1}])"));
+        page->setLessonsStatus(
+            Json::parse(R"([{"status": 1}, {"status": 1}, {"status": 0}, {"status": 1}])"));
     }
 
     static Json overview(int lessons, int practices, qint64 lessonId = 11)
@@ -406,9 +408,13 @@ struct PracticeWorld : QObject
         o["standard"] = {{"amount", 12}, {"score", 92}, {"rights", 11}, {"wrongs", 1}, {"url", "s.pdf"}};
         o["questions"] = Json::array();
         for (int k = 0; k < practices; ++k) {
-            o["questions"].push_back({{"id", 701 + k}, {"title", "P" + std::to_string(k + 1)}, {"amount", 3},
-                                      {"create_time", "2026-03-02 09:00:00"}, {"finish_time", ""},
-                                      {"stat", {{"score", 0}, {"rights", 0}, {"wrongs", 0}}}, {"url", ""}});
+            o["questions"].push_back({{"id", 701 + k},
+                                      {"title", "P" + std::to_string(k + 1)},
+                                      {"amount", 3},
+                                      {"create_time", "2026-03-02 09:00:00"},
+                                      {"finish_time", ""},
+                                      {"stat", {{"score", 0}, {"rights", 0}, {"wrongs", 0}}},
+                                      {"url", ""}});
         }
         o["lesson_id"] = lessonId;
         return o;
@@ -421,7 +427,8 @@ struct PracticeWorld : QObject
         QSignalSpy asked(holder, &Provider::changed);
         ask();
         QVERIFY(QTest::qWaitFor(
-            [&] { return !holder->isLoading() && !Agent::instance().isInFlight("exclusiveExerciseList"); }, 5000));
+            [&] { return !holder->isLoading() && !Agent::instance().isInFlight("exclusiveExerciseList"); },
+            5000));
         QCoreApplication::sendPostedEvents();
     }
 };
@@ -429,10 +436,18 @@ struct PracticeWorld : QObject
 void practiceSteps(Subject &s, PracticeWorld *w)
 {
     auto *page = w->page.get();
-    s.steps["fill"] = [w, page] { w->load(PracticeWorld::overview(3, 2), [page] { page->getBreakthroughList(true); }); };
-    s.steps["grow"] = [w, page] { w->load(PracticeWorld::overview(4, 3), [page] { page->getBreakthroughList(false); }); };
-    s.steps["shrink"] = [w, page] { w->load(PracticeWorld::overview(1, 0), [page] { page->getBreakthroughList(false); }); };
-    s.steps["change"] = [w, page] { w->load(PracticeWorld::overview(3, 1, 12), [page] { page->lessonTapped(1); }); };
+    s.steps["fill"] = [w, page] {
+        w->load(PracticeWorld::overview(3, 2), [page] { page->getBreakthroughList(true); });
+    };
+    s.steps["grow"] = [w, page] {
+        w->load(PracticeWorld::overview(4, 3), [page] { page->getBreakthroughList(false); });
+    };
+    s.steps["shrink"] = [w, page] {
+        w->load(PracticeWorld::overview(1, 0), [page] { page->getBreakthroughList(false); });
+    };
+    s.steps["change"] = [w, page] {
+        w->load(PracticeWorld::overview(3, 1, 12), [page] { page->lessonTapped(1); });
+    };
     s.steps["reset"] = [page] {
         page->holder()->resetData();
         QCoreApplication::sendPostedEvents();
@@ -461,18 +476,23 @@ Json earlierLesson(int questions, int items = 3)
 {
     Json exercise = Json::array();
     for (int k = 0; k < questions; ++k)
-        exercise.push_back({{"question_id", std::to_string(7001 + k)},
-                            {"content", {{"type", "填空题"}, {"solution", "x"}, {"content", {{"caption", "c"}}}}}});
+        exercise.push_back(
+            {{"question_id", std::to_string(7001 + k)},
+             {"content", {{"type", "填空题"}, {"solution", "x"}, {"content", {{"caption", "c"}}}}}});
     if (questions > 0)
         exercise[0]["status"] = 1;
-    Json lesson = Json::parse(R"({"id": 35, "name": "勾股定理", "list": [{"id": 10, "name": "一、新知", "knowledges": [
+    Json lesson =
+        Json::parse(R"({"id": 35, "name": "勾股定理", "list": [{"id": 10, "name": "一、新知", "knowledges": [
         {"id": 801, "name": "引入", "type": "video", "data": {"src": "a.mp4"}},
         {"id": 802, "name": "变式训练", "type": "exercise"},
         {"id": 804, "name": "课后小测", "type": "activity", "data": [{"question_id": "7101"}]}]}]})");
     Json &knowledges = lesson["list"][0]["knowledges"];
     knowledges[1]["data"] = exercise;
     while (int(knowledges.size()) < items)
-        knowledges.push_back({{"id", 810 + knowledges.size()}, {"name", "小结"}, {"type", "video"}, {"data", {{"src", "b.mp4"}}}});
+        knowledges.push_back({{"id", 810 + knowledges.size()},
+                              {"name", "小结"},
+                              {"type", "video"},
+                              {"data", {{"src", "b.mp4"}}}});
     knowledges.erase(knowledges.begin() + qMin(items, int(knowledges.size())), knowledges.end());
     return lesson;
 }
@@ -483,7 +503,8 @@ void loadEarlier(QObject *context, int questions)
     served["lessonGet"] = earlierLesson(questions);
     ProviderCreate::get<LessonProvider>()->getLessonList(35, context, [](const Json &) {});
     clock().advance(LessonProvider::loadDelay);
-    QVERIFY(QTest::qWaitFor([] { return SerialCalls::instance().pending(QStringLiteral("lessonGet")) == 0; }, 5000));
+    QVERIFY(QTest::qWaitFor([] { return SerialCalls::instance().pending(QStringLiteral("lessonGet")) == 0; },
+                            5000));
     QCoreApplication::sendPostedEvents();
 }
 
@@ -524,8 +545,8 @@ struct EarlierPageWorld : QObject
         ask();
         QCoreApplication::sendPostedEvents();
         clock().advance(LessonProvider::loadDelay);
-        QVERIFY(QTest::qWaitFor([] { return SerialCalls::instance().pending(QStringLiteral("lessonGet")) == 0; },
-                                5000));
+        QVERIFY(QTest::qWaitFor(
+            [] { return SerialCalls::instance().pending(QStringLiteral("lessonGet")) == 0; }, 5000));
         QCoreApplication::sendPostedEvents();
     }
 };
@@ -534,7 +555,9 @@ Subject earlierPages()
 {
     auto *w = new EarlierPageWorld;
     auto *page = w->page.get();
-    Subject s{std::unique_ptr<QObject>(w), page->pages(), EarlierPageModel::AnswerModeRole,
+    Subject s{std::unique_ptr<QObject>(w),
+              page->pages(),
+              EarlierPageModel::AnswerModeRole,
               {EarlierPageModel::QuestionsRole}};
     s.steps["fill"] = [w, page] { w->load(earlierLesson(2), [page] { page->start(); }); };
     s.steps["grow"] = [w, page] { w->load(earlierLesson(2, 5), [page] { page->retry(); }); };
@@ -593,7 +616,8 @@ QString undefinedRoles(const QAbstractItemModel &model, const QList<int> &untype
     const QHash<int, QByteArray> names = model.roleNames();
     for (int row = 0; row < model.rowCount(); ++row) {
         for (auto it = names.cbegin(); it != names.cend(); ++it) {
-            if (it.key() >= Qt::UserRole && !untyped.contains(it.key()) && !model.data(model.index(row, 0), it.key()).isValid())
+            if (it.key() >= Qt::UserRole && !untyped.contains(it.key()) &&
+                !model.data(model.index(row, 0), it.key()).isValid())
                 missing << QStringLiteral("%1:%2").arg(row).arg(QString::fromLatin1(it.value()));
         }
     }
@@ -605,8 +629,8 @@ QString undefinedRoles(const QAbstractItemModel &model, const QList<int> &untype
 
 // Every list model run under QAbstractItemModelTester through what its page takes it through:
 // the tester checks each signal against the rows before and after it; the test, that the
-// rows end as the steps leave them and that a model that keeps its rows in place is never
-// reset.
+// rows end as the steps leave them, that a model that keeps its rows in place is never reset,
+// and that no row leaves a typed role undefined.
 class TestModels : public QObject
 {
     Q_OBJECT
@@ -652,8 +676,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("resets");
 
         auto row = [](const char *model, QStringList steps, const char *shown, int resets = 0) {
-            QTest::addRow("%s: %s", model, qPrintable(steps.join(u','))) << QString::fromLatin1(model) << steps
-                                                                          << QString::fromUtf8(shown) << resets;
+            QTest::addRow("%s: %s", model, qPrintable(steps.join(u',')))
+                << QString::fromLatin1(model) << steps << QString::fromUtf8(shown) << resets;
         };
         // Tones: 0 none, 1 right, 2 wrong.
         row("QuestionNumberModel", {"fill"}, "1|2|0");
@@ -775,7 +799,9 @@ private Q_SLOTS:
         const auto make = subjects().find(model);
         QVERIFY2(make != subjects().end(), qPrintable(model));
         Subject subject = make->second();
-        QAbstractItemModelTester tester(subject.model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(subject.model);
+        QAbstractItemModelTester tester(subject.model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy resetSpy(subject.model, &QAbstractItemModel::modelReset);
         for (const QString &step : std::as_const(steps)) {
             const auto run = subject.steps.find(step);
