@@ -35,7 +35,9 @@ QString ExerciseQuestionModel::caption(const Json &question)
 QVariant ExerciseQuestionModel::data(const QModelIndex &index, int role) const
 {
     const Json &q = rowAt(index.row());
-    if (!index.isValid() || !q.is_object())
+    // A row that is not a map reads as one without any part: false, "" and no options, never
+    // undefined (the views' required properties take them as they are).
+    if (!index.isValid())
         return {};
     switch (role) {
     case RightMarkedRole:
