@@ -54,7 +54,7 @@ Json rowsOf(const char *text)
 Subject questionNumbers()
 {
     auto *m = new QuestionNumberModel;
-    Subject s{std::unique_ptr<QObject>(m), m, QuestionNumberModel::ToneRole, {}};
+    Subject s{std::unique_ptr<QObject>(m), m, QuestionNumberModel::ToneRole, {}, {}};
     s.steps["fill"] = [m] { m->fill(3, {1}, {0}); };
     s.steps["grow"] = [m] { m->fill(5, {1, 4}, {0}); };
     s.steps["shrink"] = [m] { m->fill(2, {}, {0, 1}); };
@@ -67,7 +67,7 @@ Subject questionNumbers()
 Subject questionIndicator()
 {
     auto *m = new QuestionIndicatorModel;
-    Subject s{std::unique_ptr<QObject>(m), m, QuestionIndicatorModel::MarkRole, {}};
+    Subject s{std::unique_ptr<QObject>(m), m, QuestionIndicatorModel::MarkRole, {}, {}};
     s.steps["fill"] = [m] {
         m->setTotalQuestions(3);
         m->setCurrentQuestion(1);
@@ -86,7 +86,7 @@ Subject quizPages()
 {
     auto *owner = new QObject;
     auto *m = new QuizPageModel(owner);
-    Subject s{std::unique_ptr<QObject>(owner), m, QuizPageModel::PageRole, {}};
+    Subject s{std::unique_ptr<QObject>(owner), m, QuizPageModel::PageRole, {}, {}};
     s.steps["fill"] = [m] { m->fill({nullptr, nullptr}); };
     s.steps["grow"] = [m] { m->fill({nullptr}); };
     s.steps["nothing"] = [m] { m->fill({}); };
@@ -96,7 +96,7 @@ Subject quizPages()
 Subject quizOptions()
 {
     auto *m = new QuizOptionModel(nullptr);
-    Subject s{std::unique_ptr<QObject>(m), m, QuizOptionModel::TextRole, {}};
+    Subject s{std::unique_ptr<QObject>(m), m, QuizOptionModel::TextRole, {}, {}};
     s.steps["fill"] = [m] { m->setOptions({"1", "2", "3"}); };
     s.steps["grow"] = [m] { m->setOptions({"1", "2", "3", "4"}); };
     s.steps["shrink"] = [m] { m->setOptions({"1"}); };
@@ -110,7 +110,7 @@ Subject quizOptions()
 Subject toasts()
 {
     ToastModel *m = &ToastModel::instance();
-    Subject s{nullptr, m, ToastModel::MessageRole, {}};
+    Subject s{nullptr, m, ToastModel::MessageRole, {}, {}};
     s.steps["fill"] = [m] {
         m->add("a", 1000, 0, 100, false);
         m->add("b", 3000, 0, 100, false);
@@ -125,7 +125,7 @@ Subject toasts()
 Subject followUps()
 {
     auto *m = new LessonFollowUpModel;
-    Subject s{std::unique_ptr<QObject>(m), m, LessonFollowUpModel::TextRole, {}};
+    Subject s{std::unique_ptr<QObject>(m), m, LessonFollowUpModel::TextRole, {}, {}};
     s.steps["fill"] = [m] { m->refresh(rowsOf(R"(["为什么", "怎么算"])")); };
     s.steps["grow"] = [m] { m->refresh(rowsOf(R"(["为什么", "怎么算", 7])")); };
     s.steps["shrink"] = [m] { m->refresh(rowsOf(R"(["为什么"])")); };
@@ -139,7 +139,7 @@ Subject followUps()
 Subject lessonChat()
 {
     auto *m = new LessonChatModel;
-    Subject s{std::unique_ptr<QObject>(m), m, LessonChatModel::AnswerRole, {}};
+    Subject s{std::unique_ptr<QObject>(m), m, LessonChatModel::AnswerRole, {}, {}};
     s.steps["fill"] = [m] { m->refresh(rowsOf(R"([{"question": "q1", "answer": "a1"}])")); };
     s.steps["append"] = [m] {
         m->refresh(rowsOf(R"([{"question": "q1", "answer": "a1"}, {"question": "q2", "answer": ""}])"));
@@ -159,7 +159,7 @@ Subject lessonChat()
 Subject earlierChat()
 {
     auto *m = new EarlierChatModel;
-    Subject s{std::unique_ptr<QObject>(m), m, EarlierChatModel::KindRole, {}};
+    Subject s{std::unique_ptr<QObject>(m), m, EarlierChatModel::KindRole, {}, {}};
     s.steps["fill"] = [m] { m->refresh({"q1"}, {"a1"}); };
     s.steps["append"] = [m] { m->refresh({"q1", "q2"}, {"a1"}); };
     s.steps["stream"] = [m] {
@@ -175,7 +175,7 @@ Subject earlierChat()
 Subject catalog()
 {
     auto *m = new LessonCatalogModel;
-    Subject s{std::unique_ptr<QObject>(m), m, LessonCatalogModel::ShownRole, {}};
+    Subject s{std::unique_ptr<QObject>(m), m, LessonCatalogModel::ShownRole, {}, {}};
     const Json items = rowsOf(R"([{"name": "i0"}, {"name": "i1", "is_exercise": true}, {"name": "i2"}])");
     s.steps["fill"] = [m, items] {
         m->refresh(rowsOf(R"([{"name": "c0"}, {"name": "c1"}])"), {0, 2}, items);
@@ -191,7 +191,7 @@ Subject catalog()
 Subject exerciseQuestions()
 {
     auto *m = new ExerciseQuestionModel;
-    Subject s{std::unique_ptr<QObject>(m), m, ExerciseQuestionModel::RightMarkedRole, {}};
+    Subject s{std::unique_ptr<QObject>(m), m, ExerciseQuestionModel::RightMarkedRole, {}, {}};
     s.steps["fill"] = [m] { m->setQuestions(rowsOf(R"([{"status": 1}, {"status": 2}])")); };
     s.steps["grow"] = [m] { m->setQuestions(rowsOf(R"([{"status": 1}, {"status": 2}, {}])")); };
     s.steps["shrink"] = [m] { m->setQuestions(rowsOf(R"([{"status": 1}])")); };
@@ -205,7 +205,7 @@ Subject exerciseQuestions()
 Subject reviewLessons()
 {
     auto *m = new ReviewLessonModel;
-    Subject s{std::unique_ptr<QObject>(m), m, ReviewLessonModel::CountRole, {}};
+    Subject s{std::unique_ptr<QObject>(m), m, ReviewLessonModel::CountRole, {}, {}};
     s.steps["fill"] = [m] { m->refresh(rowsOf(R"([{"name": "a", "questions": [1]}, {"name": "b"}])")); };
     s.steps["grow"] = [m] {
         m->refresh(rowsOf(R"([{"name": "a", "questions": [1]}, {"name": "b"}, {"questions": [1, 2]}])"));
@@ -221,7 +221,7 @@ Subject reviewLessons()
 Subject reviewCards()
 {
     auto *m = new ReviewCardModel;
-    Subject s{std::unique_ptr<QObject>(m), m, ReviewCardModel::IsAnswerCardRole, {}};
+    Subject s{std::unique_ptr<QObject>(m), m, ReviewCardModel::IsAnswerCardRole, {}, {}};
     const QStringList labels{"粗心", "不会"};
     s.steps["fill"] = [m, labels] { m->refresh(rowsOf(R"([{"level": 1}, {"level": 2}])"), labels); };
     s.steps["grow"] = [m, labels] {
@@ -238,7 +238,7 @@ Subject reviewCards()
 Subject reviewAnswers()
 {
     auto *m = new ReviewAnswerModel;
-    Subject s{std::unique_ptr<QObject>(m), m, ReviewAnswerModel::TextRole, {}};
+    Subject s{std::unique_ptr<QObject>(m), m, ReviewAnswerModel::TextRole, {}, {}};
     const Json questions = rowsOf(R"([{"solution": "A"}, {"solution": "B"}])");
     s.steps["fill"] = [m, questions] { m->refresh(questions, true); };
     s.steps["grow"] = [m] { m->refresh(rowsOf(R"([{"solution": "A"}, {"solution": "B"}, {}])"), true); };
@@ -325,7 +325,7 @@ void listSteps(Subject &s, ListWorld *w)
 Subject lessonList()
 {
     auto *w = new ListWorld;
-    Subject s{std::unique_ptr<QObject>(w), w->state->lessons(), LessonListModel::NameRole, {}};
+    Subject s{std::unique_ptr<QObject>(w), w->state->lessons(), LessonListModel::NameRole, {}, {}};
     listSteps(s, w);
     return s;
 }
@@ -333,7 +333,7 @@ Subject lessonList()
 Subject listFilters()
 {
     auto *w = new ListWorld;
-    Subject s{std::unique_ptr<QObject>(w), w->state->filters(), ListFilterModel::LabelRole, {}};
+    Subject s{std::unique_ptr<QObject>(w), w->state->filters(), ListFilterModel::LabelRole, {}, {}};
     listSteps(s, w);
     return s;
 }
@@ -345,7 +345,7 @@ Subject listChips()
     w->load(ListWorld::data(3), true);
     auto *filters = w->state->filters();
     auto *chips = filters->data(filters->index(0), ListFilterModel::ChipsRole).value<ListChipModel *>();
-    Subject s{std::unique_ptr<QObject>(w), chips, ListChipModel::NameRole, {}};
+    Subject s{std::unique_ptr<QObject>(w), chips, ListChipModel::NameRole, {}, {}};
     s.steps["fill"] = [] {};
     return s;
 }
@@ -365,7 +365,7 @@ Json practice(int count)
 Subject practiceQuestions()
 {
     auto *m = new PracticeQuestionModel;
-    Subject s{std::unique_ptr<QObject>(m), m, PracticeQuestionModel::SolutionOpenRole, {}};
+    Subject s{std::unique_ptr<QObject>(m), m, PracticeQuestionModel::SolutionOpenRole, {}, {}};
     auto load = [](int count) {
         served["exerciseAnswer"] = practice(count);
         QSignalSpy told(ProviderCreate::get<BreakthroughPracticeProvider>(), &Provider::changed);
@@ -458,7 +458,7 @@ void practiceSteps(Subject &s, PracticeWorld *w)
 Subject practiceLessons()
 {
     auto *w = new PracticeWorld;
-    Subject s{std::unique_ptr<QObject>(w), w->page->lessons(), PracticeLessonModel::ChosenRole, {}};
+    Subject s{std::unique_ptr<QObject>(w), w->page->lessons(), PracticeLessonModel::ChosenRole, {}, {}};
     practiceSteps(s, w);
     return s;
 }
@@ -466,7 +466,7 @@ Subject practiceLessons()
 Subject practiceCards()
 {
     auto *w = new PracticeWorld;
-    Subject s{std::unique_ptr<QObject>(w), w->page->cards(), PracticeCardModel::TitleRole, {}};
+    Subject s{std::unique_ptr<QObject>(w), w->page->cards(), PracticeCardModel::TitleRole, {}, {}};
     practiceSteps(s, w);
     return s;
 }
@@ -512,7 +512,7 @@ void loadEarlier(QObject *context, int questions)
 Subject earlierQuestions()
 {
     auto *m = new EarlierQuestionModel;
-    Subject s{std::unique_ptr<QObject>(m), m, EarlierQuestionModel::SolutionOpenRole, {}};
+    Subject s{std::unique_ptr<QObject>(m), m, EarlierQuestionModel::SolutionOpenRole, {}, {}};
     s.steps["fill"] = [m] {
         loadEarlier(m, 2);
         m->setItemIndex(1);
@@ -559,7 +559,8 @@ Subject earlierPages()
     Subject s{std::unique_ptr<QObject>(w),
               page->pages(),
               EarlierPageModel::AnswerModeRole,
-              {EarlierPageModel::QuestionsRole}};
+              {EarlierPageModel::QuestionsRole},
+              {}};
     s.steps["fill"] = [w, page] { w->load(earlierLesson(2), [page] { page->start(); }); };
     s.steps["grow"] = [w, page] { w->load(earlierLesson(2, 5), [page] { page->retry(); }); };
     s.steps["shrink"] = [w, page] { w->load(earlierLesson(2, 1), [page] { page->retry(); }); };
