@@ -6,6 +6,7 @@
 #include "providers/lesson_catalog_model.h"
 #include "providers/lesson_chat_model.h"
 #include "providers/lesson_follow_up_model.h"
+#include "providers/lesson_reading.h"
 #include "providers/reported_values.h"
 #include "utils/scheduler.h"
 #include "utils/serial_calls.h"
@@ -17,120 +18,10 @@
 
 namespace {
 
-struct Unreadable
-{
-    QString what;
-};
-
-// A duration of the lesson data: a JSON number of seconds.
-double seconds(const Json &value, const char *what)
-{
-    if (!value.is_number())
-        throw Unreadable{QStringLiteral("%1 is not a number").arg(QLatin1String(what))};
-    return value.get<double>();
-}
-
-// `base` moved by `delta` seconds, staying an integer when both are.
-Json shifted(const Json &base, const Json &delta, int sign)
-{
-    if (base.is_number_integer() && delta.is_number_integer())
-        return base.get<qint64>() + sign * delta.get<qint64>();
-    return base.get<double>() + sign * delta.get<double>();
-}
-
-bool isType(const Json &item, const char *type)
-{
-    return json::text(json::member(item, "type")) == QLatin1String(type);
-}
-
-// Closes the solution panels of an exercise's questions and marks their explanation videos unseen;
-// with `marks`, the student's own marks go too (a lesson read anew).
-void resetQuestionFlags(Json &data, bool marks)
-{
-    if (!data.is_array())
-        return;
-    for (Json &question : data) {
-        if (!question.is_object())
-            continue;
-        if (marks) {
-            question["selectedCorrect"] = false;
-            question["selectedError"] = false;
-        }
-        question["selectedSolution"] = false;
-        if (auto videos = question.find("question_video"); videos != question.end() && videos->is_array()) {
-            for (Json &video : *videos) {
-                if (video.is_object())
-                    video["sVideoE"] = false;
-            }
-        }
-    }
-}
-
-struct LessonLists
-{
-    Json chapters = Json::array();
-    std::vector<int> chapterFirst;
-    Json items = Json::array();
-    double totalDuration = 0;
-};
-
-// The reply read into new lists, with our flags, and every item that is not a video counted as
-// 30 seconds. Throws Unreadable for a reply that is not a lesson.
-LessonLists readLesson(const Json &reply)
-{
-    const Json &list = json::member(reply, "list");
-    if (!list.is_array())
-        throw Unreadable{QStringLiteral("the reply has no \"list\"")};
-    LessonLists lists;
-    const Json thirty = LessonNewProvider::nonVideoSeconds;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (!list[i].is_object())
-            throw Unreadable{QStringLiteral("chapter %1 is not a map").arg(i)};
-        Json chapter = Json::object();
-        const Json *knowledges = nullptr;
-        for (auto it = list[i].begin(); it != list[i].end(); ++it) {
-            if (it.key() == "knowledges")
-                knowledges = &it.value();
-            else
-                chapter[it.key()] = it.value();
-        }
-        if (!knowledges || !knowledges->is_array())
-            throw Unreadable{QStringLiteral("chapter %1 has no \"knowledges\"").arg(i)};
-        Json chapterDuration = json::member(chapter, "duration");
-        seconds(chapterDuration, "a chapter's \"duration\"");
-        chapter["selected"] = i == 0;
-        lists.chapterFirst.push_back(int(lists.items.size()));
-
-        for (size_t j = 0; j < knowledges->size(); ++j) {
-            if (!(*knowledges)[j].is_object())
-                throw Unreadable{QStringLiteral("item %1 of chapter %2 is not a map").arg(j).arg(i)};
-            Json item = (*knowledges)[j];
-            item["selected"] = i == 0 && j == 0;
-            item["firstKnowledge"] = j == 0;
-            if (isType(item, "exercise")) {
-                item["selectedRegardAnswer"] = false;
-                if (auto data = item.find("data"); data != item.end())
-                    resetQuestionFlags(*data, true);
-            }
-            const Json itemDuration = json::member(item, "duration");
-            seconds(itemDuration, "an item's \"duration\"");
-            if (!isType(item, "video")) {
-                chapterDuration = shifted(shifted(chapterDuration, thirty, 1), itemDuration, -1);
-                item["duration"] = thirty;
-            }
-            lists.items.push_back(std::move(item));
-        }
-        chapter["duration"] = chapterDuration;
-        lists.totalDuration += chapterDuration.get<double>();
-        lists.chapters.push_back(std::move(chapter));
-    }
-    return lists;
-}
-
 // A playlist slot: the video's address at one resolution, or the placeholder of that list.
 QString slotUrl(const Json &item, const char *siteKey, const char *placeholder)
 {
-    if (!isType(item, "video"))
+    if (!lesson_reading::isType(item, "video"))
         return QString::fromUtf8(placeholder);
     const Json &data = json::member(item, "data");
     return json::shown(json::member(data, siteKey)) + json::shown(json::member(data, "src"));
@@ -306,10 +197,10 @@ void LessonNewProvider::loadReplied(quint64 visit, const Json &reply)
 
 bool LessonNewProvider::storeLesson(const Json &reply, QString *error)
 {
-    LessonLists lists;
+    lesson_reading::LessonLists lists;
     try {
-        lists = readLesson(reply);
-    } catch (const Unreadable &unreadable) {
+        lists = lesson_reading::readLesson(reply, nonVideoSeconds);
+    } catch (const lesson_reading::Unreadable &unreadable) {
         if (error)
             *error = unreadable.what;
         return false;
@@ -433,11 +324,11 @@ void LessonNewProvider::resetExerciseAndAi()
     if (_currentIndex >= 0 && _currentIndex < itemCount()) {
         Json &item = _items[size_t(_currentIndex)];
         applyAi(item);
-        if (isType(item, "exercise")) {
+        if (lesson_reading::isType(item, "exercise")) {
             getVideoUrlFromExercise();
             item["selectedRegardAnswer"] = false;
             if (auto data = item.find("data"); data != item.end())
-                resetQuestionFlags(*data, false);
+                lesson_reading::resetQuestionFlags(*data, false);
         }
     }
     notifyListeners();

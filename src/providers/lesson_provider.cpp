@@ -5,6 +5,7 @@
 #include "providers/earlier_chat_model.h"
 #include "providers/earlier_question_model.h"
 #include "providers/lesson_catalog_model.h"
+#include "providers/lesson_reading.h"
 #include "utils/option_text.h"
 #include "utils/scheduler.h"
 #include "utils/serial_calls.h"
@@ -12,104 +13,6 @@
 #include <QDebug>
 #include <QRandomGenerator>
 #include <utility>
-
-namespace {
-
-struct Unreadable
-{
-    QString what;
-};
-
-bool isType(const Json &item, const char *type)
-{
-    return json::text(json::member(item, "type")) == QLatin1String(type);
-}
-
-// An exercise's questions with our flags, each explanation video marked unplayed. A question
-// without videos gets an empty list of them.
-Json readQuestions(const Json &data, size_t chapter, size_t item)
-{
-    Json questions = Json::array();
-    for (size_t q = 0; q < data.size(); ++q) {
-        if (!data[q].is_object())
-            throw Unreadable{QStringLiteral("question %1 of item %2 of chapter %3 is not a map")
-                                 .arg(q)
-                                 .arg(item)
-                                 .arg(chapter)};
-        Json question = data[q];
-        question["selectedCorrect"] = false;
-        question["selectedError"] = false;
-        question["selectedSolution"] = false;
-        Json videos = Json::array();
-        const Json &given = json::member(question, "question_video");
-        if (!given.is_null() && !given.is_array())
-            throw Unreadable{
-                QStringLiteral("question %1 of item %2 has no \"question_video\" list").arg(q).arg(item)};
-        if (given.is_array()) {
-            for (const Json &video : given) {
-                if (!video.is_object())
-                    throw Unreadable{
-                        QStringLiteral("a video of question %1 of item %2 is not a map").arg(q).arg(item)};
-                Json copy = video;
-                copy["sVideoE"] = false;
-                videos.push_back(std::move(copy));
-            }
-        }
-        question["question_video"] = std::move(videos);
-        questions.push_back(std::move(question));
-    }
-    return questions;
-}
-
-struct Lesson
-{
-    Json data;
-    Json catalog = Json::array();
-    Json items = Json::array();
-    std::vector<int> chapterFirst;
-};
-
-// The reply rebuilt into new lists. Throws Unreadable for a reply that is not a lesson.
-Lesson readLesson(const Json &reply)
-{
-    const Json &list = json::member(reply, "list");
-    if (!list.is_array())
-        throw Unreadable{QStringLiteral("the reply has no \"list\" list")};
-    Lesson lesson;
-    lesson.data = reply;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (!list[i].is_object())
-            throw Unreadable{QStringLiteral("chapter %1 is not a map").arg(i)};
-        Json chapter = list[i];
-        chapter["selected"] = i == 0;
-        const Json &given = json::member(list[i], "knowledges");
-        if (!given.is_null() && !given.is_array())
-            throw Unreadable{QStringLiteral("chapter %1 has no \"knowledges\" list").arg(i)};
-        lesson.chapterFirst.push_back(int(lesson.items.size()));
-        Json knowledges = Json::array();
-        for (size_t j = 0; given.is_array() && j < given.size(); ++j) {
-            if (!given[j].is_object())
-                throw Unreadable{QStringLiteral("item %1 of chapter %2 is not a map").arg(j).arg(i)};
-            Json item = given[j];
-            item["selected"] = i == 0 && j == 0;
-            if (isType(item, "exercise")) {
-                item["selectedRegardAnswer"] = false;
-                if (const Json &data = json::member(item, "data"); data.is_array())
-                    item["data"] = readQuestions(data, i, j);
-            }
-            lesson.items.push_back(item);
-            // The questions live in the flat copy only.
-            item.erase("data");
-            knowledges.push_back(std::move(item));
-        }
-        chapter["knowledges"] = std::move(knowledges);
-        lesson.catalog.push_back(std::move(chapter));
-    }
-    lesson.data["list"] = lesson.catalog;
-    return lesson;
-}
-
-} // namespace
 
 LessonProvider *LessonProvider::create(QQmlEngine *, QJSEngine *)
 {
@@ -224,10 +127,10 @@ void LessonProvider::loadReplied(quint64 visit, const Json &reply)
         notifyListeners();
         return;
     }
-    Lesson lesson;
+    lesson_reading::EarlierLesson lesson;
     try {
-        lesson = readLesson(reply);
-    } catch (const Unreadable &unreadable) {
+        lesson = lesson_reading::readEarlierLesson(reply);
+    } catch (const lesson_reading::Unreadable &unreadable) {
         qDebug().noquote() << "数据解析异常: " + unreadable.what;
         _isError = true;
         notifyListeners();
@@ -504,7 +407,7 @@ void LessonProvider::resetExercise(int item)
     if (item < 0 || item >= itemCount())
         return;
     Json &entry = _itemList[size_t(item)];
-    if (!isType(entry, "exercise"))
+    if (!lesson_reading::isType(entry, "exercise"))
         return;
     entry["selectedRegardAnswer"] = false;
     if (Json &data = entry["data"]; data.is_array()) {
