@@ -1,9 +1,9 @@
 #include "providers/breakthrough_practice_provider.h"
 
 #include "base/provider_create.h"
+#include "providers/question_answer.h"
 #include "utils/agent.h"
 #include "utils/scheduler.h"
-#include "utils/serial_calls.h"
 
 #include <QDebug>
 #include <cmath>
@@ -295,26 +295,14 @@ qint64 BreakthroughPracticeProvider::scoreOf(qint64 count, qint64 rights)
     return qint64(std::round(100.0 / double(count) * double(rights)));
 }
 
-Json BreakthroughPracticeProvider::answerParams(qint64 lessonId, const QString &qtype, const QString &questionId,
-                                                int status)
-{
-    Json params = Json::object();
-    params["lesson_id"] = lessonId;
-    params["id"] = json::str(questionId);
-    params["status"] = status;
-    params["qtype"] = json::str(qtype);
-    params["answer"] = "";
-    return params;
-}
-
 void BreakthroughPracticeProvider::questionAnswer(qint64 lessonId, const QString &qtype,
                                                   const QString &questionId, int status)
 {
     notifyListeners();
     ++_marksSent;
     // Queued behind the marks still on their way, so none is refused and they arrive in order.
-    SerialCalls::instance().call(QStringLiteral("QuestionAnswer"), answerParams(lessonId, qtype, questionId, status),
-                                 this, [this](const Json &result) { answered(result); });
+    QuestionAnswer{lessonId, qtype, questionId, status}.send(
+        this, [this](const Json &result) { answered(result); });
 }
 
 void BreakthroughPracticeProvider::answered(const Json &result)
@@ -409,9 +397,9 @@ void BreakthroughPracticeProvider::mark(int index, qint64 lessonId, int type, in
         question["selectedError"] = mark == 2;
         practiceRefreshLocalCount();
     };
-    _marks.report(QString::number(index), before, status, QStringLiteral("QuestionAnswer"),
-                  answerParams(lessonId, qtypeOf(type), questionId, status), this,
-                  {[this](const Json &result) { answered(result); }, undo});
+    QuestionAnswer{lessonId, qtypeOf(type), questionId, status}.report(
+        _marks, QString::number(index), before, this,
+        {[this](const Json &result) { answered(result); }, undo});
 }
 
 void BreakthroughPracticeProvider::markRight(int index, qint64 lessonId, int type)

@@ -146,7 +146,6 @@ private:
     void applyPractice(const Json &result);
     void mark(int index, qint64 lessonId, int type, int status);
     void markAnswered();
-    static Json answerParams(qint64 lessonId, const QString &qtype, const QString &questionId, int status);
     void answered(const Json &result);
     // The mark a question shows: 1 right, 2 wrong, 0 none.
     static int shownMark(const Json &question);

@@ -7,6 +7,7 @@
 #include "providers/lesson_chat_model.h"
 #include "providers/lesson_follow_up_model.h"
 #include "providers/lesson_reading.h"
+#include "providers/question_answer.h"
 #include "providers/reported_values.h"
 #include "utils/scheduler.h"
 #include "utils/serial_calls.h"
@@ -825,17 +826,6 @@ void showMark(Json &question, int mark)
     question["selectedError"] = mark == 2;
 }
 
-Json answerReport(qint64 lessonId, const QString &qtype, const QString &questionId, int status)
-{
-    Json params = Json::object();
-    params["lesson_id"] = lessonId;
-    params["id"] = json::str(questionId);
-    params["status"] = status;
-    params["qtype"] = json::str(qtype);
-    params["answer"] = "";
-    return params;
-}
-
 } // namespace
 
 void LessonNewProvider::markQuestion(int item, int question, int status)
@@ -851,15 +841,15 @@ void LessonNewProvider::markQuestion(int item, int question, int status)
     // A report that fails with no later tap of the question behind it puts back the mark the
     // service last took. The marks reported are those of this visit's lesson: a new visit
     // resets the reports, so the indices still name the same question here.
-    _markReports.report(QStringLiteral("%1/%2").arg(item).arg(question), before, status,
-                        QStringLiteral("QuestionAnswer"), answerReport(_lessonId, qtype, questionId, status),
-                        this, {nullptr, [this, item, question](const Json &accepted) {
-                                   Json *shown = questionAt(item, question);
-                                   if (!shown || !accepted.is_number_integer())
-                                       return;
-                                   showMark(*shown, accepted.get<int>());
-                                   notifyListeners();
-                               }});
+    QuestionAnswer{_lessonId, qtype, questionId, status}.report(
+        _markReports, QStringLiteral("%1/%2").arg(item).arg(question), before, this,
+        {nullptr, [this, item, question](const Json &accepted) {
+             Json *shown = questionAt(item, question);
+             if (!shown || !accepted.is_number_integer())
+                 return;
+             showMark(*shown, accepted.get<int>());
+             notifyListeners();
+         }});
     changeExciseAi(item, question);
 }
 
@@ -890,8 +880,7 @@ void LessonNewProvider::questionAnswer(qint64 lessonId, const QString &qtype, co
                                        int status)
 {
     // The reply is not read.
-    SerialCalls::instance().call(QStringLiteral("QuestionAnswer"),
-                                 answerReport(lessonId, qtype, questionId, status), nullptr, {});
+    QuestionAnswer{lessonId, qtype, questionId, status}.send(nullptr, {});
 }
 
 void LessonNewProvider::saveStudyPosition(qint64 loginId, qint64 lessonId)

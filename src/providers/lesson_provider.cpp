@@ -6,6 +6,7 @@
 #include "providers/earlier_question_model.h"
 #include "providers/lesson_catalog_model.h"
 #include "providers/lesson_reading.h"
+#include "providers/question_answer.h"
 #include "utils/option_text.h"
 #include "utils/scheduler.h"
 #include "utils/serial_calls.h"
@@ -428,12 +429,6 @@ void LessonProvider::questionAnswer(qint64 lessonId, const QString &qtype, const
                                     int status, int item, int question)
 {
     notifyListeners();
-    Json params = Json::object();
-    params["lesson_id"] = lessonId;
-    params["id"] = json::str(questionId);
-    params["status"] = status;
-    params["qtype"] = json::str(qtype);
-    params["answer"] = "";
     const QString key = markKey(item, question);
     const quint64 visit = _markVisit;
     ReportedValues::Handlers handlers;
@@ -451,8 +446,8 @@ void LessonProvider::questionAnswer(qint64 lessonId, const QString &qtype, const
         notifyListeners();
     };
     // Queued behind a report still out: every mark is sent, in order.
-    _marks.report(key, acceptedMark(item, question, Json()), status, QStringLiteral("QuestionAnswer"), params,
-                  this, std::move(handlers));
+    QuestionAnswer{lessonId, qtype, questionId, status}.report(
+        _marks, key, acceptedMark(item, question, Json()), this, std::move(handlers));
 }
 
 // Chat.
