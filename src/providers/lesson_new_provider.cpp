@@ -10,7 +10,6 @@
 #include "providers/question_answer.h"
 #include "providers/reported_values.h"
 #include "utils/scheduler.h"
-#include "utils/serial_calls.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -145,24 +144,13 @@ void LessonNewProvider::startVisit()
 void LessonNewProvider::getLessonList(qint64 lessonId, QObject *context, LoadCallback callback)
 {
     startVisit();
-    _loadContext = context;
-    _loadContextGiven = context != nullptr;
-    _loadCallback = std::move(callback);
-    const quint64 visit = _visit;
-    _loadTimer = Scheduler::instance().after(this, loadDelay, [this, lessonId, visit] {
-        Json params = Json::object();
-        params["id"] = lessonId;
-        // Queued behind the call of the visit before, when that one is still out.
-        SerialCalls::instance().call(QStringLiteral("lessonGet"), params, this,
-                                     [this, visit](const Json &reply) { loadReplied(visit, reply); });
-    });
+    _load.start(lessonId, loadDelay, context, std::move(callback),
+                [this](const Json &reply) { loadReplied(reply); });
     notifyListeners();
 }
 
-void LessonNewProvider::loadReplied(quint64 visit, const Json &reply)
+void LessonNewProvider::loadReplied(const Json &reply)
 {
-    if (visit != _visit)
-        return;
     if (json::isErrorMap(reply)) {
         _loadFailed = true;
         notifyListeners();
@@ -177,9 +165,7 @@ void LessonNewProvider::loadReplied(quint64 visit, const Json &reply)
     }
     _isLoading = false;
     notifyListeners();
-    const LoadCallback callback = std::exchange(_loadCallback, {});
-    if (callback && (!_loadContextGiven || _loadContext))
-        callback(_items);
+    _load.done(_items);
 }
 
 bool LessonNewProvider::storeLesson(const Json &reply, QString *error)
@@ -651,10 +637,8 @@ void LessonNewProvider::resetData()
 {
     // The visit is over: its lesson, should it still come, is not wanted, nor what its marks'
     // reports still bring.
-    ++_visit;
+    _load.endVisit();
     _markReports.reset();
-    if (_loadTimer)
-        _loadTimer->cancel();
     _isPlaying = false;
     _currentIndex = 0;
     _contentKind = VideoContent;

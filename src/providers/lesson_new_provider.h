@@ -2,10 +2,10 @@
 
 #include "base/provider.h"
 #include "providers/lesson_conversation.h"
+#include "providers/lesson_load.h"
 #include "providers/reported_values.h"
 #include "utils/changed_properties.h"
 
-#include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
 #include <chrono>
@@ -16,7 +16,6 @@
 class LessonCatalogModel;
 class LessonChatModel;
 class LessonFollowUpModel;
-class ScheduledTimer;
 
 // The state of the lesson page, one for the whole run: the lesson shown (its chapters and the
 // flat list of its items with our own flags), the two playlists, the current item and the
@@ -72,7 +71,7 @@ public:
     enum ContentKind { VideoContent = 0, ActivityContent = 1, ExerciseContent = 2, ExerciseVideoContent = 3 };
     Q_ENUM(ContentKind)
 
-    using LoadCallback = std::function<void(const Json &knowledgeList)>;
+    using LoadCallback = LessonLoad::Callback;
 
     static constexpr std::chrono::milliseconds loadDelay{500};
     static constexpr std::chrono::milliseconds controlHideDelay{6000};
@@ -309,7 +308,7 @@ private:
     std::optional<ChangedProperties> _told;
 
     void startVisit();
-    void loadReplied(quint64 visit, const Json &reply);
+    void loadReplied(const Json &reply);
     Json *questionAt(int item, int question);
     void applyAi(const Json &map);
 
@@ -342,12 +341,8 @@ private:
     QStringList _studyPositions;
     ReportedValues _markReports;
 
-    // The visit whose lesson is awaited; a reply for an earlier one is dropped.
-    quint64 _visit = 0;
-    QPointer<ScheduledTimer> _loadTimer;
-    QPointer<QObject> _loadContext;
-    bool _loadContextGiven = false;
-    LoadCallback _loadCallback;
+    // The lesson awaited; a reply for a visit ended since is dropped.
+    LessonLoad _load{this};
 
     // Conversation; the question it is about stays with the lesson.
     LessonConversation _conversation{this, [this] { notifyListeners(); }};

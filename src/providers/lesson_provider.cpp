@@ -83,13 +83,10 @@ const Json &LessonProvider::catalogItemData(int chapter, int item) const
 
 void LessonProvider::getLessonList(qint64 lessonId, QObject *context, LoadCallback callback)
 {
-    ++_visit;
-    if (_loadTimer)
-        _loadTimer->cancel();
+    _load.endVisit();
     // A page's reload after a failure keeps the failure shown until a readable reply; a page
     // just opened does not show the failure of a visit before it.
-    const bool sameVisit = lessonId == _heldLessonId && _loadContextGiven == (context != nullptr) &&
-                           _loadContext.data() == context;
+    const bool sameVisit = lessonId == _heldLessonId && _load.askedBy(context);
     if (!sameVisit)
         _isError = false;
     if (lessonId != _heldLessonId) {
@@ -100,17 +97,8 @@ void LessonProvider::getLessonList(qint64 lessonId, QObject *context, LoadCallba
         _chapterFirst.clear();
         _heldLessonId = lessonId;
     }
-    _loadContext = context;
-    _loadContextGiven = context != nullptr;
-    _loadCallback = std::move(callback);
-    const quint64 visit = _visit;
-    _loadTimer = Scheduler::instance().after(this, loadDelay, [this, lessonId, visit] {
-        Json params = Json::object();
-        params["id"] = lessonId;
-        // Sent once a call of an earlier load still out has ended.
-        SerialCalls::instance().call(QStringLiteral("lessonGet"), params, this,
-                                     [this, visit](const Json &reply) { loadReplied(visit, reply); });
-    });
+    _load.start(lessonId, loadDelay, context, std::move(callback),
+                [this](const Json &reply) { loadReplied(reply); });
     notifyListeners();
 }
 
@@ -119,10 +107,8 @@ void LessonProvider::load(double lessonId)
     getLessonList(qint64(lessonId), nullptr, {});
 }
 
-void LessonProvider::loadReplied(quint64 visit, const Json &reply)
+void LessonProvider::loadReplied(const Json &reply)
 {
-    if (visit != _visit)
-        return;
     if (json::isErrorMap(reply)) {
         _isError = true;
         notifyListeners();
@@ -147,9 +133,7 @@ void LessonProvider::loadReplied(quint64 visit, const Json &reply)
     _marks.reset();
     _acceptedMarks.clear();
     ++_markVisit;
-    const LoadCallback callback = std::exchange(_loadCallback, {});
-    if (callback && (!_loadContextGiven || _loadContext))
-        callback(_itemList);
+    _load.done(_itemList);
     notifyListeners();
 }
 
