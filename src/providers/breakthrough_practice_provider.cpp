@@ -91,21 +91,15 @@ BreakthroughPracticeProvider *BreakthroughPracticeProvider::create(QQmlEngine *,
 void BreakthroughPracticeProvider::getCourseAndPracticeList(QObject *context, Loaded onLoaded,
                                                             qint64 textbookId)
 {
-    Load load{context, context != nullptr, std::move(onLoaded), textbookId, _visit};
     // The request waits for the one on its way, and replaces any other waiting.
-    if (_running) {
-        _pending = std::move(load);
-        return;
-    }
-    sendLoad(std::move(load));
+    _loads.request(Load{context, context != nullptr, std::move(onLoaded), textbookId, _visit});
 }
 
-void BreakthroughPracticeProvider::sendLoad(Load load)
+void BreakthroughPracticeProvider::sendLoad(const Load &load)
 {
     Json params = Json::object();
     params["id"] = load.textbookId;
     params["lesson_id"] = _currentLessonId;
-    _running = std::move(load);
     Agent::instance().asyncCall(QStringLiteral("exclusiveExerciseList"), params, this,
                                 [this](const Json &result) { loadReturned(result); });
 }
@@ -113,18 +107,11 @@ void BreakthroughPracticeProvider::sendLoad(Load load)
 void BreakthroughPracticeProvider::loadReturned(const Json &result)
 {
     qDebug().noquote() << "exclusiveExerciseList:====" << json::qs(json::dump(result));
-    const Load done = std::move(*_running);
-    _running.reset();
     // A later request supersedes this reply: it goes out now, for the lesson chosen last.
-    if (_pending) {
-        Load next = std::move(*_pending);
-        _pending.reset();
-        sendLoad(std::move(next));
+    const std::optional<Load> done = _loads.replied();
+    if (!done || done->visit != _visit)
         return;
-    }
-    if (done.visit != _visit)
-        return;
-    applyOverview(done, result);
+    applyOverview(*done, result);
 }
 
 void BreakthroughPracticeProvider::applyOverview(const Load &load, const Json &result)
@@ -184,7 +171,7 @@ void BreakthroughPracticeProvider::resetData()
     _currentLessonId = 0;
     _isLoading = true;
     ++_visit;
-    _pending.reset();
+    _loads.dropWaiting();
     notifyListeners();
 }
 
@@ -216,20 +203,14 @@ void BreakthroughPracticeProvider::startAppearance()
 
 void BreakthroughPracticeProvider::getPracticeList(qint64 id, int type)
 {
-    PracticeLoad load{id, type, _practiceVisit};
-    if (_practiceRunning) {
-        _practicePending = load;
-        return;
-    }
-    sendPracticeLoad(load);
+    _practiceLoads.request(PracticeLoad{id, type, _practiceVisit});
 }
 
-void BreakthroughPracticeProvider::sendPracticeLoad(PracticeLoad load)
+void BreakthroughPracticeProvider::sendPracticeLoad(const PracticeLoad &load)
 {
     Json params = Json::object();
     params["id"] = load.id;
     params["type"] = load.type;
-    _practiceRunning = load;
     Agent::instance().asyncCall(QStringLiteral("exerciseAnswer"), params, this,
                                 [this](const Json &result) { practiceReturned(result); });
 }
@@ -237,17 +218,9 @@ void BreakthroughPracticeProvider::sendPracticeLoad(PracticeLoad load)
 void BreakthroughPracticeProvider::practiceReturned(const Json &result)
 {
     qDebug().noquote() << "getPracticeList:====" << json::qs(json::dump(result));
-    const PracticeLoad done = *_practiceRunning;
-    _practiceRunning.reset();
-    // A later request supersedes this reply.
-    if (_practicePending) {
-        const PracticeLoad next = *_practicePending;
-        _practicePending.reset();
-        sendPracticeLoad(next);
-        return;
-    }
-    // The answer page that asked has been left.
-    if (done.visit != _practiceVisit)
+    // A later request supersedes this reply; or the answer page that asked has been left.
+    const std::optional<PracticeLoad> done = _practiceLoads.replied();
+    if (!done || done->visit != _practiceVisit)
         return;
     applyPractice(result);
 }
@@ -431,7 +404,7 @@ void BreakthroughPracticeProvider::resetPracticeData()
     _questionList = Json::array();
     _animationFlag = false;
     ++_practiceVisit;
-    _practicePending.reset();
+    _practiceLoads.dropWaiting();
     // Reports still out tell nothing to the next practice.
     _marks.reset();
 }
