@@ -592,45 +592,19 @@ void LessonNewProvider::saveStudyPosition(qint64 loginId, qint64 lessonId)
     if (!_isLoaded || _isLoading || _currentIndex < 0 || _currentIndex >= itemCount() ||
         !StorageService::isInitialized())
         return;
-    const QString lesson = QString::number(lessonId);
-    const QString entry =
-        lesson + u'+' +
-        json::textOrNumber(json::member(_items[size_t(_currentIndex)], "id")).value_or(QString());
-    bool replaced = false;
-    for (QString &position : _studyPositions) {
-        if (position.section(u'+', 0, 0) == lesson) {
-            position = entry;
-            replaced = true;
-            break;
-        }
-    }
-    if (!replaced)
-        _studyPositions.append(entry);
-    StorageService::sp().setStringList(QString::number(loginId), _studyPositions);
+    _studyPositions.save(
+        loginId, lessonId,
+        json::textOrNumber(json::member(_items[size_t(_currentIndex)], "id")).value_or(QString()));
 }
 
 void LessonNewProvider::readStudyPositions(qint64 loginId)
 {
-    _studyPositions.clear();
-    if (!StorageService::isInitialized())
-        return;
-    if (const auto stored = StorageService::sp().getStringList(QString::number(loginId)))
-        _studyPositions = *stored;
+    _studyPositions.read(loginId);
 }
 
 std::optional<qint64> LessonNewProvider::studyPositionItemId(qint64 lessonId) const
 {
-    const QString lesson = QString::number(lessonId);
-    for (const QString &position : _studyPositions) {
-        if (position.section(u'+', 0, 0) != lesson)
-            continue;
-        bool ok = false;
-        const qint64 id = position.section(u'+', 1, 1).toLongLong(&ok);
-        if (!ok)
-            return std::nullopt;
-        return id;
-    }
-    return std::nullopt;
+    return _studyPositions.itemId(lessonId);
 }
 
 void LessonNewProvider::resetData()

@@ -4,6 +4,7 @@
 #include "providers/lesson_conversation.h"
 #include "providers/lesson_load.h"
 #include "providers/reported_values.h"
+#include "providers/study_positions.h"
 #include "utils/changed_properties.h"
 
 #include <QStringList>
@@ -243,8 +244,8 @@ public:
     // The study position list kept under a sign-in id; a stored value that is not a list of texts
     // counts as none.
     void readStudyPositions(qint64 loginId);
-    QStringList studyPositions() const { return _studyPositions; }
-    void setStudyPositions(const QStringList &positions) { _studyPositions = positions; }
+    QStringList studyPositions() const { return _studyPositions.list(); }
+    void setStudyPositions(const QStringList &positions) { _studyPositions.setList(positions); }
     // The item a lesson was left at, from the first entry of that lesson; nothing when it has
     // none or it does not read as an item id.
     std::optional<qint64> studyPositionItemId(qint64 lessonId) const;
@@ -338,7 +339,7 @@ private:
     int _tabIndex = 0;
     bool _aiEnable = false;
     qint64 _questionId = 0;
-    QStringList _studyPositions;
+    StudyPositions _studyPositions;
     ReportedValues _markReports;
 
     // The lesson awaited; a reply for a visit ended since is dropped.

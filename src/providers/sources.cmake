@@ -13,6 +13,7 @@ target_sources(kalvo_core PRIVATE providers/question_answer.h providers/question
 target_sources(kalvo_core PRIVATE providers/lesson_conversation.h providers/lesson_conversation.cpp)
 target_sources(kalvo_core PRIVATE providers/lesson_load.h providers/lesson_load.cpp)
 target_sources(kalvo_core PRIVATE providers/latest_request.h)
+target_sources(kalvo_core PRIVATE providers/study_positions.h providers/study_positions.cpp)
 target_sources(kalvo_core PRIVATE
   providers/lesson_catalog_model.h providers/lesson_catalog_model.cpp
   providers/lesson_chat_model.h providers/lesson_chat_model.cpp
