@@ -1,9 +1,9 @@
 #include "providers/breakthrough_practice_provider.h"
 
 #include "base/provider_create.h"
+#include "providers/question_answer.h"
 #include "utils/agent.h"
 #include "utils/scheduler.h"
-#include "utils/serial_calls.h"
 
 #include <QDebug>
 #include <cmath>
@@ -91,21 +91,15 @@ BreakthroughPracticeProvider *BreakthroughPracticeProvider::create(QQmlEngine *,
 void BreakthroughPracticeProvider::getCourseAndPracticeList(QObject *context, Loaded onLoaded,
                                                             qint64 textbookId)
 {
-    Load load{context, context != nullptr, std::move(onLoaded), textbookId, _visit};
     // The request waits for the one on its way, and replaces any other waiting.
-    if (_running) {
-        _pending = std::move(load);
-        return;
-    }
-    sendLoad(std::move(load));
+    _loads.request(Load{context, context != nullptr, std::move(onLoaded), textbookId, _visit});
 }
 
-void BreakthroughPracticeProvider::sendLoad(Load load)
+void BreakthroughPracticeProvider::sendLoad(const Load &load)
 {
     Json params = Json::object();
     params["id"] = load.textbookId;
     params["lesson_id"] = _currentLessonId;
-    _running = std::move(load);
     Agent::instance().asyncCall(QStringLiteral("exclusiveExerciseList"), params, this,
                                 [this](const Json &result) { loadReturned(result); });
 }
@@ -113,18 +107,11 @@ void BreakthroughPracticeProvider::sendLoad(Load load)
 void BreakthroughPracticeProvider::loadReturned(const Json &result)
 {
     qDebug().noquote() << "exclusiveExerciseList:====" << json::qs(json::dump(result));
-    const Load done = std::move(*_running);
-    _running.reset();
     // A later request supersedes this reply: it goes out now, for the lesson chosen last.
-    if (_pending) {
-        Load next = std::move(*_pending);
-        _pending.reset();
-        sendLoad(std::move(next));
+    const std::optional<Load> done = _loads.replied();
+    if (!done || done->visit != _visit)
         return;
-    }
-    if (done.visit != _visit)
-        return;
-    applyOverview(done, result);
+    applyOverview(*done, result);
 }
 
 void BreakthroughPracticeProvider::applyOverview(const Load &load, const Json &result)
@@ -184,7 +171,7 @@ void BreakthroughPracticeProvider::resetData()
     _currentLessonId = 0;
     _isLoading = true;
     ++_visit;
-    _pending.reset();
+    _loads.dropWaiting();
     notifyListeners();
 }
 
@@ -216,20 +203,14 @@ void BreakthroughPracticeProvider::startAppearance()
 
 void BreakthroughPracticeProvider::getPracticeList(qint64 id, int type)
 {
-    PracticeLoad load{id, type, _practiceVisit};
-    if (_practiceRunning) {
-        _practicePending = load;
-        return;
-    }
-    sendPracticeLoad(load);
+    _practiceLoads.request(PracticeLoad{id, type, _practiceVisit});
 }
 
-void BreakthroughPracticeProvider::sendPracticeLoad(PracticeLoad load)
+void BreakthroughPracticeProvider::sendPracticeLoad(const PracticeLoad &load)
 {
     Json params = Json::object();
     params["id"] = load.id;
     params["type"] = load.type;
-    _practiceRunning = load;
     Agent::instance().asyncCall(QStringLiteral("exerciseAnswer"), params, this,
                                 [this](const Json &result) { practiceReturned(result); });
 }
@@ -237,17 +218,9 @@ void BreakthroughPracticeProvider::sendPracticeLoad(PracticeLoad load)
 void BreakthroughPracticeProvider::practiceReturned(const Json &result)
 {
     qDebug().noquote() << "getPracticeList:====" << json::qs(json::dump(result));
-    const PracticeLoad done = *_practiceRunning;
-    _practiceRunning.reset();
-    // A later request supersedes this reply.
-    if (_practicePending) {
-        const PracticeLoad next = *_practicePending;
-        _practicePending.reset();
-        sendPracticeLoad(next);
-        return;
-    }
-    // The answer page that asked has been left.
-    if (done.visit != _practiceVisit)
+    // A later request supersedes this reply; or the answer page that asked has been left.
+    const std::optional<PracticeLoad> done = _practiceLoads.replied();
+    if (!done || done->visit != _practiceVisit)
         return;
     applyPractice(result);
 }
@@ -295,26 +268,14 @@ qint64 BreakthroughPracticeProvider::scoreOf(qint64 count, qint64 rights)
     return qint64(std::round(100.0 / double(count) * double(rights)));
 }
 
-Json BreakthroughPracticeProvider::answerParams(qint64 lessonId, const QString &qtype, const QString &questionId,
-                                                int status)
-{
-    Json params = Json::object();
-    params["lesson_id"] = lessonId;
-    params["id"] = json::str(questionId);
-    params["status"] = status;
-    params["qtype"] = json::str(qtype);
-    params["answer"] = "";
-    return params;
-}
-
 void BreakthroughPracticeProvider::questionAnswer(qint64 lessonId, const QString &qtype,
                                                   const QString &questionId, int status)
 {
     notifyListeners();
     ++_marksSent;
     // Queued behind the marks still on their way, so none is refused and they arrive in order.
-    SerialCalls::instance().call(QStringLiteral("QuestionAnswer"), answerParams(lessonId, qtype, questionId, status),
-                                 this, [this](const Json &result) { answered(result); });
+    QuestionAnswer{lessonId, qtype, questionId, status}.send(
+        this, [this](const Json &result) { answered(result); });
 }
 
 void BreakthroughPracticeProvider::answered(const Json &result)
@@ -409,9 +370,9 @@ void BreakthroughPracticeProvider::mark(int index, qint64 lessonId, int type, in
         question["selectedError"] = mark == 2;
         practiceRefreshLocalCount();
     };
-    _marks.report(QString::number(index), before, status, QStringLiteral("QuestionAnswer"),
-                  answerParams(lessonId, qtypeOf(type), questionId, status), this,
-                  {[this](const Json &result) { answered(result); }, undo});
+    QuestionAnswer{lessonId, qtypeOf(type), questionId, status}.report(
+        _marks, QString::number(index), before, this,
+        {[this](const Json &result) { answered(result); }, undo});
 }
 
 void BreakthroughPracticeProvider::markRight(int index, qint64 lessonId, int type)
@@ -443,7 +404,7 @@ void BreakthroughPracticeProvider::resetPracticeData()
     _questionList = Json::array();
     _animationFlag = false;
     ++_practiceVisit;
-    _practicePending.reset();
+    _practiceLoads.dropWaiting();
     // Reports still out tell nothing to the next practice.
     _marks.reset();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/provider.h"
+#include "providers/latest_request.h"
 #include "providers/reported_values.h"
 #include "utils/json.h"
 
@@ -118,7 +119,7 @@ private:
         qint64 textbookId = 0;
         quint64 visit = 0;
     };
-    void sendLoad(Load load);
+    void sendLoad(const Load &load);
     void loadReturned(const Json &result);
     void applyOverview(const Load &load, const Json &result);
 
@@ -131,8 +132,7 @@ private:
     bool _animationFlag = false;
 
     quint64 _visit = 0;
-    std::optional<Load> _running;
-    std::optional<Load> _pending;
+    LatestRequest<Load> _loads{[this](const Load &load) { sendLoad(load); }};
     QPointer<ScheduledTimer> _appearanceTimer;
 
     struct PracticeLoad
@@ -141,12 +141,11 @@ private:
         int type = 0;
         quint64 visit = 0;
     };
-    void sendPracticeLoad(PracticeLoad load);
+    void sendPracticeLoad(const PracticeLoad &load);
     void practiceReturned(const Json &result);
     void applyPractice(const Json &result);
     void mark(int index, qint64 lessonId, int type, int status);
     void markAnswered();
-    static Json answerParams(qint64 lessonId, const QString &qtype, const QString &questionId, int status);
     void answered(const Json &result);
     // The mark a question shows: 1 right, 2 wrong, 0 none.
     static int shownMark(const Json &question);
@@ -156,8 +155,7 @@ private:
     bool _isPracticeError = false;
     Json _questionList = Json::array();
     quint64 _practiceVisit = 0;
-    std::optional<PracticeLoad> _practiceRunning;
-    std::optional<PracticeLoad> _practicePending;
+    LatestRequest<PracticeLoad> _practiceLoads{[this](const PracticeLoad &load) { sendPracticeLoad(load); }};
     ReportedValues _marks;
 
     struct MarksWaiter

@@ -6,131 +6,21 @@
 #include "providers/lesson_catalog_model.h"
 #include "providers/lesson_chat_model.h"
 #include "providers/lesson_follow_up_model.h"
+#include "providers/lesson_reading.h"
+#include "providers/question_answer.h"
 #include "providers/reported_values.h"
 #include "utils/scheduler.h"
-#include "utils/serial_calls.h"
 
 #include <QDebug>
-#include <QRegularExpression>
 #include <algorithm>
 #include <utility>
 
 namespace {
 
-struct Unreadable
-{
-    QString what;
-};
-
-// A duration of the lesson data: a JSON number of seconds.
-double seconds(const Json &value, const char *what)
-{
-    if (!value.is_number())
-        throw Unreadable{QStringLiteral("%1 is not a number").arg(QLatin1String(what))};
-    return value.get<double>();
-}
-
-// `base` moved by `delta` seconds, staying an integer when both are.
-Json shifted(const Json &base, const Json &delta, int sign)
-{
-    if (base.is_number_integer() && delta.is_number_integer())
-        return base.get<qint64>() + sign * delta.get<qint64>();
-    return base.get<double>() + sign * delta.get<double>();
-}
-
-bool isType(const Json &item, const char *type)
-{
-    return json::text(json::member(item, "type")) == QLatin1String(type);
-}
-
-// Closes the solution panels of an exercise's questions and marks their explanation videos unseen;
-// with `marks`, the student's own marks go too (a lesson read anew).
-void resetQuestionFlags(Json &data, bool marks)
-{
-    if (!data.is_array())
-        return;
-    for (Json &question : data) {
-        if (!question.is_object())
-            continue;
-        if (marks) {
-            question["selectedCorrect"] = false;
-            question["selectedError"] = false;
-        }
-        question["selectedSolution"] = false;
-        if (auto videos = question.find("question_video"); videos != question.end() && videos->is_array()) {
-            for (Json &video : *videos) {
-                if (video.is_object())
-                    video["sVideoE"] = false;
-            }
-        }
-    }
-}
-
-struct LessonLists
-{
-    Json chapters = Json::array();
-    std::vector<int> chapterFirst;
-    Json items = Json::array();
-    double totalDuration = 0;
-};
-
-// The reply read into new lists, with our flags, and every item that is not a video counted as
-// 30 seconds. Throws Unreadable for a reply that is not a lesson.
-LessonLists readLesson(const Json &reply)
-{
-    const Json &list = json::member(reply, "list");
-    if (!list.is_array())
-        throw Unreadable{QStringLiteral("the reply has no \"list\"")};
-    LessonLists lists;
-    const Json thirty = LessonNewProvider::nonVideoSeconds;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (!list[i].is_object())
-            throw Unreadable{QStringLiteral("chapter %1 is not a map").arg(i)};
-        Json chapter = Json::object();
-        const Json *knowledges = nullptr;
-        for (auto it = list[i].begin(); it != list[i].end(); ++it) {
-            if (it.key() == "knowledges")
-                knowledges = &it.value();
-            else
-                chapter[it.key()] = it.value();
-        }
-        if (!knowledges || !knowledges->is_array())
-            throw Unreadable{QStringLiteral("chapter %1 has no \"knowledges\"").arg(i)};
-        Json chapterDuration = json::member(chapter, "duration");
-        seconds(chapterDuration, "a chapter's \"duration\"");
-        chapter["selected"] = i == 0;
-        lists.chapterFirst.push_back(int(lists.items.size()));
-
-        for (size_t j = 0; j < knowledges->size(); ++j) {
-            if (!(*knowledges)[j].is_object())
-                throw Unreadable{QStringLiteral("item %1 of chapter %2 is not a map").arg(j).arg(i)};
-            Json item = (*knowledges)[j];
-            item["selected"] = i == 0 && j == 0;
-            item["firstKnowledge"] = j == 0;
-            if (isType(item, "exercise")) {
-                item["selectedRegardAnswer"] = false;
-                if (auto data = item.find("data"); data != item.end())
-                    resetQuestionFlags(*data, true);
-            }
-            const Json itemDuration = json::member(item, "duration");
-            seconds(itemDuration, "an item's \"duration\"");
-            if (!isType(item, "video")) {
-                chapterDuration = shifted(shifted(chapterDuration, thirty, 1), itemDuration, -1);
-                item["duration"] = thirty;
-            }
-            lists.items.push_back(std::move(item));
-        }
-        chapter["duration"] = chapterDuration;
-        lists.totalDuration += chapterDuration.get<double>();
-        lists.chapters.push_back(std::move(chapter));
-    }
-    return lists;
-}
-
 // A playlist slot: the video's address at one resolution, or the placeholder of that list.
 QString slotUrl(const Json &item, const char *siteKey, const char *placeholder)
 {
-    if (!isType(item, "video"))
+    if (!lesson_reading::isType(item, "video"))
         return QString::fromUtf8(placeholder);
     const Json &data = json::member(item, "data");
     return json::shown(json::member(data, siteKey)) + json::shown(json::member(data, "src"));
@@ -139,11 +29,6 @@ QString slotUrl(const Json &item, const char *siteKey, const char *placeholder)
 QString videoUrl(const Json &entry, const char *siteKey)
 {
     return json::shown(json::member(entry, siteKey)) + json::shown(json::member(entry, "src"));
-}
-
-QString attributeEscaped(const QString &url)
-{
-    return url.toHtmlEscaped().replace(u'\'', QLatin1String("&#39;"));
 }
 
 } // namespace
@@ -162,11 +47,6 @@ LessonNewProvider::LessonNewProvider()
     _told.emplace(this, std::initializer_list<const char *>{"currentQuestionChanged()"});
 }
 
-LessonNewProvider::~LessonNewProvider()
-{
-    _stream.cancel();
-}
-
 void LessonNewProvider::changedLater(unsigned what)
 {
     _dirty |= what;
@@ -175,13 +55,18 @@ void LessonNewProvider::changedLater(unsigned what)
 
 void LessonNewProvider::flush()
 {
-    const unsigned dirty = std::exchange(_dirty, 0u);
+    unsigned dirty = std::exchange(_dirty, 0u);
+    const unsigned talk = _conversation.takeChanges();
+    if (talk & LessonConversation::ChatChanged)
+        dirty |= ChatDirty;
+    if (talk & LessonConversation::FollowUpsChanged)
+        dirty |= FollowUpsDirty;
     if (dirty & CatalogDirty)
         _catalog->refresh(_chapters, _chapterFirst, _items);
     if (dirty & ChatDirty)
-        _chats->refresh(_chatList);
+        _chats->refresh(_conversation.chatList());
     if (dirty & FollowUpsDirty)
-        _followUpModel->refresh(_followUps);
+        _followUpModel->refresh(_conversation.followUps());
     if (dirty & QuestionDirty)
         Q_EMIT currentQuestionChanged();
     _told->tell();
@@ -196,14 +81,6 @@ void LessonNewProvider::setLessonId(qint64 id)
 QVariantMap LessonNewProvider::currentQuestionMap() const
 {
     return json::toVariant(_currentQuestion).toMap();
-}
-
-void LessonNewProvider::setInputText(const QString &text)
-{
-    if (_inputText == text)
-        return;
-    _inputText = text;
-    notifyListeners();
 }
 
 const Json &LessonNewProvider::knowledgeItem(int index) const
@@ -267,24 +144,13 @@ void LessonNewProvider::startVisit()
 void LessonNewProvider::getLessonList(qint64 lessonId, QObject *context, LoadCallback callback)
 {
     startVisit();
-    _loadContext = context;
-    _loadContextGiven = context != nullptr;
-    _loadCallback = std::move(callback);
-    const quint64 visit = _visit;
-    _loadTimer = Scheduler::instance().after(this, loadDelay, [this, lessonId, visit] {
-        Json params = Json::object();
-        params["id"] = lessonId;
-        // Queued behind the call of the visit before, when that one is still out.
-        SerialCalls::instance().call(QStringLiteral("lessonGet"), params, this,
-                                     [this, visit](const Json &reply) { loadReplied(visit, reply); });
-    });
+    _load.start(lessonId, loadDelay, context, std::move(callback),
+                [this](const Json &reply) { loadReplied(reply); });
     notifyListeners();
 }
 
-void LessonNewProvider::loadReplied(quint64 visit, const Json &reply)
+void LessonNewProvider::loadReplied(const Json &reply)
 {
-    if (visit != _visit)
-        return;
     if (json::isErrorMap(reply)) {
         _loadFailed = true;
         notifyListeners();
@@ -299,17 +165,15 @@ void LessonNewProvider::loadReplied(quint64 visit, const Json &reply)
     }
     _isLoading = false;
     notifyListeners();
-    const LoadCallback callback = std::exchange(_loadCallback, {});
-    if (callback && (!_loadContextGiven || _loadContext))
-        callback(_items);
+    _load.done(_items);
 }
 
 bool LessonNewProvider::storeLesson(const Json &reply, QString *error)
 {
-    LessonLists lists;
+    lesson_reading::LessonLists lists;
     try {
-        lists = readLesson(reply);
-    } catch (const Unreadable &unreadable) {
+        lists = lesson_reading::readLesson(reply, nonVideoSeconds);
+    } catch (const lesson_reading::Unreadable &unreadable) {
         if (error)
             *error = unreadable.what;
         return false;
@@ -433,11 +297,11 @@ void LessonNewProvider::resetExerciseAndAi()
     if (_currentIndex >= 0 && _currentIndex < itemCount()) {
         Json &item = _items[size_t(_currentIndex)];
         applyAi(item);
-        if (isType(item, "exercise")) {
+        if (lesson_reading::isType(item, "exercise")) {
             getVideoUrlFromExercise();
             item["selectedRegardAnswer"] = false;
             if (auto data = item.find("data"); data != item.end())
-                resetQuestionFlags(*data, false);
+                lesson_reading::resetQuestionFlags(*data, false);
         }
     }
     notifyListeners();
@@ -550,279 +414,9 @@ void LessonNewProvider::changeAI(bool aiEnable, qint64 questionId)
 
 // The conversation.
 
-void LessonNewProvider::stopAnswer()
-{
-    // What the stream's end would have done: the panel takes questions again and its answering
-    // pictures stop.
-    const bool answering = _stream.isRunning() || _finishPending;
-    _stream.cancel();
-    _request.reset();
-    _finishPending = false;
-    if (answering) {
-        _isAnswering = false;
-        _isFinish = true;
-        if (_aiStatus == 1)
-            _aiStatus = 0;
-    }
-    ++_chatGeneration;
-}
-
-void LessonNewProvider::emptyConversation()
-{
-    stopAnswer();
-    _followUps = Json::array();
-    _streamTextValue.clear();
-    _answer.clear();
-    _chatId = 0;
-    _chatList = Json::array();
-    _inputText.clear();
-    _dirty |= ChatDirty | FollowUpsDirty;
-}
-
-void LessonNewProvider::clear()
-{
-    emptyConversation();
-    notifyListeners();
-}
-
-void LessonNewProvider::cleanAiData()
-{
-    emptyConversation();
-}
-
-void LessonNewProvider::resetAiData()
-{
-    emptyConversation();
-    _kind = 0;
-    _initClickBot = false;
-    notifyListeners();
-}
-
-void LessonNewProvider::changeAiStatus(int status)
-{
-    _aiStatus = status;
-    notifyListeners();
-}
-
-void LessonNewProvider::setAnswering(bool answering)
-{
-    _isAnswering = answering;
-    notifyListeners();
-}
-
-void LessonNewProvider::setFinish(bool finish)
-{
-    _isFinish = finish;
-    notifyListeners();
-}
-
-void LessonNewProvider::changeInitClickBot(bool value)
-{
-    _initClickBot = value;
-    notifyListeners();
-}
-
-void LessonNewProvider::changeInitFellowup()
-{
-    _initFellowup = true;
-    notifyListeners();
-}
-
-void LessonNewProvider::resetBotKind(int kind)
-{
-    _kind = kind;
-    notifyListeners();
-}
-
-void LessonNewProvider::changeAiType(int type)
-{
-    _aiType = type;
-    _initFellowup = type == 1;
-    _initRaiseBot = type != 1;
-    changeInitClickBot(false);
-    notifyListeners();
-}
-
 void LessonNewProvider::unfocusInput()
 {
     Q_EMIT unfocusRequested();
-}
-
-void LessonNewProvider::sseGetAnswer(const Json &request, bool addQuestion)
-{
-    stopAnswer();
-    const quint64 generation = _chatGeneration;
-    _streamTextValue.clear();
-    _answer.clear();
-    _followUps = Json::array();
-    Json entry = Json::object();
-    entry["question"] = addQuestion ? json::str(json::text(json::member(request, "content"))) : "";
-    entry["answer"] = "";
-    _chatList.push_back(std::move(entry));
-    _dirty |= ChatDirty | FollowUpsDirty;
-    if (_aiType == 1)
-        changeInitClickBot(true);
-    _request = ChatRequest{generation, int(_chatList.size()) - 1, addQuestion};
-
-    JsonStreamCallbacks callbacks;
-    callbacks.onEvent = [this, generation](const Json &message, qint64) { chatMessage(generation, message); };
-    callbacks.onDone = [this, generation] { chatEnded(generation, false); };
-    callbacks.onError = [this, generation](const QString &) { chatEnded(generation, true); };
-    _stream = Agent::instance().performJsonStreamRequest(request, this, std::move(callbacks));
-}
-
-void LessonNewProvider::emptyFollowUps()
-{
-    _followUps = Json::array();
-    _dirty |= FollowUpsDirty;
-    notifyListeners();
-}
-
-void LessonNewProvider::chatMessage(quint64 generation, const Json &message)
-{
-    if (!isCurrent(generation) || !_request)
-        return;
-    ChatRequest &request = *_request;
-    const QString type = json::text(json::member(message, "type"));
-
-    if (json::has(message, "answer")) {
-        if (!message["answer"].is_string())
-            return;
-        const QString text = withPictureTags(json::qs(message["answer"].get<std::string>()));
-        if (type == QLatin1String("answer"))
-            _streamText(text, false);
-        else if (type == QLatin1String("finish")) {
-            if (request.addQuestion)
-                _streamText(text, true);
-        } else if (type == QLatin1String("end"))
-            setAnswering(false);
-        else if (text.contains(QLatin1String("http")))
-            _streamText(text, false);
-    }
-    if (json::has(message, "follow_up")) {
-        if (!message["follow_up"].is_array())
-            return;
-        request.followUps = message["follow_up"];
-    }
-    scheduleFollowUps(request);
-    if (!_answer.isEmpty() && request.entry < int(_chatList.size())) {
-        _chatList[size_t(request.entry)]["answer"] = json::str(_answer);
-        _dirty |= ChatDirty;
-    }
-    if (json::has(message, "chat_id")) {
-        const std::optional<qint64> id = json::integer(message["chat_id"]);
-        if (!id)
-            return;
-        _chatId = *id;
-    }
-    if (type == QLatin1String("end")) {
-        request.sawEnd = true;
-        setAnswering(false);
-        changeAiStatus(0);
-        _finishPending = true;
-        Scheduler::instance().after(this, finishDelay, [this, generation] {
-            if (!isCurrent(generation))
-                return;
-            _finishPending = false;
-            setFinish(true);
-        });
-    }
-    notifyListeners();
-}
-
-void LessonNewProvider::scheduleFollowUps(const ChatRequest &request)
-{
-    Json walked = Json::array();
-    int step = 0;
-    for (const Json &suggestion : request.followUps) {
-        if (!suggestion.is_string())
-            continue;
-        const bool seen = std::find(walked.begin(), walked.end(), suggestion) != walked.end();
-        walked.push_back(suggestion);
-        if (seen || std::find(_followUps.begin(), _followUps.end(), suggestion) != _followUps.end())
-            continue;
-        ++step;
-        const quint64 generation = request.generation;
-        Scheduler::instance().after(this, followUpStep * step, [this, generation, suggestion] {
-            if (!isCurrent(generation))
-                return;
-            if (std::find(_followUps.begin(), _followUps.end(), suggestion) == _followUps.end()) {
-                _followUps.push_back(suggestion);
-                _dirty |= FollowUpsDirty;
-            }
-            notifyListeners();
-        });
-    }
-}
-
-void LessonNewProvider::chatEnded(quint64 generation, bool failed)
-{
-    if (!isCurrent(generation) || !_request)
-        return;
-    const ChatRequest request = *_request;
-    _request.reset();
-    _followUps = request.followUps;
-    _dirty |= FollowUpsDirty;
-    if (request.entry < int(_chatList.size())) {
-        Json &entry = _chatList[size_t(request.entry)];
-        entry["answer"] = json::str(_answer);
-        // A stream that broke, or closed before its "end", cut the answer short: it keeps what
-        // came, and the panel says it was interrupted.
-        if (failed || !request.sawEnd)
-            entry["interrupted"] = true;
-        _dirty |= ChatDirty;
-    }
-    if (failed)
-        changeAiStatus(0);
-    _isAnswering = false;
-    // Without its "end" message nothing else would stop the answering picture.
-    if (!request.sawEnd)
-        _isFinish = true;
-    notifyListeners();
-}
-
-void LessonNewProvider::_streamText(const QString &text, bool replace)
-{
-    if (text == _streamTextValue)
-        return;
-    _streamTextValue = replace ? text : _streamTextValue + text;
-    _streamTextValue.replace(QLatin1String("\\("), QLatin1String("<tex>"));
-    _streamTextValue.replace(QLatin1String("\\)"), QLatin1String("</tex>"));
-    if (_answer != _streamTextValue) {
-        _answer = _streamTextValue;
-        notifyListeners();
-    }
-}
-
-QString LessonNewProvider::withPictureTags(const QString &text)
-{
-    // `\s` and `\S` with the Unicode meaning of white space, as the service's texts use it
-    // (the ideographic space among them).
-    static const QRegularExpression::PatternOptions options =
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
-    static const QRegularExpression patterns[] = {
-        QRegularExpression(
-            QStringLiteral(R"((\()?(https?://\S+\.(?:png|jpg|jpeg|gif|bmp|webp))(\))?(?=\s|$))"), options),
-        QRegularExpression(
-            QStringLiteral(R"((\（)?(https?://\S+\.(?:png|jpg|jpeg|gif|bmp|webp))(\）)?(?=\s|$))"), options),
-        QRegularExpression(
-            QStringLiteral(R"((\()?(http?://\S+\.(?:png|jpg|jpeg|gif|bmp|webp))(\))?(?=\s|$))"), options),
-    };
-    QString result = text;
-    for (const QRegularExpression &pattern : patterns) {
-        QString rewritten;
-        qsizetype at = 0;
-        for (auto it = pattern.globalMatch(result); it.hasNext();) {
-            const QRegularExpressionMatch match = it.next();
-            const QString url = attributeEscaped(match.captured(2));
-            rewritten += QStringView(result).sliced(at, match.capturedStart() - at);
-            rewritten += QStringLiteral("<img src=\"%1\" alt=\"Image from %1\" />").arg(url);
-            at = match.capturedEnd();
-        }
-        rewritten += QStringView(result).sliced(at);
-        result = std::move(rewritten);
-    }
-    return result;
 }
 
 void LessonNewProvider::addQuestions(const QString &)
@@ -934,17 +528,6 @@ void showMark(Json &question, int mark)
     question["selectedError"] = mark == 2;
 }
 
-Json answerReport(qint64 lessonId, const QString &qtype, const QString &questionId, int status)
-{
-    Json params = Json::object();
-    params["lesson_id"] = lessonId;
-    params["id"] = json::str(questionId);
-    params["status"] = status;
-    params["qtype"] = json::str(qtype);
-    params["answer"] = "";
-    return params;
-}
-
 } // namespace
 
 void LessonNewProvider::markQuestion(int item, int question, int status)
@@ -960,15 +543,15 @@ void LessonNewProvider::markQuestion(int item, int question, int status)
     // A report that fails with no later tap of the question behind it puts back the mark the
     // service last took. The marks reported are those of this visit's lesson: a new visit
     // resets the reports, so the indices still name the same question here.
-    _markReports.report(QStringLiteral("%1/%2").arg(item).arg(question), before, status,
-                        QStringLiteral("QuestionAnswer"), answerReport(_lessonId, qtype, questionId, status),
-                        this, {nullptr, [this, item, question](const Json &accepted) {
-                                   Json *shown = questionAt(item, question);
-                                   if (!shown || !accepted.is_number_integer())
-                                       return;
-                                   showMark(*shown, accepted.get<int>());
-                                   notifyListeners();
-                               }});
+    QuestionAnswer{_lessonId, qtype, questionId, status}.report(
+        _markReports, QStringLiteral("%1/%2").arg(item).arg(question), before, this,
+        {nullptr, [this, item, question](const Json &accepted) {
+             Json *shown = questionAt(item, question);
+             if (!shown || !accepted.is_number_integer())
+                 return;
+             showMark(*shown, accepted.get<int>());
+             notifyListeners();
+         }});
     changeExciseAi(item, question);
 }
 
@@ -999,8 +582,7 @@ void LessonNewProvider::questionAnswer(qint64 lessonId, const QString &qtype, co
                                        int status)
 {
     // The reply is not read.
-    SerialCalls::instance().call(QStringLiteral("QuestionAnswer"),
-                                 answerReport(lessonId, qtype, questionId, status), nullptr, {});
+    QuestionAnswer{lessonId, qtype, questionId, status}.send(nullptr, {});
 }
 
 void LessonNewProvider::saveStudyPosition(qint64 loginId, qint64 lessonId)
@@ -1010,55 +592,27 @@ void LessonNewProvider::saveStudyPosition(qint64 loginId, qint64 lessonId)
     if (!_isLoaded || _isLoading || _currentIndex < 0 || _currentIndex >= itemCount() ||
         !StorageService::isInitialized())
         return;
-    const QString lesson = QString::number(lessonId);
-    const QString entry =
-        lesson + u'+' +
-        json::textOrNumber(json::member(_items[size_t(_currentIndex)], "id")).value_or(QString());
-    bool replaced = false;
-    for (QString &position : _studyPositions) {
-        if (position.section(u'+', 0, 0) == lesson) {
-            position = entry;
-            replaced = true;
-            break;
-        }
-    }
-    if (!replaced)
-        _studyPositions.append(entry);
-    StorageService::sp().setStringList(QString::number(loginId), _studyPositions);
+    _studyPositions.save(
+        loginId, lessonId,
+        json::textOrNumber(json::member(_items[size_t(_currentIndex)], "id")).value_or(QString()));
 }
 
 void LessonNewProvider::readStudyPositions(qint64 loginId)
 {
-    _studyPositions.clear();
-    if (!StorageService::isInitialized())
-        return;
-    if (const auto stored = StorageService::sp().getStringList(QString::number(loginId)))
-        _studyPositions = *stored;
+    _studyPositions.read(loginId);
 }
 
 std::optional<qint64> LessonNewProvider::studyPositionItemId(qint64 lessonId) const
 {
-    const QString lesson = QString::number(lessonId);
-    for (const QString &position : _studyPositions) {
-        if (position.section(u'+', 0, 0) != lesson)
-            continue;
-        bool ok = false;
-        const qint64 id = position.section(u'+', 1, 1).toLongLong(&ok);
-        if (!ok)
-            return std::nullopt;
-        return id;
-    }
-    return std::nullopt;
+    return _studyPositions.itemId(lessonId);
 }
 
 void LessonNewProvider::resetData()
 {
     // The visit is over: its lesson, should it still come, is not wanted, nor what its marks'
     // reports still bring.
-    ++_visit;
+    _load.endVisit();
     _markReports.reset();
-    if (_loadTimer)
-        _loadTimer->cancel();
     _isPlaying = false;
     _currentIndex = 0;
     _contentKind = VideoContent;

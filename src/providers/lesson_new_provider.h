@@ -1,11 +1,12 @@
 #pragma once
 
 #include "base/provider.h"
+#include "providers/lesson_conversation.h"
+#include "providers/lesson_load.h"
 #include "providers/reported_values.h"
-#include "utils/agent.h"
+#include "providers/study_positions.h"
 #include "utils/changed_properties.h"
 
-#include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
 #include <chrono>
@@ -16,7 +17,6 @@
 class LessonCatalogModel;
 class LessonChatModel;
 class LessonFollowUpModel;
-class ScheduledTimer;
 
 // The state of the lesson page, one for the whole run: the lesson shown (its chapters and the
 // flat list of its items with our own flags), the two playlists, the current item and the
@@ -72,18 +72,17 @@ public:
     enum ContentKind { VideoContent = 0, ActivityContent = 1, ExerciseContent = 2, ExerciseVideoContent = 3 };
     Q_ENUM(ContentKind)
 
-    using LoadCallback = std::function<void(const Json &knowledgeList)>;
+    using LoadCallback = LessonLoad::Callback;
 
     static constexpr std::chrono::milliseconds loadDelay{500};
     static constexpr std::chrono::milliseconds controlHideDelay{6000};
-    static constexpr std::chrono::milliseconds followUpStep{500};
-    static constexpr std::chrono::milliseconds finishDelay{500};
+    static constexpr std::chrono::milliseconds followUpStep = LessonConversation::followUpStep;
+    static constexpr std::chrono::milliseconds finishDelay = LessonConversation::finishDelay;
     static constexpr std::chrono::milliseconds scrollDelay{500};
     // How long every item that is not a video counts on the lesson's time line, in seconds.
     static constexpr int nonVideoSeconds = 30;
 
     static LessonNewProvider *create(QQmlEngine *, QJSEngine *);
-    ~LessonNewProvider() override;
 
     bool isLoading() const { return _isLoading; }
     bool isLoaded() const { return _isLoaded; }
@@ -107,22 +106,22 @@ public:
     int tabIndex() const { return _tabIndex; }
     bool aiEnable() const { return _aiEnable; }
     qint64 questionId() const { return _questionId; }
-    QString answer() const { return _answer; }
-    QString streamText() const { return _streamTextValue; }
-    qint64 chatId() const { return _chatId; }
-    bool isAnswering() const { return _isAnswering; }
-    bool isFinish() const { return _isFinish; }
-    int aiStatus() const { return _aiStatus; }
-    int aiType() const { return _aiType; }
-    int kind() const { return _kind; }
-    bool initFellowup() const { return _initFellowup; }
-    bool initRaiseBot() const { return _initRaiseBot; }
-    bool initClickBot() const { return _initClickBot; }
+    QString answer() const { return _conversation.answer(); }
+    QString streamText() const { return _conversation.streamText(); }
+    qint64 chatId() const { return _conversation.chatId(); }
+    bool isAnswering() const { return _conversation.isAnswering(); }
+    bool isFinish() const { return _conversation.isFinish(); }
+    int aiStatus() const { return _conversation.aiStatus(); }
+    int aiType() const { return _conversation.aiType(); }
+    int kind() const { return _conversation.kind(); }
+    bool initFellowup() const { return _conversation.initFellowup(); }
+    bool initRaiseBot() const { return _conversation.initRaiseBot(); }
+    bool initClickBot() const { return _conversation.initClickBot(); }
     const Json &currentQuestion() const { return _currentQuestion; }
     QVariantMap currentQuestionMap() const;
     int questionIndex() const { return _questionIndex; }
-    QString inputText() const { return _inputText; }
-    void setInputText(const QString &text);
+    QString inputText() const { return _conversation.inputText(); }
+    void setInputText(const QString &text) { _conversation.setInputText(text); }
 
     // The chapters in service order, each with "selected" (open) and without its items; and the
     // lesson's items in catalogue order, each with "selected" (highlighted in the catalogue),
@@ -143,8 +142,8 @@ public:
     QStringList noHDVideoUrls() const { return _noHDVideoUrls; }
     QStringList exerciseVideoUrls() const { return _exerciseVideoUrls; }
     QStringList exerciseNoHDVideoUrls() const { return _exerciseNoHDVideoUrls; }
-    const Json &chatList() const { return _chatList; }
-    const Json &followUps() const { return _followUps; }
+    const Json &chatList() const { return _conversation.chatList(); }
+    const Json &followUps() const { return _conversation.followUps(); }
 
     LessonCatalogModel *catalog() const { return _catalog; }
     LessonChatModel *chats() const { return _chats; }
@@ -191,31 +190,31 @@ public:
     Q_INVOKABLE void changeAI(bool aiEnable, qint64 questionId);
 
     // The conversation's resets and plain setters.
-    Q_INVOKABLE void clear();
-    Q_INVOKABLE void cleanAiData();
-    Q_INVOKABLE void resetAiData();
-    Q_INVOKABLE void changeAiStatus(int status);
-    Q_INVOKABLE void setAnswering(bool answering);
-    Q_INVOKABLE void setFinish(bool finish);
-    Q_INVOKABLE void changeInitClickBot(bool value);
-    Q_INVOKABLE void changeInitFellowup();
-    Q_INVOKABLE void resetBotKind(int kind);
-    Q_INVOKABLE void changeAiType(int type);
+    Q_INVOKABLE void clear() { _conversation.clear(); }
+    Q_INVOKABLE void cleanAiData() { _conversation.cleanAiData(); }
+    Q_INVOKABLE void resetAiData() { _conversation.resetAiData(); }
+    Q_INVOKABLE void changeAiStatus(int status) { _conversation.changeAiStatus(status); }
+    Q_INVOKABLE void setAnswering(bool answering) { _conversation.setAnswering(answering); }
+    Q_INVOKABLE void setFinish(bool finish) { _conversation.setFinish(finish); }
+    Q_INVOKABLE void changeInitClickBot(bool value) { _conversation.changeInitClickBot(value); }
+    Q_INVOKABLE void changeInitFellowup() { _conversation.changeInitFellowup(); }
+    Q_INVOKABLE void resetBotKind(int kind) { _conversation.resetBotKind(kind); }
+    Q_INVOKABLE void changeAiType(int type) { _conversation.changeAiType(type); }
     // Asks the AI panel to take the focus from its input field.
     Q_INVOKABLE void unfocusInput();
 
     // The AI teacher's streamed answer to one request ("sendChat"'s parameters). A running answer
     // is stopped first.
-    void sseGetAnswer(const Json &request, bool addQuestion = true);
+    void sseGetAnswer(const Json &request, bool addQuestion = true)
+    {
+        _conversation.sseGetAnswer(request, addQuestion);
+    }
     // The number of the latest answer asked for, and whether that answer is still on its way
     // (neither ended nor replaced, and its "end" not yet come).
-    quint64 answerGeneration() const { return _chatGeneration; }
-    bool isAnswerRunning(quint64 generation) const
-    {
-        return isCurrent(generation) && _request && !_request->sawEnd;
-    }
+    quint64 answerGeneration() const { return _conversation.generation(); }
+    bool isAnswerRunning(quint64 generation) const { return _conversation.isAnswerRunning(generation); }
     // The follow-up suggestions shown go away.
-    Q_INVOKABLE void emptyFollowUps();
+    Q_INVOKABLE void emptyFollowUps() { _conversation.emptyFollowUps(); }
     // A question typed into the panel: shown, and the conversation scrolls to its end.
     Q_INVOKABLE void addQuestions(const QString &question);
     // The conversation turns to question `question` of exercise item `item`.
@@ -245,8 +244,8 @@ public:
     // The study position list kept under a sign-in id; a stored value that is not a list of texts
     // counts as none.
     void readStudyPositions(qint64 loginId);
-    QStringList studyPositions() const { return _studyPositions; }
-    void setStudyPositions(const QStringList &positions) { _studyPositions = positions; }
+    QStringList studyPositions() const { return _studyPositions.list(); }
+    void setStudyPositions(const QStringList &positions) { _studyPositions.setList(positions); }
     // The item a lesson was left at, from the first entry of that lesson; nothing when it has
     // none or it does not read as an item id.
     std::optional<qint64> studyPositionItemId(qint64 lessonId) const;
@@ -254,7 +253,7 @@ public:
     void resetData();
 
     // The answer text with every picture address turned into a picture tag.
-    static QString withPictureTags(const QString &text);
+    static QString withPictureTags(const QString &text) { return LessonConversation::withPictureTags(text); }
     // Whether a lesson item or question map lets the AI teacher answer about it, and under
     // which id: the id must read as a decimal integer.
     static std::pair<bool, qint64> aiAvailability(const Json &map);
@@ -310,26 +309,9 @@ private:
     std::optional<ChangedProperties> _told;
 
     void startVisit();
-    void loadReplied(quint64 visit, const Json &reply);
+    void loadReplied(const Json &reply);
     Json *questionAt(int item, int question);
     void applyAi(const Json &map);
-
-    // One streamed answer, from sseGetAnswer until it has ended.
-    struct ChatRequest
-    {
-        quint64 generation;
-        int entry; // its chat entry in _chatList
-        bool addQuestion;
-        Json followUps = Json::array();
-        bool sawEnd = false;
-    };
-    void chatMessage(quint64 generation, const Json &message);
-    void chatEnded(quint64 generation, bool failed);
-    void scheduleFollowUps(const ChatRequest &request);
-    void _streamText(const QString &text, bool replace);
-    void stopAnswer();
-    void emptyConversation();
-    bool isCurrent(quint64 generation) const { return generation == _chatGeneration; }
 
     // Lesson.
     bool _isLoading = true;
@@ -357,39 +339,16 @@ private:
     int _tabIndex = 0;
     bool _aiEnable = false;
     qint64 _questionId = 0;
-    QStringList _studyPositions;
+    StudyPositions _studyPositions;
     ReportedValues _markReports;
 
-    // The visit whose lesson is awaited; a reply for an earlier one is dropped.
-    quint64 _visit = 0;
-    QPointer<ScheduledTimer> _loadTimer;
-    QPointer<QObject> _loadContext;
-    bool _loadContextGiven = false;
-    LoadCallback _loadCallback;
+    // The lesson awaited; a reply for a visit ended since is dropped.
+    LessonLoad _load{this};
 
-    // Conversation.
-    QString _answer;
-    QString _streamTextValue;
-    Json _followUps = Json::array();
-    Json _chatList = Json::array();
-    qint64 _chatId = 0;
-    bool _isAnswering = false;
-    bool _isFinish = false;
-    int _aiStatus = 0;
-    int _aiType = 0;
-    int _kind = 0;
-    bool _initFellowup = false;
-    bool _initRaiseBot = false;
-    bool _initClickBot = false;
+    // Conversation; the question it is about stays with the lesson.
+    LessonConversation _conversation{this, [this] { notifyListeners(); }};
     Json _currentQuestion = Json::object();
     int _questionIndex = 0;
-    QString _inputText;
-    // Grows with every request and every emptying of the conversation: what an earlier one
-    // still sends, and its timers, change nothing.
-    quint64 _chatGeneration = 0;
-    std::optional<ChatRequest> _request;
-    JsonStreamHandle _stream;
-    bool _finishPending = false;
 
     unsigned _dirty = 0;
     LessonCatalogModel *_catalog;

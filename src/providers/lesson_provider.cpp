@@ -5,6 +5,8 @@
 #include "providers/earlier_chat_model.h"
 #include "providers/earlier_question_model.h"
 #include "providers/lesson_catalog_model.h"
+#include "providers/lesson_reading.h"
+#include "providers/question_answer.h"
 #include "utils/option_text.h"
 #include "utils/scheduler.h"
 #include "utils/serial_calls.h"
@@ -12,104 +14,6 @@
 #include <QDebug>
 #include <QRandomGenerator>
 #include <utility>
-
-namespace {
-
-struct Unreadable
-{
-    QString what;
-};
-
-bool isType(const Json &item, const char *type)
-{
-    return json::text(json::member(item, "type")) == QLatin1String(type);
-}
-
-// An exercise's questions with our flags, each explanation video marked unplayed. A question
-// without videos gets an empty list of them.
-Json readQuestions(const Json &data, size_t chapter, size_t item)
-{
-    Json questions = Json::array();
-    for (size_t q = 0; q < data.size(); ++q) {
-        if (!data[q].is_object())
-            throw Unreadable{QStringLiteral("question %1 of item %2 of chapter %3 is not a map")
-                                 .arg(q)
-                                 .arg(item)
-                                 .arg(chapter)};
-        Json question = data[q];
-        question["selectedCorrect"] = false;
-        question["selectedError"] = false;
-        question["selectedSolution"] = false;
-        Json videos = Json::array();
-        const Json &given = json::member(question, "question_video");
-        if (!given.is_null() && !given.is_array())
-            throw Unreadable{
-                QStringLiteral("question %1 of item %2 has no \"question_video\" list").arg(q).arg(item)};
-        if (given.is_array()) {
-            for (const Json &video : given) {
-                if (!video.is_object())
-                    throw Unreadable{
-                        QStringLiteral("a video of question %1 of item %2 is not a map").arg(q).arg(item)};
-                Json copy = video;
-                copy["sVideoE"] = false;
-                videos.push_back(std::move(copy));
-            }
-        }
-        question["question_video"] = std::move(videos);
-        questions.push_back(std::move(question));
-    }
-    return questions;
-}
-
-struct Lesson
-{
-    Json data;
-    Json catalog = Json::array();
-    Json items = Json::array();
-    std::vector<int> chapterFirst;
-};
-
-// The reply rebuilt into new lists. Throws Unreadable for a reply that is not a lesson.
-Lesson readLesson(const Json &reply)
-{
-    const Json &list = json::member(reply, "list");
-    if (!list.is_array())
-        throw Unreadable{QStringLiteral("the reply has no \"list\" list")};
-    Lesson lesson;
-    lesson.data = reply;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (!list[i].is_object())
-            throw Unreadable{QStringLiteral("chapter %1 is not a map").arg(i)};
-        Json chapter = list[i];
-        chapter["selected"] = i == 0;
-        const Json &given = json::member(list[i], "knowledges");
-        if (!given.is_null() && !given.is_array())
-            throw Unreadable{QStringLiteral("chapter %1 has no \"knowledges\" list").arg(i)};
-        lesson.chapterFirst.push_back(int(lesson.items.size()));
-        Json knowledges = Json::array();
-        for (size_t j = 0; given.is_array() && j < given.size(); ++j) {
-            if (!given[j].is_object())
-                throw Unreadable{QStringLiteral("item %1 of chapter %2 is not a map").arg(j).arg(i)};
-            Json item = given[j];
-            item["selected"] = i == 0 && j == 0;
-            if (isType(item, "exercise")) {
-                item["selectedRegardAnswer"] = false;
-                if (const Json &data = json::member(item, "data"); data.is_array())
-                    item["data"] = readQuestions(data, i, j);
-            }
-            lesson.items.push_back(item);
-            // The questions live in the flat copy only.
-            item.erase("data");
-            knowledges.push_back(std::move(item));
-        }
-        chapter["knowledges"] = std::move(knowledges);
-        lesson.catalog.push_back(std::move(chapter));
-    }
-    lesson.data["list"] = lesson.catalog;
-    return lesson;
-}
-
-} // namespace
 
 LessonProvider *LessonProvider::create(QQmlEngine *, QJSEngine *)
 {
@@ -179,13 +83,10 @@ const Json &LessonProvider::catalogItemData(int chapter, int item) const
 
 void LessonProvider::getLessonList(qint64 lessonId, QObject *context, LoadCallback callback)
 {
-    ++_visit;
-    if (_loadTimer)
-        _loadTimer->cancel();
+    _load.endVisit();
     // A page's reload after a failure keeps the failure shown until a readable reply; a page
     // just opened does not show the failure of a visit before it.
-    const bool sameVisit = lessonId == _heldLessonId && _loadContextGiven == (context != nullptr) &&
-                           _loadContext.data() == context;
+    const bool sameVisit = lessonId == _heldLessonId && _load.askedBy(context);
     if (!sameVisit)
         _isError = false;
     if (lessonId != _heldLessonId) {
@@ -196,17 +97,8 @@ void LessonProvider::getLessonList(qint64 lessonId, QObject *context, LoadCallba
         _chapterFirst.clear();
         _heldLessonId = lessonId;
     }
-    _loadContext = context;
-    _loadContextGiven = context != nullptr;
-    _loadCallback = std::move(callback);
-    const quint64 visit = _visit;
-    _loadTimer = Scheduler::instance().after(this, loadDelay, [this, lessonId, visit] {
-        Json params = Json::object();
-        params["id"] = lessonId;
-        // Sent once a call of an earlier load still out has ended.
-        SerialCalls::instance().call(QStringLiteral("lessonGet"), params, this,
-                                     [this, visit](const Json &reply) { loadReplied(visit, reply); });
-    });
+    _load.start(lessonId, loadDelay, context, std::move(callback),
+                [this](const Json &reply) { loadReplied(reply); });
     notifyListeners();
 }
 
@@ -215,19 +107,17 @@ void LessonProvider::load(double lessonId)
     getLessonList(qint64(lessonId), nullptr, {});
 }
 
-void LessonProvider::loadReplied(quint64 visit, const Json &reply)
+void LessonProvider::loadReplied(const Json &reply)
 {
-    if (visit != _visit)
-        return;
     if (json::isErrorMap(reply)) {
         _isError = true;
         notifyListeners();
         return;
     }
-    Lesson lesson;
+    lesson_reading::EarlierLesson lesson;
     try {
-        lesson = readLesson(reply);
-    } catch (const Unreadable &unreadable) {
+        lesson = lesson_reading::readEarlierLesson(reply);
+    } catch (const lesson_reading::Unreadable &unreadable) {
         qDebug().noquote() << "数据解析异常: " + unreadable.what;
         _isError = true;
         notifyListeners();
@@ -243,9 +133,7 @@ void LessonProvider::loadReplied(quint64 visit, const Json &reply)
     _marks.reset();
     _acceptedMarks.clear();
     ++_markVisit;
-    const LoadCallback callback = std::exchange(_loadCallback, {});
-    if (callback && (!_loadContextGiven || _loadContext))
-        callback(_itemList);
+    _load.done(_itemList);
     notifyListeners();
 }
 
@@ -504,7 +392,7 @@ void LessonProvider::resetExercise(int item)
     if (item < 0 || item >= itemCount())
         return;
     Json &entry = _itemList[size_t(item)];
-    if (!isType(entry, "exercise"))
+    if (!lesson_reading::isType(entry, "exercise"))
         return;
     entry["selectedRegardAnswer"] = false;
     if (Json &data = entry["data"]; data.is_array()) {
@@ -525,12 +413,6 @@ void LessonProvider::questionAnswer(qint64 lessonId, const QString &qtype, const
                                     int status, int item, int question)
 {
     notifyListeners();
-    Json params = Json::object();
-    params["lesson_id"] = lessonId;
-    params["id"] = json::str(questionId);
-    params["status"] = status;
-    params["qtype"] = json::str(qtype);
-    params["answer"] = "";
     const QString key = markKey(item, question);
     const quint64 visit = _markVisit;
     ReportedValues::Handlers handlers;
@@ -548,8 +430,8 @@ void LessonProvider::questionAnswer(qint64 lessonId, const QString &qtype, const
         notifyListeners();
     };
     // Queued behind a report still out: every mark is sent, in order.
-    _marks.report(key, acceptedMark(item, question, Json()), status, QStringLiteral("QuestionAnswer"), params,
-                  this, std::move(handlers));
+    QuestionAnswer{lessonId, qtype, questionId, status}.report(
+        _marks, key, acceptedMark(item, question, Json()), this, std::move(handlers));
 }
 
 // Chat.

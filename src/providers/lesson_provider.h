@@ -1,11 +1,11 @@
 #pragma once
 
 #include "base/provider.h"
+#include "providers/lesson_load.h"
 #include "providers/reported_values.h"
 #include "utils/json.h"
 
 #include <QHash>
-#include <QPointer>
 #include <QStringList>
 #include <chrono>
 #include <functional>
@@ -13,7 +13,6 @@
 
 class LessonCatalogModel;
 class EarlierChatModel;
-class ScheduledTimer;
 
 // State of the earlier lesson pages, one for the whole run: the lesson (its catalogue and the
 // flat list of its items, with our flags), the catalogue selection, the side panel's and the
@@ -46,7 +45,7 @@ class LessonProvider : public Provider
     Q_PROPERTY(LessonCatalogModel *catalog READ catalog CONSTANT)
     Q_PROPERTY(EarlierChatModel *chats READ chats CONSTANT)
 public:
-    using LoadCallback = std::function<void(const Json &itemList)>;
+    using LoadCallback = LessonLoad::Callback;
 
     static constexpr std::chrono::milliseconds loadDelay{500};
     static constexpr std::chrono::milliseconds scrollDelay{500};
@@ -157,7 +156,7 @@ private:
     friend class ProviderCreate;
     LessonProvider();
 
-    void loadReplied(quint64 visit, const Json &reply);
+    void loadReplied(const Json &reply);
     Json *questionAt(int item, int question);
     // The mark the service holds for a question as far as we know; taken from the lesson when
     // the question is first marked in this visit.
@@ -184,12 +183,8 @@ private:
     QHash<QString, int> _acceptedMarks;
     quint64 _markVisit = 0;
 
-    // The load awaited; a reply of an older one is dropped.
-    quint64 _visit = 0;
-    QPointer<ScheduledTimer> _loadTimer;
-    QPointer<QObject> _loadContext;
-    bool _loadContextGiven = false;
-    LoadCallback _loadCallback;
+    // The lesson awaited; a reply for a visit ended since is dropped.
+    LessonLoad _load{this};
 
     // Chat.
     bool _aiEnabled = false;

@@ -70,19 +70,14 @@ void ReviewBookProvider::getReviewBookList(QObject *context, Loaded onLoaded, qi
     ++_visit;
     _reported.reset();
     _reasonHeld.clear();
-    Load load{context, context != nullptr, std::move(onLoaded), textbookId};
-    if (_running)
-        _pending = std::move(load);
-    else
-        sendLoad(std::move(load));
+    _loads.request(Load{context, context != nullptr, std::move(onLoaded), textbookId});
 }
 
-void ReviewBookProvider::sendLoad(Load load)
+void ReviewBookProvider::sendLoad(const Load &load)
 {
     qDebug().noquote() << "reviewBook textbookId: " + QString::number(load.textbookId);
     Json params = Json::object();
     params["id"] = load.textbookId;
-    _running = std::move(load);
     Agent::instance().asyncCall(QStringLiteral("reviewbook"), params, this,
                                 [this](const Json &result) { loadReturned(result); });
 }
@@ -90,16 +85,9 @@ void ReviewBookProvider::sendLoad(Load load)
 void ReviewBookProvider::loadReturned(const Json &result)
 {
     qDebug().noquote() << "reviewBook result: " + json::qs(json::dump(result));
-    const Load done = std::move(*_running);
-    _running.reset();
     // A later request supersedes this reply.
-    if (_pending) {
-        Load next = std::move(*_pending);
-        _pending.reset();
-        sendLoad(std::move(next));
-        return;
-    }
-    apply(done, result);
+    if (const std::optional<Load> done = _loads.replied())
+        apply(*done, result);
 }
 
 void ReviewBookProvider::apply(const Load &load, const Json &result)
@@ -140,7 +128,8 @@ void ReviewBookProvider::updateReason(qint64 lessonId, qint64 questionId, const 
     updateReason(lessonId, questionId, reason, Shown());
 }
 
-void ReviewBookProvider::updateReason(qint64 lessonId, qint64 questionId, const QString &reason, const Shown &shown)
+void ReviewBookProvider::updateReason(qint64 lessonId, qint64 questionId, const QString &reason,
+                                      const Shown &shown)
 {
     Json params = Json::object();
     params["lesson_id"] = lessonId;
@@ -173,7 +162,8 @@ void ReviewBookProvider::updateReason(qint64 lessonId, qint64 questionId, const 
         if (saved)
             _reasonHeld[key] = !_reasonHeld.value(key);
         // The last one out saved, after one that was not: the screen shows what the service holds.
-        if (saved && _reported.pending(key) == 1 && reasonShown(lesson, question, reason) != _reasonHeld.value(key)) {
+        if (saved && _reported.pending(key) == 1 &&
+            reasonShown(lesson, question, reason) != _reasonHeld.value(key)) {
             showReason(lesson, question, reason, _reasonHeld.value(key));
             Toast::show(this, ReportedValues::notSavedText());
         }

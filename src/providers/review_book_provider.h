@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/provider.h"
+#include "providers/latest_request.h"
 #include "providers/reported_values.h"
 #include "utils/json.h"
 
@@ -36,7 +37,7 @@ public:
 
     const Json &lessonList() const { return _lessonList; }
     bool isError() const { return _isError; }
-    bool isLoading() const { return _running.has_value(); }
+    bool isLoading() const { return _loads.isRunning(); }
     qint64 printLessonId() const { return _printLessonId; }
     void setPrintLessonId(qint64 id) { _printLessonId = id; }
 
@@ -87,7 +88,7 @@ private:
         Loaded onLoaded;
         qint64 textbookId = 0;
     };
-    void sendLoad(Load load);
+    void sendLoad(const Load &load);
     void loadReturned(const Json &result);
     void apply(const Load &load, const Json &result);
     Json *questionAt(int lesson, int question);
@@ -97,8 +98,7 @@ private:
     Json _lessonList = Json::array();
     qint64 _printLessonId = 0;
     bool _isError = false;
-    std::optional<Load> _running;
-    std::optional<Load> _pending;
+    LatestRequest<Load> _loads{[this](const Load &load) { sendLoad(load); }};
     // Reports of the book now shown; a new load starts a new visit.
     ReportedValues _reported;
     quint64 _visit = 0;

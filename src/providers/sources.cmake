@@ -8,6 +8,12 @@ target_sources(kalvo_core PRIVATE
 )
 target_sources(kalvo_core PRIVATE providers/list_provider.h providers/list_provider.cpp)
 target_sources(kalvo_core PRIVATE providers/reported_values.h providers/reported_values.cpp)
+target_sources(kalvo_core PRIVATE providers/lesson_reading.h providers/lesson_reading.cpp)
+target_sources(kalvo_core PRIVATE providers/question_answer.h providers/question_answer.cpp)
+target_sources(kalvo_core PRIVATE providers/lesson_conversation.h providers/lesson_conversation.cpp)
+target_sources(kalvo_core PRIVATE providers/lesson_load.h providers/lesson_load.cpp)
+target_sources(kalvo_core PRIVATE providers/latest_request.h)
+target_sources(kalvo_core PRIVATE providers/study_positions.h providers/study_positions.cpp)
 target_sources(kalvo_core PRIVATE
   providers/lesson_catalog_model.h providers/lesson_catalog_model.cpp
   providers/lesson_chat_model.h providers/lesson_chat_model.cpp
@@ -17,6 +23,3 @@ target_sources(kalvo_core PRIVATE
   providers/earlier_chat_model.h providers/earlier_chat_model.cpp
   providers/earlier_question_model.h providers/earlier_question_model.cpp
 )
-# Its file-local helpers bear the names of lesson_provider.cpp's: compiled in one batch with
-# it, the two would clash.
-set_source_files_properties(providers/lesson_new_provider.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
