@@ -2,16 +2,17 @@ import QtQuick
 import Kalvo.Core
 
 // The wait indicator of every page: ten outlined dots round a circle in `color`, filling one
-// by one and emptying again, drawn as the Basic style's busy indicator draws them (6 of space
-// round them, dots of a twelfth of the smaller side). It redraws only when a dot changes, ten
-// times a second, and not at all while it is stopped or hidden.
+// by one and emptying again, drawn as the Basic style's busy indicator draws them (`padding`
+// of space round them, dots of a twelfth of the smaller side). It redraws only when a dot
+// changes, ten times a second, and not at all while it is stopped or hidden.
 Item {
     id: spinner
     property bool running: true
     property color color: "#353637"
+    property real padding: 6
 
-    implicitWidth: 60
-    implicitHeight: 60
+    implicitWidth: 48 + 2 * padding
+    implicitHeight: 48 + 2 * padding
 
     StepSpinnerClock {
         id: clock
@@ -21,10 +22,10 @@ Item {
 
     Item {
         id: dots
-        x: 6
-        y: 6
-        width: Math.max(0, spinner.width - 12)
-        height: Math.max(0, spinner.height - 12)
+        x: spinner.padding
+        y: spinner.padding
+        width: Math.max(0, spinner.width - 2 * spinner.padding)
+        height: Math.max(0, spinner.height - 2 * spinner.padding)
         visible: spinner.running
         opacity: clock.fade
 
