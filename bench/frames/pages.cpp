@@ -3,8 +3,9 @@
 // answer page, the review book) and the practice's print preview while its PDF is fetched and
 // once it is refused, each for a few seconds of real time in one 1920 x 1080 window. Prints
 // the process's CPU time as a share of one core and the frames the window drew per second,
-// beside two floors in the same window: the indicator alone on an empty page, and the empty
-// page at rest.
+// beside three floors in the same window: the indicator alone on an empty page, the indicator
+// over a full-window picture (what a page's redraw costs in software, every frame being the
+// whole window), and the empty page at rest.
 //
 //   bench_frames_pages [--seconds N] [--size W H] [--resize W H] [--frames DIR]
 //
@@ -119,7 +120,9 @@ int main(int argc, char *argv[])
 
     QQmlComponent alone(view.engine());
     alone.setData("import QtQuick\nimport Kalvo\n"
-                  "Item { anchors.fill: parent\n"
+                  "Item { anchors.fill: parent; property bool picture: false\n"
+                  "  Image { anchors.fill: parent; visible: parent.picture; fillMode: Image.PreserveAspectCrop\n"
+                  "    source: \"qrc:/assets/images/lesson/breakthrough_practice_bg.png\" }\n"
                   "  StepSpinner { anchors.centerIn: parent; width: ScreenUtil.w(96); height: width;"
                   " color: \"#1EF9FF\" } }",
                   QUrl());
@@ -200,6 +203,8 @@ int main(int argc, char *argv[])
         }
         item->setParentItem(root);
         measure("floor_spinner", "floor: the indicator alone");
+        item->setProperty("picture", true);
+        measure("floor_picture", "floor: the indicator over a picture");
     }
     measure("floor_rest", "floor: the empty page at rest");
 
