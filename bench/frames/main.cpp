@@ -4,9 +4,12 @@
 // the frames the window drew per second, and the longest the UI thread was held up. Each
 // animation is set beside a floor: a plain rectangle changing as often (25 times a second
 // for the frame sequences, every frame for the pulse), which is what the window's redraw
-// costs by itself. The last case hides everything: it should cost nothing.
+// costs by itself. The wait indicators come after them: the Basic style's busy indicator the
+// pages used to show, and our StepSpinner, beside a floor of a dot-sized square changing ten
+// times a second (the indicator's own rate). The last case hides everything: it should cost
+// nothing.
 //
-//   bench_frames [--seconds N]     (run on a display: scripts or with-display)
+//   bench_frames [--seconds N] [--cases a,b,...]     (run on a display: scripts or with-display)
 #include "platform/screen_util.h"
 
 #include <QElapsedTimer>
@@ -38,6 +41,7 @@ void wait(int ms)
 
 const QByteArray sceneQml = R"(
 import QtQuick
+import QtQuick.Controls.Basic
 import Kalvo
 import Bench
 Window {
@@ -57,6 +61,28 @@ Window {
     FloorTicker {
         id: ticker
         running: win.show === "floor25"
+    }
+    FloorTicker {
+        id: dotTicker
+        interval: 100
+        running: win.show === "floor10"
+    }
+    Rectangle {
+        x: 900; y: 500; width: 8; height: 8
+        visible: win.show === "floor10"
+        color: dotTicker.odd ? "#1ef9ff" : "white"
+    }
+    BusyIndicator {
+        x: 900; y: 500; width: 96; height: 96
+        visible: win.show === "busy"
+        running: visible
+        palette.dark: "#1EF9FF"
+    }
+    StepSpinner {
+        x: 900; y: 500; width: 96; height: 96
+        visible: win.show === "spinner"
+        running: visible
+        color: "#1EF9FF"
     }
     Rectangle {
         x: 100; y: 400; width: 182; height: 182
@@ -88,12 +114,13 @@ Window {
 }
 )";
 
-// Flips `odd` every 40 ms on a plain timer (a QML Timer runs the animation driver, which
+// Flips `odd` every 40 ms (or `interval`) on a plain timer (a QML Timer runs the animation driver, which
 // redraws the window every frame).
 class FloorTicker : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool running READ running WRITE setRunning)
+    Q_PROPERTY(int interval READ interval WRITE setInterval)
     Q_PROPERTY(bool odd READ odd NOTIFY oddChanged)
 public:
     FloorTicker()
@@ -106,6 +133,8 @@ public:
     }
     bool running() const { return _timer.isActive(); }
     void setRunning(bool on) { on ? _timer.start() : _timer.stop(); }
+    int interval() const { return _timer.interval(); }
+    void setInterval(int ms) { _timer.setInterval(ms); }
     bool odd() const { return _odd; }
 Q_SIGNALS:
     void oddChanged();
@@ -154,7 +183,13 @@ int main(int argc, char *argv[])
     });
 
     std::printf("%-28s %10s %12s %14s\n", "case", "cpu %", "frames/s", "longest ms");
-    for (const char *show : {"floor25", "head", "title", "floor60", "border", "all", "hidden"}) {
+    QStringList only;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--cases")); at >= 0 && at + 1 < args.size())
+        only = args.at(at + 1).split(QLatin1Char(','));
+    for (const char *show :
+         {"floor25", "head", "title", "floor60", "border", "all", "floor10", "busy", "spinner", "hidden"}) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(show)))
+            continue;
         window->setProperty("show", QString::fromLatin1(show));
         wait(1500); // settled, preloaded
         frames = 0;
@@ -174,6 +209,9 @@ int main(int argc, char *argv[])
                             : name == "floor60" ? "floor: a change every frame"
                             : name == "border"  ? "border pulse"
                             : name == "all"     ? "head, title icon, border pulse"
+                            : name == "floor10" ? "floor: 10 changes/s"
+                            : name == "busy"    ? "Basic busy indicator"
+                            : name == "spinner" ? "StepSpinner"
                                                 : "all hidden";
         std::printf("%-28s %10.1f %12.1f %14.1f\n", label, 100 * (cpuSeconds() - cpu) / elapsed,
                     frames / elapsed, longest / 1e6);

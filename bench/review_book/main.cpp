@@ -4,7 +4,9 @@
 // to the end. A first round converts the formulas, so the rounds after it read them from the
 // formula cache.
 //
-//   bench_review_book [--rounds N] [--shots DIR [--size W H]]
+//   bench_review_book [--rounds N] [--when] [--shots DIR [--size W H]]
+//
+// --when prints when the busiest turn of each flick was, to look it up in a profile.
 //
 // With --shots it takes pictures of the page instead (the first lesson, the lesson the home
 // page opens, the 50-question lesson with its answer card, an empty lesson) and measures nothing.
@@ -15,6 +17,7 @@
 #include "platform/html/html_layout.h"
 #include "platform/html/tex_renderer.h"
 #include "routes/navigator.h"
+#include "tools/demo_service/demo_content.h"
 #include "tools/demo_service/demo_service.h"
 #include "utils/agent.h"
 
@@ -82,8 +85,9 @@ int main(int argc, char *argv[])
     view.show();
     waitMs(300);
 
-    Navigator::instance().pushNamed(QStringLiteral("review"),
-                                    Json::parse(R"({"textbookId":100000,"subject":"数学","lessonId":null})"));
+    Navigator::instance().pushNamed(
+        QStringLiteral("review"),
+        Json{{"textbookId", demo::textbookIdBase}, {"subject", "数学"}, {"lessonId", nullptr}});
     ReviewBookPageState *page = nullptr;
     if (!waitFor([&] {
             auto *top = Navigator::instance().top() ? Navigator::instance().top()->view.data() : nullptr;
@@ -177,6 +181,9 @@ int main(int argc, char *argv[])
                     "stall %.1f ms "
                     "(its own work %.1f ms), %d over 16 ms [target: none over 16 ms]\n",
                     round + 1, cache, flicks, double(flicking.elapsed()), stall, meter.busiest(), over16);
+        if (args.contains(QStringLiteral("--when")))
+            std::printf("round %d: the busiest turn from %.6f to %.6f s (CLOCK_MONOTONIC, for perf -k mono)\n",
+                        round + 1, meter.busiestStart() / 1e9, meter.busiestEnd() / 1e9);
         page->answerSwitchChanged(false);
         QMetaObject::invokeMethod(list, "positionViewAtBeginning");
     }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Kalvo
 import Kalvo.Core
 
@@ -62,7 +61,7 @@ Item {
         }
     }
 
-    BusyIndicator {
+    StepSpinner {
         objectName: "spinner"
         anchors.centerIn: parent
         width: ScreenUtil.r(96)

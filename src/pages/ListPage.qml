@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Kalvo
 import Kalvo.Core
 
@@ -41,14 +40,14 @@ Item {
         fillMode: Image.PreserveAspectCrop
     }
 
-    BusyIndicator {
+    StepSpinner {
         objectName: "spinner"
         anchors.centerIn: parent
         width: ScreenUtil.w(96)
         height: ScreenUtil.w(96)
         running: holder.loading
         visible: holder.loading
-        palette.dark: "#1EF9FF"
+        color: "#1EF9FF"
     }
 
     Item {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Kalvo
 import Kalvo.Core
 
@@ -221,14 +220,14 @@ Item {
                 }
 
                 // The wait for this visit's book, never shown as an empty one.
-                BusyIndicator {
+                StepSpinner {
                     objectName: "spinner"
                     anchors.centerIn: parent
                     width: ScreenUtil.w(96)
                     height: ScreenUtil.w(96)
                     running: pageState.loading
                     visible: pageState.loading
-                    palette.dark: "#1EF9FF"
+                    color: "#1EF9FF"
                 }
 
                 Column {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Kalvo
 import Kalvo.Core
@@ -27,14 +26,14 @@ Item {
         fillMode: Image.PreserveAspectCrop
     }
 
-    BusyIndicator {
+    StepSpinner {
         objectName: "spinner"
         anchors.centerIn: parent
         width: ScreenUtil.w(96)
         height: ScreenUtil.w(96)
         running: page.holder.isLoading
         visible: page.holder.isLoading
-        palette.dark: "#1EF9FF"
+        color: "#1EF9FF"
     }
 
     Item {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Kalvo
 import Kalvo.Core
 
@@ -46,12 +45,12 @@ Item {
                 anchors.fill: parent
             }
 
-            BusyIndicator {
+            StepSpinner {
                 objectName: "fetching"
                 anchors.centerIn: parent
                 visible: dialog.state === PdfPreview.Fetching
                 running: visible
-                palette.dark: "#1EF9FF"
+                color: "#1EF9FF"
             }
 
             ListView {
@@ -85,10 +84,10 @@ Item {
                 anchors.centerIn: parent
                 visible: dialog.state === PdfPreview.Failed
                 spacing: 0
-                BusyIndicator {
+                StepSpinner {
                     anchors.horizontalCenter: parent.horizontalCenter
                     running: parent.visible
-                    palette.dark: "#1EF9FF"
+                    color: "#1EF9FF"
                 }
                 Item { width: 1; height: ScreenUtil.w(15) }
                 Text {
