@@ -81,10 +81,9 @@ private Q_SLOTS:
         QVERIFY(page);
         QCOMPARE(page->lessonId(), id);
 
-        // Open.
-        QTRY_VERIFY(world->clock.activeTimers() > 0);
-        world->clock.advance(LessonProvider::loadDelay);
-        QTRY_COMPARE(holder().itemCount(), 2);
+        // Open: the page asks for its lesson once its first frame is out, and the holder after its
+        // delay (the page's wait indicator keeps a timer of its own meanwhile).
+        QTRY_VERIFY((world->clock.advance(LessonProvider::loadDelay), holder().itemCount() == 2));
         QCOMPARE(service.params(QStringLiteral("lessonGet")), QList<Json>{Json({{"id", id}})});
         QVERIFY(json::text(service.reports(QStringLiteral("enter")).last()["options"])
                     .contains(QString::number(id)));

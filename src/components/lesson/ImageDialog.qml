@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Shapes
 import Kalvo
 import Kalvo.Core
@@ -70,14 +69,14 @@ Item {
     }
 
     // While loading: the share loaded once the size is known, a running ring before that.
-    BusyIndicator {
+    StepSpinner {
         objectName: "loading"
         anchors.centerIn: parent
         width: ScreenUtil.w(64)
         height: ScreenUtil.w(64)
         visible: running
         running: picture.status === NetworkPicture.Loading && picture.progress < 0
-        palette.dark: "white"
+        color: "white"
     }
     Shape {
         objectName: "progress"

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Kalvo
 import Kalvo.Core
 
@@ -144,7 +143,7 @@ Item {
                         fontFamily: "HarmonyOS Sans"
                     }
                 }
-                BusyIndicator {
+                StepSpinner {
                     objectName: "chatWaiting"
                     visible: row.kind === EarlierChatModel.WaitingRow
                     running: visible

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Kalvo
 import Kalvo.Core
 
@@ -26,7 +25,7 @@ Item {
         pageState: widget.pageState
     }
 
-    BusyIndicator {
+    StepSpinner {
         id: loading
         objectName: "explanationLoading"
         anchors.centerIn: parent

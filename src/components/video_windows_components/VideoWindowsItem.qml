@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Kalvo
 import Kalvo.Core
 
@@ -13,7 +12,7 @@ Item {
     property bool showLogo
     property bool showLoading
 
-    BusyIndicator {
+    StepSpinner {
         objectName: "loading"
         anchors.centerIn: parent
         width: ScreenUtil.w(96)

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Kalvo
 import Kalvo.Core
 
@@ -98,14 +97,14 @@ Item {
                 width: parent.width
                 height: parent.height - appBar.height - progress.height
 
-                BusyIndicator {
+                StepSpinner {
                     objectName: "loading"
                     anchors.centerIn: parent
                     width: ScreenUtil.w(96)
                     height: width
                     visible: frame.pageState.hasContent && frame.pageState.isLoading
                     running: visible
-                    palette.dark: "#1EF9FF"
+                    color: "#1EF9FF"
                 }
                 Loader {
                     anchors.fill: parent

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Kalvo
 import Kalvo.Core
 
@@ -12,7 +11,7 @@ Item {
     property MediaPlayer controller
     property bool isCurrent
 
-    BusyIndicator {
+    StepSpinner {
         objectName: "loading"
         anchors.centerIn: parent
         width: ScreenUtil.w(96)

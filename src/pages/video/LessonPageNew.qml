@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Kalvo
 import Kalvo.Core
 
@@ -161,14 +160,14 @@ Item {
         pageState: logic
     }
 
-    BusyIndicator {
+    StepSpinner {
         objectName: "spinner"
         anchors.centerIn: parent
         width: ScreenUtil.w(96)
         height: width
         running: visible
         visible: page.loading && !LessonNewProvider.loadFailed
-        palette.dark: "#1EF9FF"
+        color: "#1EF9FF"
     }
 
     NetErrorDialog {

@@ -1,0 +1,20 @@
+# Fails when a C++ file of the project is not laid out as .clang-format says. Run
+# `clang-format -i` over the files it names to mend them.
+cmake_minimum_required(VERSION 3.25)
+set(faults "")
+foreach(dir src tests bench tools fuzz)
+  file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${dir}/*.h" "${SOURCE_DIR}/${dir}/*.cpp")
+  foreach(file IN LISTS files)
+    if(file MATCHES "/node_modules/")
+      continue()
+    endif()
+    execute_process(COMMAND "${CLANG_FORMAT}" --dry-run --Werror "${file}"
+      WORKING_DIRECTORY "${SOURCE_DIR}" RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
+    if(NOT result EQUAL 0)
+      string(APPEND faults "\n  ${file}")
+    endif()
+  endforeach()
+endforeach()
+if(NOT faults STREQUAL "")
+  message(FATAL_ERROR "not laid out as .clang-format says:${faults}")
+endif()
