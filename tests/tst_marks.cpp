@@ -1,3 +1,4 @@
+#include "components/lesson/gradient_border_painter.h"
 #include "components/lesson/stepped_marks.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/quick_test_main.h"
@@ -90,7 +91,28 @@ Item {
 }
 )";
 
+const char *pulseReference = R"(
+import QtQuick
+Item {
+    id: root
+    property bool running: true
+    property real v: 0
+    property var values: [v, v, v]
+    SequentialAnimation on v {
+        running: root.running
+        loops: Animation.Infinite
+        NumberAnimation { from: 0; to: 1; duration: 1200 }
+        NumberAnimation { from: 1; to: 0; duration: 1200 }
+    }
+}
+)";
+
 using Motion = qreal (*)(int, qint64, qreal);
+
+qreal pulse(int, qint64 elapsed, qreal)
+{
+    return GradientBorderPainter::pulseAt(elapsed);
+}
 
 } // namespace
 
@@ -111,13 +133,14 @@ private Q_SLOTS:
         QTest::addColumn<qreal>("rest");
         QTest::newRow("bars") << QByteArray(barsReference) << 0 << 0.4;
         QTest::newRow("dots") << QByteArray(dotsReference) << 1 << 1.0;
+        QTest::newRow("border pulse") << QByteArray(pulseReference) << 2 << 0.0;
     }
     void motionAsTheAnimations()
     {
         QFETCH(QByteArray, reference);
         QFETCH(int, motion);
         QFETCH(qreal, rest);
-        const Motion at = motion == 0 ? &MarkBars::level : &MarkDots::opacityAt;
+        const Motion at = motion == 0 ? &MarkBars::level : motion == 1 ? &MarkDots::opacityAt : &pulse;
 
         SteppedDriver driver;
         driver.install();
@@ -215,6 +238,36 @@ Window {
         QCOMPARE(bars->barLevel(0), 0.65);
         QCOMPARE(bars->barLevel(1), 1.0);
         QVERIFY(_clock->activeTimers() > 0);
+    }
+
+    // The AI border pulses on its own while shown, from 0 each time it shows.
+    void borderPulsesWhileShown()
+    {
+        ViewFixture view(R"(
+import QtQuick
+import Kalvo
+Window {
+    width: 200
+    height: 200
+    GradientBorderPainter { objectName: "border"; width: 150; height: 150; pulsing: true }
+}
+)");
+        QVERIFY(view.window);
+        auto *border = view.find<GradientBorderPainter>(QStringLiteral("border"));
+        QVERIFY(border);
+        QCOMPARE(border->shownValue(), 0.0);
+        _clock->advance(600ms);
+        QCOMPARE(border->shownValue(), 0.5);
+        _clock->advance(900ms);
+        QCOMPARE(border->shownValue(), 0.75);
+        border->setVisible(false);
+        QCOMPARE(_clock->activeTimers(), 0);
+        _clock->advance(300ms);
+        border->setVisible(true);
+        QCOMPARE(border->shownValue(), 0.0);
+        _clock->advance(2400ms + 300ms);
+        QCOMPARE(border->shownValue(), 0.25);
+        QCOMPARE(border->animationValue(), 0.0);
     }
 
     // Drawn as the rounded rectangles they replace: the same place and size, the edge within a

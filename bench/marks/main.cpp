@@ -1,6 +1,6 @@
-// What the moving marks cost in a 1920 x 1080 window: the "now playing" bars and the
-// "still writing" dots, alone and over a stand-in for a playing video (a 1280 x 720 rectangle
-// changing 25 times a second on a plain timer). Each case is set beside its floor, a plain
+// What the moving marks cost in a 1920 x 1080 window: the "now playing" bars, the "still
+// writing" dots and the AI panel's border pulse, alone and over a stand-in for a playing video (a 1280 x 720
+// rectangle changing 25 times a second on a plain timer). Each case is set beside its floor, a plain
 // rectangle of the mark's size changing as often as the mark steps, and beside the same motion
 // as Qt Quick property animations (which have the window draw as often as it can). Prints the
 // process's CPU time (UI and render threads) as a share of one core and the frames the window
@@ -73,6 +73,24 @@ Window {
     AnsweringMark {
         x: 100; y: 200
         visible: win.mark === "dots"
+    }
+    GradientBorderPainter {
+        x: 1300; y: 100; width: 520; height: 880
+        radius: 15
+        pulsing: true
+        visible: win.mark === "pulse"
+    }
+    GradientBorderPainter {
+        id: animatedPulse
+        x: 1300; y: 100; width: 520; height: 880
+        radius: 15
+        visible: win.mark === "pulse-animated"
+        SequentialAnimation on animationValue {
+            running: animatedPulse.visible
+            loops: Animation.Infinite
+            NumberAnimation { from: 0; to: 1; duration: 1200 }
+            NumberAnimation { from: 1; to: 0; duration: 1200 }
+        }
     }
     // The same motions as property animations.
     Row {
@@ -202,11 +220,15 @@ int main(int argc, char *argv[])
         {"bars-animated", "playing bars as animations"},
         {"dots", "answering dots"},
         {"dots-animated", "answering dots as animations"},
-        {"video floor", "video: 25 changes a second"},
+        {"pulse", "AI border pulse"},
+        {"pulse-animated", "AI border pulse as an animation"},
+        {"video", "video: 25 changes a second"},
         {"video bars", "video and playing bars"},
         {"video bars-animated", "video and bars as animations"},
         {"video dots", "video and answering dots"},
         {"video dots-animated", "video and dots as animations"},
+        {"video pulse", "video and AI border pulse"},
+        {"video pulse-animated", "video and pulse as an animation"},
         {"hidden", "all hidden"},
     };
     QMap<QByteArray, Spread> cpu, fps;

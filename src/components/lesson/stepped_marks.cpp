@@ -118,16 +118,84 @@ void writeShapes(QSGGeometry *geometry, const SteppedMarkItem::Shapes &shapes, c
 
 } // namespace
 
-// What the scene graph's node and the frames of the window share; used on the render thread
-// while the UI thread waits for the frame's synchronisation.
+// What the frames of the window tell the stepper, on the render thread.
+class StepperFrames
+{
+public:
+    std::atomic<bool> ownFrame{false};             // the stepper asked for the next frame itself
+    std::atomic<qint64> othersFrameAt{-1'000'000}; // the last frame it did not ask for
+    std::atomic<qint64> lastFrameAt{-1'000'000};
+};
+
+// The mark's node while it has one; used on the render thread while the UI thread waits.
 class MarkNodeLink
 {
 public:
     QSGGeometryNode *node = nullptr;
-    std::atomic<bool> ownFrame{false};             // the mark asked for the next frame itself
-    std::atomic<qint64> othersFrameAt{-1'000'000}; // the last frame the mark did not ask for
-    std::atomic<qint64> lastFrameAt{-1'000'000};
 };
+
+FrameStepper::FrameStepper(QQuickItem *item, std::function<void()> onFrame)
+    : _item(item), _onFrame(std::move(onFrame)), _frames(std::make_shared<StepperFrames>())
+{}
+
+FrameStepper::~FrameStepper()
+{
+    QObject::disconnect(_syncConnection);
+}
+
+qint64 FrameStepper::elapsed() const
+{
+    return _moving ? qMax<qint64>(0, Scheduler::instance().now().toMSecsSinceEpoch() - _startedAt) : -1;
+}
+
+void FrameStepper::setMoving(bool moving)
+{
+    if (moving == _moving)
+        return;
+    _moving = moving;
+    if (moving) {
+        _startedAt = Scheduler::instance().now().toMSecsSinceEpoch();
+        step();
+    } else {
+        _step.cancel();
+    }
+}
+
+void FrameStepper::step()
+{
+    if (!_moving)
+        return;
+    const qint64 at = markClockMs();
+    const bool others = at - _frames->othersFrameAt < markOthersSpan;
+    // Frames drawn for others show the motion; ask for one only when none has come lately.
+    if (!others || at - _frames->lastFrameAt >= markFrameGrace) {
+        _frames->ownFrame = true;
+        _item->update();
+    }
+    _step.start(_item, std::chrono::milliseconds(1000 / stepHz), [this] { step(); });
+}
+
+void FrameStepper::watch(QQuickWindow *window)
+{
+    QObject::disconnect(_syncConnection);
+    if (!window)
+        return;
+    // On the render thread, the UI thread waiting: nothing of the item changes meanwhile.
+    _syncConnection = QObject::connect(
+        window, &QQuickWindow::afterSynchronizing, _item, [this] { frameSynchronised(); },
+        Qt::DirectConnection);
+}
+
+void FrameStepper::frameSynchronised()
+{
+    StepperFrames &frames = *_frames;
+    const qint64 at = markClockMs();
+    frames.lastFrameAt = at;
+    if (!frames.ownFrame.exchange(false))
+        frames.othersFrameAt = at;
+    if (_moving)
+        _onFrame();
+}
 
 namespace {
 
@@ -158,20 +226,13 @@ private:
 } // namespace
 
 SteppedMarkItem::SteppedMarkItem(QQuickItem *parent)
-    : QQuickItem(parent), _link(std::make_shared<MarkNodeLink>())
+    : QQuickItem(parent), _link(std::make_shared<MarkNodeLink>()),
+      _stepper(this, [this] { frameSynchronised(); })
 {
     setFlag(ItemHasContents, true);
 }
 
-SteppedMarkItem::~SteppedMarkItem()
-{
-    disconnect(_syncConnection);
-}
-
-qint64 SteppedMarkItem::nowMs() const
-{
-    return Scheduler::instance().now().toMSecsSinceEpoch();
-}
+SteppedMarkItem::~SteppedMarkItem() = default;
 
 void SteppedMarkItem::setColor(const QColor &color)
 {
@@ -191,11 +252,6 @@ void SteppedMarkItem::setRunning(bool running)
     updateMoving();
 }
 
-qint64 SteppedMarkItem::elapsed() const
-{
-    return _moving ? qMax<qint64>(0, nowMs() - _startedAt) : -1;
-}
-
 void SteppedMarkItem::updateMoving()
 {
     updateMoving(window());
@@ -205,57 +261,22 @@ void SteppedMarkItem::updateMoving(QQuickWindow *window)
 {
     // As with an animation's running binding, nothing starts before the item is complete.
     const bool moving = _running && isVisible() && window && isComponentComplete();
-    if (moving == _moving)
+    if (moving == _stepper.isMoving())
         return;
-    if (moving) {
-        _startedAt = nowMs();
-        _moving = true;
-        step();
-    } else {
+    if (!moving) {
         // What shows now stays, and is where the motion starts again.
         holdAt(elapsed());
-        _moving = false;
-        _step.cancel();
         update();
     }
-}
-
-void SteppedMarkItem::step()
-{
-    if (!_moving)
-        return;
-    const qint64 at = markClockMs();
-    const bool others = at - _link->othersFrameAt < markOthersSpan;
-    // Frames drawn for others show the motion; ask for one only when none has come lately.
-    if (!others || at - _link->lastFrameAt >= markFrameGrace) {
-        _link->ownFrame = true;
-        update();
-    }
-    _step.start(this, std::chrono::milliseconds(1000 / stepHz), [this] { step(); });
-}
-
-void SteppedMarkItem::watchWindow(QQuickWindow *window)
-{
-    disconnect(_syncConnection);
-    if (!window)
-        return;
-    // On the render thread, the UI thread waiting: nothing of the item changes meanwhile.
-    _syncConnection = connect(
-        window, &QQuickWindow::afterSynchronizing, this, [this] { frameSynchronised(); },
-        Qt::DirectConnection);
+    _stepper.setMoving(moving);
 }
 
 void SteppedMarkItem::frameSynchronised()
 {
-    MarkNodeLink &link = *_link;
-    const qint64 at = markClockMs();
-    link.lastFrameAt = at;
-    if (!link.ownFrame.exchange(false))
-        link.othersFrameAt = at;
-    if (!link.node || !_moving)
+    if (!_link->node)
         return;
-    writeShapes(link.node->geometry(), shapesAt(elapsed()), _color, window()->effectiveDevicePixelRatio());
-    link.node->markDirty(QSGNode::DirtyGeometry);
+    writeShapes(_link->node->geometry(), shapesAt(elapsed()), _color, window()->effectiveDevicePixelRatio());
+    _link->node->markDirty(QSGNode::DirtyGeometry);
 }
 
 QSGNode *SteppedMarkItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
@@ -289,7 +310,7 @@ void SteppedMarkItem::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange) {
-        watchWindow(value.window);
+        _stepper.watch(value.window);
         updateMoving(value.window);
     }
     if (change == ItemVisibleHasChanged)

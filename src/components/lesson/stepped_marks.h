@@ -7,19 +7,53 @@
 #include <QRectF>
 #include <QVector>
 #include <array>
+#include <functional>
 #include <memory>
 
 class MarkNodeLink;
+class StepperFrames;
+
+// The clock of an item that moves without end, stepped on the frames the window draws anyway.
+// While something else has the window draw frames (a playing video), it asks for no frame of
+// its own: on each frame the window draws, `onFrame` is called when the frame is synchronised
+// (on the render thread, the UI thread waiting), to set the scene graph to the motion at that
+// frame's time. Only when no frame has come for a while does it ask for one. With nothing else
+// drawing it steps at `stepHz`. Stopped, it asks for nothing.
+class FrameStepper
+{
+public:
+    static constexpr int stepHz = 30;
+
+    FrameStepper(QQuickItem *item, std::function<void()> onFrame);
+    ~FrameStepper();
+    FrameStepper(const FrameStepper &) = delete;
+    FrameStepper &operator=(const FrameStepper &) = delete;
+
+    // The window whose frames drive the motion; none stops it.
+    void watch(QQuickWindow *window);
+    // Starts the motion from 0 ms, or stops it.
+    void setMoving(bool moving);
+    bool isMoving() const { return _moving; }
+    // Milliseconds of motion on the scheduler's clock since it last started; -1 while stopped.
+    qint64 elapsed() const;
+
+private:
+    void step();
+    void frameSynchronised();
+
+    QQuickItem *_item;
+    std::function<void()> _onFrame;
+    bool _moving = false;
+    qint64 _startedAt = 0;
+    TimerSlot _step;
+    std::shared_ptr<StepperFrames> _frames;
+    QMetaObject::Connection _syncConnection;
+};
 
 // Small marks that move without end (the playing bars, the answering dots), drawn as rounded
 // shapes of one colour. The motion is a function of the time since the mark started, on the
-// scheduler's clock, so it looks the same however often it is drawn.
-//
-// While something else has the window draw frames anyway (a playing video), the mark asks for
-// no frame of its own: each frame the window draws shows the mark as it is at that frame's time,
-// set on the scene graph when the frame is synchronised. Only when no frame has come for a
-// while does the mark ask for one. With nothing else drawing it steps at `stepHz`. Hidden or
-// stopped, it asks for nothing and keeps what it showed last.
+// scheduler's clock, so it looks the same however often it is drawn; a `FrameStepper` draws
+// it. Hidden or stopped, the mark asks for nothing and keeps what it showed last.
 class SteppedMarkItem : public QQuickItem
 {
     Q_OBJECT
@@ -27,8 +61,6 @@ class SteppedMarkItem : public QQuickItem
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
     Q_PROPERTY(bool running READ isRunning WRITE setRunning NOTIFY runningChanged)
 public:
-    static constexpr int stepHz = 30;
-
     struct Shape
     {
         QRectF rect;
@@ -46,9 +78,9 @@ public:
     bool isRunning() const { return _running; }
     void setRunning(bool running);
     // Moving now: running, shown and in a window.
-    bool isMoving() const { return _moving; }
+    bool isMoving() const { return _stepper.isMoving(); }
     // Milliseconds of motion since the mark last started; -1 while it stands.
-    qint64 elapsed() const;
+    qint64 elapsed() const { return _stepper.elapsed(); }
 
 Q_SIGNALS:
     void colorChanged();
@@ -68,19 +100,12 @@ protected:
 private:
     void updateMoving();
     void updateMoving(QQuickWindow *window);
-    void step();
     void frameSynchronised();
-    void watchWindow(QQuickWindow *window);
-    qint64 nowMs() const;
 
     QColor _color = QColor(0x1E, 0xF9, 0xFF);
     bool _running = true;
-    bool _moving = false;
-    qint64 _startedAt = 0;
-    qint64 _stoppedElapsed = 0;
-    TimerSlot _step;
     std::shared_ptr<MarkNodeLink> _link;
-    QMetaObject::Connection _syncConnection;
+    FrameStepper _stepper;
 };
 
 // The "now playing" mark: three bars, 5/21 of the width each with 1/7 between them, standing
