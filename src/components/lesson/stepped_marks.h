@@ -29,7 +29,7 @@ public:
     FrameStepper(const FrameStepper &) = delete;
     FrameStepper &operator=(const FrameStepper &) = delete;
 
-    // The window whose frames drive the motion; none stops it.
+    // The window whose frames drive the motion (none: watches nothing).
     void watch(QQuickWindow *window);
     // Starts the motion from 0 ms, or stops it.
     void setMoving(bool moving);
