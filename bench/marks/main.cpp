@@ -247,10 +247,10 @@ int main(int argc, char *argv[])
         }
     }
     std::printf("bench/marks: %d rounds of %d s, 1920 x 1080 (lowest - highest)\n", rounds, seconds);
-    std::printf("%-36s %16s %16s\n", "case", "cpu %", "frames/s");
+    std::printf("%-40s %16s %16s\n", "case", "cpu %", "frames/s");
     for (const auto &[show, label] : cases) {
         const Spread c = cpu.value(show), f = fps.value(show);
-        std::printf("%-36s %7.1f - %6.1f %7.1f - %6.1f\n", label, c.low, c.high, f.low, f.high);
+        std::printf("%-40s %7.1f - %6.1f %7.1f - %6.1f\n", label, c.low, c.high, f.low, f.high);
     }
     return 0;
 }
