@@ -1,5 +1,5 @@
 // Earlier lesson page benchmark: "lessonNew" on the demo's lesson of eight 720p videos
-// (9002). First the CPU of S seconds of its first video playing with the second opened ahead,
+// (1099511627791). First the CPU of S seconds of its first video playing with the second opened ahead,
 // beside a bare video view playing one of the clips alone for as long; then a walk through
 // the eight videos by next, by the end of a video (sought to just before it) and by catalogue
 // choices, with the longest time the UI thread went without turning its event loop during each
@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
     std::printf("%s\n", qPrintable(floor.text()));
 
     // The page, its first video playing with the second opened ahead.
-    shown = setup.show("import QtQuick\nimport Kalvo\nLessonNewPage { lessonId: 9002 }\n");
+    shown = setup.show("import QtQuick\nimport Kalvo\nLessonNewPage { lessonId: 1099511627791 }\n");
     LessonNewPageState *page = shown ? shown->findChild<LessonNewPageState *>() : nullptr;
     if (!page || !waitFor(
                      [&] {

@@ -8,7 +8,7 @@
 // or fails nothing.
 //
 // With --pages: "lessonWindows" and "lessonList" drawn at 1920 x 1080 on the demo's lesson of
-// eight 720p videos (9002): the CPU of S seconds of the first video playing (the pool full on
+// eight 720p videos (1099511627791): the CPU of S seconds of the first video playing (the pool full on
 // "lessonList") beside a bare video view playing alone, then a walk by next, a video's end,
 // previous and catalogue jumps back and forth, with the longest time the UI thread went without
 // turning its event loop during each move, beside the floor of the same window with a bare view
@@ -136,7 +136,7 @@ void walkPage(VideoPageBench &setup, const RenderClock &clock, const Floor &floo
               int seconds, double bareCpu)
 {
     std::unique_ptr<QObject> shown =
-        setup.show(QByteArray("import QtQuick\nimport Kalvo\n") + type + " { lessonId: 9002 }\n");
+        setup.show(QByteArray("import QtQuick\nimport Kalvo\n") + type + " { lessonId: 1099511627791 }\n");
     EarlierPageState *page = shown ? shown->findChild<EarlierPageState *>() : nullptr;
     auto *pool = qobject_cast<LessonListPageNewState *>(page);
     const auto full = [&] {

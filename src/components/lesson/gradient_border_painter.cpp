@@ -84,10 +84,62 @@ QPainterPath roundedRect(const QRectF &rect, qreal radius)
 
 } // namespace
 
+// The item's node while it has one; used on the render thread while the UI thread waits.
+struct BorderNodeLink
+{
+    QSGNode *node = nullptr;
+};
+
 GradientBorderPainter::GradientBorderPainter(QQuickItem *parent)
-    : QQuickItem(parent), _startColor(QColor(255, 79, 202, 51)), _endColor(QColor(30, 249, 255, 51))
+    : QQuickItem(parent), _startColor(QColor(255, 79, 202, 51)), _endColor(QColor(30, 249, 255, 51)),
+      _link(std::make_shared<BorderNodeLink>()), _stepper(this, [this] { pulseFrame(); })
 {
     setFlag(ItemHasContents, true);
+}
+
+GradientBorderPainter::~GradientBorderPainter() = default;
+
+void GradientBorderPainter::setPulsing(bool pulsing)
+{
+    if (pulsing == _pulsing)
+        return;
+    _pulsing = pulsing;
+    Q_EMIT pulsingChanged();
+    updatePulse(window());
+    update();
+}
+
+qreal GradientBorderPainter::pulseAt(qint64 elapsed)
+{
+    const qint64 t = qMax<qint64>(0, elapsed) % (2 * pulseMs);
+    return t < pulseMs ? qreal(t) / pulseMs : 2 - qreal(t) / pulseMs;
+}
+
+qreal GradientBorderPainter::shownValue() const
+{
+    return _stepper.isMoving() ? pulseAt(_stepper.elapsed()) : _animationValue;
+}
+
+void GradientBorderPainter::updatePulse(QQuickWindow *window)
+{
+    _stepper.setMoving(_pulsing && isVisible() && window && isComponentComplete());
+}
+
+void GradientBorderPainter::componentComplete()
+{
+    QQuickItem::componentComplete();
+    updatePulse(window());
+}
+
+void GradientBorderPainter::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange) {
+        _stepper.watch(value.window);
+        updatePulse(value.window);
+    }
+    if (change == ItemVisibleHasChanged)
+        updatePulse(window());
 }
 
 void GradientBorderPainter::invalidate()
@@ -190,7 +242,7 @@ void GradientBorderPainter::ensureLayers(qreal devicePixelRatio)
 
 void GradientBorderPainter::paint(QPainter *painter)
 {
-    if (_animationValue <= 0)
+    if (shownValue() <= 0)
         return;
     ensureLayers(1);
     auto drawLayer = [&](const Layer &layer, qreal opacity) {
@@ -221,9 +273,19 @@ public:
         std::array<QSGImageNode *, 4> bands{};
         std::unique_ptr<QSGTexture> texture;
     };
+    explicit BorderNode(std::shared_ptr<BorderNodeLink> link) : link(std::move(link))
+    {
+        this->link->node = this;
+    }
+    ~BorderNode() override
+    {
+        if (link->node == this)
+            link->node = nullptr;
+    }
     Part glow;
     Part border;
     quint64 generation = 0;
+    std::shared_ptr<BorderNodeLink> link;
 };
 
 // The four bands of `outer` around `inner` (top, bottom, left, right); an empty inner rect
@@ -243,12 +305,13 @@ std::array<QRectF, 4> bands(const QRectF &outer, const QRectF &inner)
 QSGNode *GradientBorderPainter::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
     auto *node = static_cast<BorderNode *>(old);
-    if (width() <= 0 || height() <= 0 || (_animationValue <= 0 && !node)) {
+    const qreal value = shownValue();
+    if (width() <= 0 || height() <= 0 || (value <= 0 && !_stepper.isMoving() && !node)) {
         delete node;
         return nullptr;
     }
     if (!node) {
-        node = new BorderNode;
+        node = new BorderNode(_link);
         for (BorderNode::Part *part : {&node->glow, &node->border}) {
             part->opacity = new QSGOpacityNode;
             for (QSGImageNode *&band : part->bands) {
@@ -281,10 +344,20 @@ QSGNode *GradientBorderPainter::updatePaintNode(QSGNode *old, UpdatePaintNodeDat
     };
     // How far in from the edges each layer reaches: its line and, at the corners, the radius.
     place(node->glow, _glow, glowInset + glowWidth / 2 + std::ceil(3 * glowSigma) + _radius + 1,
-          glowLayerOpacity());
-    place(node->border, _border, _strokeWidth / 2 + _radius + 1, borderOpacity());
+          glowOpacityAt(value));
+    place(node->border, _border, _strokeWidth / 2 + _radius + 1, borderOpacityAt(value));
     node->generation = _layerRevision;
     return node;
+}
+
+void GradientBorderPainter::pulseFrame()
+{
+    auto *node = static_cast<BorderNode *>(_link->node);
+    if (!node)
+        return;
+    const qreal value = pulseAt(_stepper.elapsed());
+    node->glow.opacity->setOpacity(node->glow.texture ? glowOpacityAt(value) : 0);
+    node->border.opacity->setOpacity(node->border.texture ? borderOpacityAt(value) : 0);
 }
 
 #include "moc_gradient_border_painter.cpp"

@@ -1,16 +1,24 @@
 #pragma once
 
+#include "components/lesson/stepped_marks.h"
+
 #include <QColor>
 #include <QImage>
 #include <QQuickItem>
+#include <memory>
 
 class QPainter;
+struct BorderNodeLink;
 
 // The pulsing border of the AI panel while an answer streams: a rounded outline coloured by a
 // vertical gradient at the opacity `animationValue`, and above 0.1 a blurred glow under it at
 // 0.6 x `animationValue`. Nothing is drawn at 0 or less. Both layers are drawn once per size
 // (and per colours and stroke); a change of `animationValue` only changes their opacities,
 // so a pulse costs the scene graph two opacity values a frame and no painting.
+//
+// With `pulsing` the item runs the pulse itself while it is shown: the value goes from 0 to 1
+// and back, `pulseMs` each way, from 0 each time it shows, on the frames the window draws
+// anyway (a `FrameStepper`). `animationValue` is then left as it is.
 class GradientBorderPainter : public QQuickItem
 {
     Q_OBJECT
@@ -20,7 +28,9 @@ class GradientBorderPainter : public QQuickItem
     Q_PROPERTY(qreal strokeWidth READ strokeWidth WRITE setStrokeWidth NOTIFY layersChanged)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY layersChanged)
     Q_PROPERTY(qreal animationValue READ animationValue WRITE setAnimationValue NOTIFY animationValueChanged)
+    Q_PROPERTY(bool pulsing READ isPulsing WRITE setPulsing NOTIFY pulsingChanged)
 public:
+    static constexpr int pulseMs = 1200;
     static constexpr qreal glowWidth = 10;
     static constexpr qreal glowSigma = 6;
     static constexpr qreal glowInset = 2;
@@ -28,6 +38,7 @@ public:
     static constexpr qreal glowOpacity = 0.6;
 
     explicit GradientBorderPainter(QQuickItem *parent = nullptr);
+    ~GradientBorderPainter() override;
 
     QColor startColor() const { return _startColor; }
     void setStartColor(const QColor &color);
@@ -40,11 +51,20 @@ public:
     qreal animationValue() const { return _animationValue; }
     void setAnimationValue(qreal value);
 
-    qreal borderOpacity() const { return _animationValue > 0 ? qMin<qreal>(1, _animationValue) : 0; }
-    qreal glowLayerOpacity() const
+    bool isPulsing() const { return _pulsing; }
+    void setPulsing(bool pulsing);
+    // The pulse's value after `elapsed` ms of it.
+    static qreal pulseAt(qint64 elapsed);
+    // The value shown now: the pulse's while it runs, else `animationValue`.
+    qreal shownValue() const;
+
+    static qreal borderOpacityAt(qreal value) { return value > 0 ? qMin<qreal>(1, value) : 0; }
+    static qreal glowOpacityAt(qreal value)
     {
-        return _animationValue > glowFrom ? glowOpacity * qMin<qreal>(1, _animationValue) : 0;
+        return value > glowFrom ? glowOpacity * qMin<qreal>(1, value) : 0;
     }
+    qreal borderOpacity() const { return borderOpacityAt(shownValue()); }
+    qreal glowLayerOpacity() const { return glowOpacityAt(shownValue()); }
 
     // Paints what the item shows onto `painter`, over the rectangle (0, 0, width, height).
     void paint(QPainter *painter);
@@ -52,12 +72,18 @@ public:
 Q_SIGNALS:
     void layersChanged();
     void animationValueChanged();
+    void pulsingChanged();
 
 protected:
     QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
+    void updatePulse(QQuickWindow *window);
+    void pulseFrame();
+
     // A layer's picture reaches `pad` beyond the item on every side.
     struct Layer
     {
@@ -79,4 +105,7 @@ private:
     quint64 _layerRevision = 0; // counts the pictures made, so the scene graph takes new ones
     Layer _border;
     Layer _glow;
+    bool _pulsing = false;
+    std::shared_ptr<BorderNodeLink> _link;
+    FrameStepper _stepper;
 };

@@ -1,4 +1,4 @@
-# Small pieces of the lesson page: the frame animations, the gesture helper, the AI panel's
+# Small pieces of the lesson page: the frame animations and the moving marks, the gesture helper, the AI panel's
 # glowing border and the picture viewer.
 target_sources(kalvo_core PRIVATE
   components/lesson/timer_slot.h components/lesson/timer_slot.cpp
@@ -7,6 +7,7 @@ target_sources(kalvo_core PRIVATE
 )
 target_sources(kalvo_ui PRIVATE
   components/lesson/frame_sequence_item.h components/lesson/frame_sequence_item.cpp
+  components/lesson/stepped_marks.h components/lesson/stepped_marks.cpp
   components/lesson/ai_head_gif_widget.h components/lesson/ai_head_gif_widget.cpp
   components/lesson/video_gif_widget.h components/lesson/video_gif_widget.cpp
   components/lesson/gesture_area.h components/lesson/gesture_area.cpp

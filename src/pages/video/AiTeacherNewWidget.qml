@@ -60,12 +60,8 @@ Item {
         visible: panel.holder.isAnswering
         strokeWidth: 4
         radius: panel.frameRadius
-        SequentialAnimation on animationValue {
-            running: glow.visible
-            loops: Animation.Infinite
-            NumberAnimation { from: 0; to: 1; duration: 1200 }
-            NumberAnimation { from: 1; to: 0; duration: 1200 }
-        }
+        // 0 to 1 and back, 1200 ms each way, from 0 each time it shows.
+        pulsing: true
     }
 
     Rectangle {
