@@ -316,7 +316,7 @@ Item {
                     fontSize: ScreenUtil.sp(20)
                     lineHeight: 1.6
                 }
-                BusyIndicator {
+                StepSpinner {
                     visible: parent.waiting
                     running: visible
                     width: ScreenUtil.r(32)
