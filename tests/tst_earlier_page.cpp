@@ -306,7 +306,7 @@ private Q_SLOTS:
         EarlierWorld::settleNotifications();
         EarlierPageModel &pages = *page->pages();
         QCOMPARE(pages.rowCount(), 4);
-        const auto role = [&pages](int row, int role) { return pages.data(pages.index(row), role); };
+        const auto role = [&pages](int row, int which) { return pages.data(pages.index(row), which); };
         QCOMPARE(role(0, EarlierPageModel::KindRole).toInt(), int(EarlierPageModel::Video));
         QCOMPARE(role(1, EarlierPageModel::KindRole).toInt(), int(EarlierPageModel::Exercise));
         QCOMPARE(role(2, EarlierPageModel::KindRole).toInt(), int(EarlierPageModel::Other));

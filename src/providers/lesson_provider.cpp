@@ -465,20 +465,20 @@ void LessonProvider::getAnswer(const QString &history, const QString &content, q
     SerialCalls::instance().call(QStringLiteral("chat"), params, this, [this, generation](const Json &reply) {
         if (generation != _chatGeneration)
             return;
-        const Json &history = json::member(reply, "history");
-        if (!history.is_array())
+        const Json &replied = json::member(reply, "history");
+        if (!replied.is_array())
             return;
-        if (history.empty()) {
+        if (replied.empty()) {
             qDebug().noquote() << "数据解析异常: the reply's \"history\" is empty";
             return;
         }
-        for (const Json &entry : history) {
+        for (const Json &entry : replied) {
             if (!entry.is_object()) {
                 qDebug().noquote() << "数据解析异常: an entry of \"history\" is not a map";
                 return;
             }
         }
-        const Json &last = json::member(history.back(), "content");
+        const Json &last = json::member(replied.back(), "content");
         if (!last.is_string()) {
             qDebug().noquote() << "数据解析异常: the last entry of \"history\" has no \"content\" text";
             return;
@@ -487,7 +487,7 @@ void LessonProvider::getAnswer(const QString &history, const QString &content, q
         qDebug().noquote() << "answers==== " + answer;
         _inputText.clear();
         _waitingAnswer = 0;
-        _chatHistory = history;
+        _chatHistory = replied;
         addAnswers(answer);
     });
 }

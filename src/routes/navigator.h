@@ -27,12 +27,12 @@ class NavigatorObserver
 public:
     virtual ~NavigatorObserver() = default;
     // A route is being pushed: told before its view is made, which may take a while.
-    virtual void willPush(const NavRoute &route, const NavRoute *previous) {}
-    virtual void didPush(const NavRoute &route, const NavRoute *previous) {}
-    virtual void didPop(const NavRoute &route, const NavRoute *previous) {}
-    virtual void didRemove(const NavRoute &route, const NavRoute *previous) {}
-    virtual void didReplace(const NavRoute *newRoute, const NavRoute *oldRoute) {}
-    virtual void didChangeTop(const NavRoute &top, const NavRoute *previousTop) {}
+    virtual void willPush(const NavRoute & /*route*/, const NavRoute * /*previous*/) {}
+    virtual void didPush(const NavRoute & /*route*/, const NavRoute * /*previous*/) {}
+    virtual void didPop(const NavRoute & /*route*/, const NavRoute * /*previous*/) {}
+    virtual void didRemove(const NavRoute & /*route*/, const NavRoute * /*previous*/) {}
+    virtual void didReplace(const NavRoute * /*newRoute*/, const NavRoute * /*oldRoute*/) {}
+    virtual void didChangeTop(const NavRoute & /*top*/, const NavRoute * /*previousTop*/) {}
 };
 
 struct NavEntry;

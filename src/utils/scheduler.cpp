@@ -15,9 +15,9 @@ public:
         _timer.setInterval(interval);
         QObject::connect(&_timer, &QTimer::timeout, this, [this] {
             // The callback may cancel or even delete its own timer; keep the function alive.
-            auto fn = _fn;
-            if (fn)
-                fn();
+            auto keep = _fn;
+            if (keep)
+                keep();
         });
         _timer.start();
     }

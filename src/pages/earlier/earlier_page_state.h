@@ -207,7 +207,7 @@ protected:
     // Player steps of a page change: the item `from` is left (its slot's player is released);
     // then, `currentIndex` being the new item, its player starts.
     virtual void leaveItemPlayers(int from) { releaseSlot(from); }
-    virtual void startItemPlayers(int from, int to) {}
+    virtual void startItemPlayers(int /*from*/, int /*to*/) {}
 
     // The chat follows item `index`.
     void followChat(int index);

@@ -355,7 +355,7 @@ private:
         // mpv find the following ones late. Every swap is told, as mpv asks once it is told one.
         if (_window) {
             const auto swapped = [this] {
-                RedirectScope scope(&_redirect);
+                RedirectScope swapScope(&_redirect);
                 mpv_render_context_report_swap(_context);
             };
             _swapped = QObject::connect(_window, &QQuickWindow::frameSwapped, _window, swapped, Qt::DirectConnection);

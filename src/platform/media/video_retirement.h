@@ -41,7 +41,7 @@ public:
                 window, &QQuickWindow::sceneGraphInvalidated, window, [r] { r->collect(true); },
                 Qt::DirectConnection);
             QObject::connect(window, &QObject::destroyed, [window] {
-                std::lock_guard guard(lock);
+                std::lock_guard held(lock);
                 delete all[window];
                 all.erase(window);
             });
