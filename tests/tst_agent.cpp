@@ -70,11 +70,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("withToken");
         QTest::addColumn<QByteArray>("body");
 
-        QTest::newRow("no token") << QByteArray(R"({"mobile":"13800000000","password":"pw"})") << false
-                                  << QByteArray(R"(param={"funcs":[{"func":"login","param":{"mobile":"13800000000","password":"pw"}}]})");
+        QTest::newRow("no token")
+            << QByteArray(R"({"mobile":"13800000000","password":"pw"})") << false
+            << QByteArray(
+                   R"(param={"funcs":[{"func":"login","param":{"mobile":"13800000000","password":"pw"}}]})");
         QTest::newRow("token last, keys in written order")
             << QByteArray(R"({"z":1,"a":2.5,"m":[true,null]})") << true
-            << QByteArray(R"(param={"funcs":[{"func":"login","param":{"z":1,"a":2.5,"m":[true,null]}}],"token":"t-1"})");
+            << QByteArray(
+                   R"(param={"funcs":[{"func":"login","param":{"z":1,"a":2.5,"m":[true,null]}}],"token":"t-1"})");
         QTest::newRow("characters outside ASCII as they are, nothing percent-encoded")
             << QByteArray(R"({"subject":"数学 & 物理 + 50%"})") << false
             << QByteArray(R"(param={"funcs":[{"func":"login","param":{"subject":"数学 & 物理 + 50%"}}]})");
@@ -108,43 +111,54 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("expected");
         QTest::addColumn<QString>("tokenAfter"); // "<kept>" or "<none>" or the new token
 
-        QTest::newRow("data") << QByteArray("application/json")
-                              << QByteArray(R"({"status":200,"token":"new","data":{"index":{"data":{"name":"王小明","n":2.0}}}})")
-                              << 200 << QByteArray(R"({"name":"王小明","n":2.0})") << "new";
+        QTest::newRow("data")
+            << QByteArray("application/json")
+            << QByteArray(
+                   R"({"status":200,"token":"new","data":{"index":{"data":{"name":"王小明","n":2.0}}}})")
+            << 200 << QByteArray(R"({"name":"王小明","n":2.0})") << "new";
         QTest::newRow("function error renews the token, absent token means none")
-            << QByteArray("application/json") << QByteArray(R"({"status":200,"data":{"index":{"errno":3,"errMsg":"密码错误"}}})")
-            << 200 << QByteArray(R"({"errno":3,"errmsg":"密码错误"})") << "<none>";
+            << QByteArray("application/json")
+            << QByteArray(R"({"status":200,"data":{"index":{"errno":3,"errMsg":"密码错误"}}})") << 200
+            << QByteArray(R"({"errno":3,"errmsg":"密码错误"})") << "<none>";
         QTest::newRow("function error without a message")
-            << QByteArray("application/json") << QByteArray(R"({"status":200,"token":"t2","data":{"index":{"errno":7}}})")
-            << 200 << QByteArray(R"({"errno":7,"errmsg":null})") << "t2";
+            << QByteArray("application/json")
+            << QByteArray(R"({"status":200,"token":"t2","data":{"index":{"errno":7}}})") << 200
+            << QByteArray(R"({"errno":7,"errmsg":null})") << "t2";
         QTest::newRow("entry without data yields none")
-            << QByteArray("application/json") << QByteArray(R"({"status":200,"token":"t3","data":{"index":{}}})") << 200
-            << QByteArray("null") << "t3";
+            << QByteArray("application/json")
+            << QByteArray(R"({"status":200,"token":"t3","data":{"index":{}}})") << 200 << QByteArray("null")
+            << "t3";
         QTest::newRow("status not 200 keeps the token")
-            << QByteArray("application/json") << QByteArray(R"({"status":401,"message":"请重新登录","token":"x"})") << 200
+            << QByteArray("application/json")
+            << QByteArray(R"({"status":401,"message":"请重新登录","token":"x"})") << 200
             << QByteArray(R"({"errno":401,"errmsg":"请重新登录"})") << "<kept>";
         QTest::newRow("status as text is not 200")
-            << QByteArray("application/json") << QByteArray(R"({"status":"200","token":"x","data":{"index":{"data":1}}})")
-            << 200 << QByteArray(R"({"errno":"200","errmsg":null})") << "<kept>";
+            << QByteArray("application/json")
+            << QByteArray(R"({"status":"200","token":"x","data":{"index":{"data":1}}})") << 200
+            << QByteArray(R"({"errno":"200","errmsg":null})") << "<kept>";
         QTest::newRow("the HTTP status code is not examined")
-            << QByteArray("application/json") << QByteArray(R"({"status":200,"token":"t5","data":{"index":{"data":5}}})")
-            << 500 << QByteArray("5") << "t5";
+            << QByteArray("application/json")
+            << QByteArray(R"({"status":200,"token":"t5","data":{"index":{"data":5}}})") << 500
+            << QByteArray("5") << "t5";
         QTest::newRow("function missing from data")
-            << QByteArray("application/json") << QByteArray(R"({"status":200,"token":"t6","data":{"other":{"data":1}}})")
-            << 200 << QByteArray("-1") << "t6";
+            << QByteArray("application/json")
+            << QByteArray(R"({"status":200,"token":"t6","data":{"other":{"data":1}}})") << 200
+            << QByteArray("-1") << "t6";
         QTest::newRow("token that is not text")
-            << QByteArray("application/json") << QByteArray(R"({"status":200,"token":5,"data":{"index":{"data":1}}})") << 200
+            << QByteArray("application/json")
+            << QByteArray(R"({"status":200,"token":5,"data":{"index":{"data":1}}})") << 200
             << QByteArray("-1") << "<kept>";
-        QTest::newRow("an HTML error page") << QByteArray("text/html")
-                                            << QByteArray("<html><body>502 Bad Gateway</body></html>") << 502
-                                            << QByteArray("-1") << "<kept>";
+        QTest::newRow("an HTML error page")
+            << QByteArray("text/html") << QByteArray("<html><body>502 Bad Gateway</body></html>") << 502
+            << QByteArray("-1") << "<kept>";
         QTest::newRow("JSON that is not an object")
             << QByteArray("application/json") << QByteArray("[1,2]") << 200 << QByteArray("-1") << "<kept>";
         QTest::newRow("bytes that are not UTF-8 under application/json")
             << QByteArray("application/json") << QByteArray("{\"status\":200,\"x\":\"\xff\xfe\"}") << 200
             << QByteArray("-1") << "<kept>";
         QTest::newRow("Latin-1 without a charset")
-            << QByteArray("text/plain") << QByteArray("{\"status\":200,\"token\":\"t\xe9\",\"data\":{\"index\":{\"data\":\"ok\"}}}")
+            << QByteArray("text/plain")
+            << QByteArray("{\"status\":200,\"token\":\"t\xe9\",\"data\":{\"index\":{\"data\":\"ok\"}}}")
             << 200 << QByteArray(R"("ok")") << "té";
     }
 
@@ -155,7 +169,9 @@ private Q_SLOTS:
         QFETCH(int, httpStatus);
         QFETCH(QByteArray, expected);
         QFETCH(QString, tokenAfter);
-        service.onFunc("index", [=](const Json &, FakeService::Exchange &x) { x.reply(httpStatus, replyBody, contentType); });
+        service.onFunc("index", [=](const Json &, FakeService::Exchange &x) {
+            x.reply(httpStatus, replyBody, contentType);
+        });
         agent->setToken(QStringLiteral("old"));
 
         const Json result = call("index");
@@ -200,7 +216,8 @@ private Q_SLOTS:
         agent->asyncCall("lessonGet", Json{{"id", 1}}, nullptr, [&](const Json &r) { results.append(r); });
         agent->asyncCall("lessonGet", Json{{"id", 1}}, nullptr, [&](const Json &r) { results.append(r); });
         QTRY_COMPARE(results.size(), 1);
-        QCOMPARE(QByteArray::fromStdString(json::dump(results[0])), QByteArray(R"({"errno":-1,"errmsg":"func already called"})"));
+        QCOMPARE(QByteArray::fromStdString(json::dump(results[0])),
+                 QByteArray(R"({"errno":-1,"errmsg":"func already called"})"));
         QTRY_COMPARE(held.size(), 1);
         QVERIFY(agent->isInFlight("lessonGet"));
 
@@ -242,9 +259,10 @@ private Q_SLOTS:
         // Slow but steady data is not a silence.
         service.clearHandlers();
         service.onFunc("index", [](const Json &, FakeService::Exchange &x) {
-            const QByteArray body = QByteArray::fromStdString(json::dump(FakeService::functionReply("index", 1, std::nullopt)));
-            x.write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
-                    + "\r\n\r\n");
+            const QByteArray body =
+                QByteArray::fromStdString(json::dump(FakeService::functionReply("index", 1, std::nullopt)));
+            x.write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                    QByteArray::number(body.size()) + "\r\n\r\n");
             for (int i = 0; i < body.size(); i += 8)
                 x.write(body.mid(i, 8), 100);
             x.done();
@@ -369,9 +387,12 @@ private Q_SLOTS:
 
     void printedRecordsLeaveSecretsOut()
     {
-        const Json params = Json{{"mobile", "138"}, {"password", "secret-pw"}, {"nested", {{"password", "x"}}}};
-        const Json reply = Json{{"status", 200}, {"token", "secret-token"}, {"data", {{"login", {{"data", 1}}}}}};
-        const std::string printed = json::dump(Agent::withoutSecrets(params)) + json::dump(Agent::withoutSecrets(reply));
+        const Json params =
+            Json{{"mobile", "138"}, {"password", "secret-pw"}, {"nested", {{"password", "x"}}}};
+        const Json reply =
+            Json{{"status", 200}, {"token", "secret-token"}, {"data", {{"login", {{"data", 1}}}}}};
+        const std::string printed =
+            json::dump(Agent::withoutSecrets(params)) + json::dump(Agent::withoutSecrets(reply));
         QVERIFY(printed.find("secret") == std::string::npos);
         QVERIFY(printed.find("138") != std::string::npos);
     }

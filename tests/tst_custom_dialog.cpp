@@ -26,11 +26,13 @@ CustomDialogArgs countingArgs(Calls &calls, CustomDialogArgs args = {})
     return args;
 }
 
-quint64 openDialog(Calls &calls, CustomDialogArgs args = {}, const QString &content = QStringLiteral("确定退出登录吗？"),
+quint64 openDialog(Calls &calls, CustomDialogArgs args = {},
+                   const QString &content = QStringLiteral("确定退出登录吗？"),
                    const QString &image = QStringLiteral("assets/images/notifaction.png"))
 {
-    return showCustomDialog(QStringLiteral("取消"), QStringLiteral("确定"), content, nullptr,
-                            [&calls] { ++calls.confirm; }, image, countingArgs(calls, std::move(args)));
+    return showCustomDialog(
+        QStringLiteral("取消"), QStringLiteral("确定"), content, nullptr, [&calls] { ++calls.confirm; },
+        image, countingArgs(calls, std::move(args)));
 }
 
 CustomDialogArgs idleForm()
@@ -44,7 +46,10 @@ CustomDialogArgs idleForm()
     return args;
 }
 
-void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 const QByteArray hostQml = R"(
 import QtQuick
@@ -96,10 +101,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("showClose");
         QTest::addColumn<QString>("closeRuns");
         QTest::addColumn<QString>("barrierRuns");
-        QTest::newRow("one button") << true << false << false << "nothing" << "nothing";
-        QTest::newRow("one button, countdown") << true << true << true << "confirm" << "nothing";
-        QTest::newRow("two buttons") << false << false << true << "cancel" << "cancel";
-        QTest::newRow("two buttons, countdown") << false << true << true << "confirm" << "cancel";
+        QTest::newRow("one button") << true << false << false << "nothing"
+                                    << "nothing";
+        QTest::newRow("one button, countdown") << true << true << true << "confirm"
+                                               << "nothing";
+        QTest::newRow("two buttons") << false << false << true << "cancel"
+                                     << "cancel";
+        QTest::newRow("two buttons, countdown") << false << true << true << "confirm"
+                                                << "cancel";
     }
     void controls()
     {
@@ -111,7 +120,9 @@ private Q_SLOTS:
         auto ran = [](const Calls &c) {
             if (c.confirm + c.cancel > 1)
                 return QStringLiteral("more than one");
-            return c.confirm ? QStringLiteral("confirm") : c.cancel ? QStringLiteral("cancel") : QStringLiteral("nothing");
+            return c.confirm  ? QStringLiteral("confirm")
+                   : c.cancel ? QStringLiteral("cancel")
+                              : QStringLiteral("nothing");
         };
         CustomDialogArgs args;
         args.isOnlyConfirm = isOnlyConfirm;
@@ -240,13 +251,15 @@ private Q_SLOTS:
     void removedRouteStopsEverything()
     {
         Calls calls;
-        const quint64 id = showCustomDialog(QString(), QStringLiteral("继续学习"), QStringLiteral("为防止课时消耗"),
-                                            nullptr, [&calls] { ++calls.confirm; }, QString(), [&calls] {
-                                                CustomDialogArgs args = idleForm();
-                                                args.comfirmAutoClose = false;
-                                                args.onCancel = [&calls] { ++calls.cancel; };
-                                                return args;
-                                            }());
+        const quint64 id = showCustomDialog(
+            QString(), QStringLiteral("继续学习"), QStringLiteral("为防止课时消耗"), nullptr,
+            [&calls] { ++calls.confirm; }, QString(),
+            [&calls] {
+                CustomDialogArgs args = idleForm();
+                args.comfirmAutoClose = false;
+                args.onCancel = [&calls] { ++calls.cancel; };
+                return args;
+            }());
         QPointer<CustomDialogState> dialog = CustomDialogState::forRoute(id);
         _clock->advance(3s);
         QVERIFY(Navigator::instance().pushNamedAndRemoveAll(QStringLiteral("login")));
@@ -300,8 +313,8 @@ private Q_SLOTS:
     // The dark layer and the body, opening over a second and closing over 300 ms.
     void motion_data()
     {
-        QTest::addColumn<int>("openMs");   // time since opening
-        QTest::addColumn<int>("closeAt");  // when close() is called, -1 for never
+        QTest::addColumn<int>("openMs");  // time since opening
+        QTest::addColumn<int>("closeAt"); // when close() is called, -1 for never
         QTest::addColumn<double>("opacity");
         QTest::addColumn<double>("scale"); // -1: springing, not checked exactly
         QTest::newRow("opening") << 0 << -1 << 0.0 << 0.0;
@@ -330,7 +343,8 @@ private Q_SLOTS:
         }
         QVERIFY(qAbs(dialog->barrierOpacity() - opacity) < 1e-9);
         if (scale >= 0)
-            QVERIFY2(qAbs(dialog->bodyScale() - scale) < 1e-9, qPrintable(QString::number(dialog->bodyScale())));
+            QVERIFY2(qAbs(dialog->bodyScale() - scale) < 1e-9,
+                     qPrintable(QString::number(dialog->bodyScale())));
     }
 
     void openingSpringsPastFullSize()
@@ -354,16 +368,18 @@ private Q_SLOTS:
         FakeService service;
         QVERIFY(service.listen());
         service.onFunc(QStringLiteral("tick"), [](const Json &, FakeService::Exchange &exchange) {
-            exchange.replyJson(FakeService::functionReply(QStringLiteral("tick"), Json::object(), std::nullopt));
+            exchange.replyJson(
+                FakeService::functionReply(QStringLiteral("tick"), Json::object(), std::nullopt));
         });
         Agent::instance().setBase(service.baseUrl());
         Navigator::instance().reset();
         Navigator::instance().addObserver(&MyNavigatorObserver::instance());
         auto lastPage = [&service](int count) {
             const QList<FakeService::Request> ticks = service.requestsFor(QStringLiteral("tick"));
-            return ticks.size() == count ? QString::fromStdString(ticks.last().param().value("type", "") + " " +
-                                                                  ticks.last().param().value("page", ""))
-                                         : QStringLiteral("%1 reports").arg(ticks.size());
+            return ticks.size() == count
+                       ? QString::fromStdString(ticks.last().param().value("type", "") + " " +
+                                                ticks.last().param().value("page", ""))
+                       : QStringLiteral("%1 reports").arg(ticks.size());
         };
         QVERIFY(Navigator::instance().pushNamed(QStringLiteral("index")));
         QTRY_COMPARE(lastPage(1), QStringLiteral("enter index"));
@@ -457,14 +473,22 @@ private Q_SLOTS:
         QTest::addColumn<bool>("timeCutdown");
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("expected"); // "confirm", "cancel" or "nothing"
-        QTest::newRow("two buttons: cancel") << false << false << "cancelButton" << "cancel";
-        QTest::newRow("two buttons: confirm") << false << false << "confirmButton" << "confirm";
-        QTest::newRow("two buttons: close") << false << false << "closeControl" << "cancel";
-        QTest::newRow("two buttons: beside") << false << false << "beside" << "cancel";
-        QTest::newRow("two buttons: on the body") << false << false << "body" << "nothing";
-        QTest::newRow("countdown: close") << true << true << "closeControl" << "confirm";
-        QTest::newRow("countdown: beside") << true << true << "beside" << "nothing";
-        QTest::newRow("one button: beside") << true << false << "beside" << "nothing";
+        QTest::newRow("two buttons: cancel") << false << false << "cancelButton"
+                                             << "cancel";
+        QTest::newRow("two buttons: confirm") << false << false << "confirmButton"
+                                              << "confirm";
+        QTest::newRow("two buttons: close") << false << false << "closeControl"
+                                            << "cancel";
+        QTest::newRow("two buttons: beside") << false << false << "beside"
+                                             << "cancel";
+        QTest::newRow("two buttons: on the body") << false << false << "body"
+                                                  << "nothing";
+        QTest::newRow("countdown: close") << true << true << "closeControl"
+                                          << "confirm";
+        QTest::newRow("countdown: beside") << true << true << "beside"
+                                           << "nothing";
+        QTest::newRow("one button: beside") << true << false << "beside"
+                                            << "nothing";
     }
     void viewTaps()
     {
@@ -486,8 +510,11 @@ private Q_SLOTS:
         if (target == QLatin1String("beside"))
             view.tapAt(QPoint(100, 100));
         else
-            view.tap(view.find(target), target == QLatin1String("body") ? QPointF(30, 300) : std::optional<QPointF>());
-        const QString ran = calls.confirm ? QStringLiteral("confirm") : calls.cancel ? QStringLiteral("cancel") : QStringLiteral("nothing");
+            view.tap(view.find(target),
+                     target == QLatin1String("body") ? QPointF(30, 300) : std::optional<QPointF>());
+        const QString ran = calls.confirm  ? QStringLiteral("confirm")
+                            : calls.cancel ? QStringLiteral("cancel")
+                                           : QStringLiteral("nothing");
         QCOMPARE(ran, expected);
         QCOMPARE(calls.confirm + calls.cancel, expected == QLatin1String("nothing") ? 0 : 1);
         QCOMPARE(view.find(QStringLiteral("page"))->property("taps").toInt(), 0);

@@ -11,25 +11,25 @@
 #include "tests/support/test_env.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QMetaProperty>
+#include <QMutex>
+#include <QPainter>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
-#include <QMetaProperty>
-#include <QMutex>
 #include <QThread>
-#include <QPainter>
-#include <QPointer>
-#include <QRegularExpression>
-#include <QTest>
 
 namespace {
 
@@ -52,7 +52,9 @@ int pixelsNear(const QImage &image, const QRect &rect, QColor color, int toleran
     for (int y = r.top(); y <= r.bottom(); ++y) {
         for (int x = r.left(); x <= r.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (qAbs(c.red() - color.red()) + qAbs(c.green() - color.green()) + qAbs(c.blue() - color.blue()) < tolerance)
+            if (qAbs(c.red() - color.red()) + qAbs(c.green() - color.green()) +
+                    qAbs(c.blue() - color.blue()) <
+                tolerance)
                 ++n;
         }
     }
@@ -75,8 +77,10 @@ private:
     QQuickItem *widget(const QVariantMap &properties, bool waitReady = true)
     {
         QQmlComponent component(_engine);
-        component.setData("import QtQuick\nimport Kalvo\nSolutionHtmlWidget {}\n", QUrl(QStringLiteral("qrc:/tst_html/Widget.qml")));
-        QVariantMap initial{{QStringLiteral("color"), QColor(Qt::white)}, {QStringLiteral("fontFamily"), QStringLiteral("Italic")}};
+        component.setData("import QtQuick\nimport Kalvo\nSolutionHtmlWidget {}\n",
+                          QUrl(QStringLiteral("qrc:/tst_html/Widget.qml")));
+        QVariantMap initial{{QStringLiteral("color"), QColor(Qt::white)},
+                            {QStringLiteral("fontFamily"), QStringLiteral("Italic")}};
         initial.insert(properties);
         auto *item = qobject_cast<QQuickItem *>(component.createWithInitialProperties(initial));
         if (!item) {
@@ -101,7 +105,10 @@ private:
         }
     }
 
-    static HtmlLayout *layoutOf(QQuickItem *item) { return item->property("htmlLayout").value<HtmlLayout *>(); }
+    static HtmlLayout *layoutOf(QQuickItem *item)
+    {
+        return item->property("htmlLayout").value<HtmlLayout *>();
+    }
 
     QImage grab()
     {
@@ -136,10 +143,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(_window));
     }
 
-    void cleanupTestCase()
-    {
-        delete _window;
-    }
+    void cleanupTestCase() { delete _window; }
 
     void cleanup()
     {
@@ -157,17 +161,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("html");
         QTest::addColumn<QStringList>("pieces");
         QTest::addColumn<QList<bool>>("tables");
-        QTest::newRow("no table") << "<div>甲<b>乙</b></div>" << QStringList{"<div>甲<b>乙</b></div>"} << QList<bool>{false};
+        QTest::newRow("no table") << "<div>甲<b>乙</b></div>" << QStringList{"<div>甲<b>乙</b></div>"}
+                                  << QList<bool>{false};
         QTest::newRow("text around a table, tags reopened")
             << "<div><b>前<table><tr><td>1</td></tr></table>后</b></div>"
-            << QStringList{"<div><b>前</b></div>", "<div><b><table><tr><td>1</td></tr></table></b></div>", "<div><b>后</b></div>"}
+            << QStringList{"<div><b>前</b></div>", "<div><b><table><tr><td>1</td></tr></table></b></div>",
+                           "<div><b>后</b></div>"}
             << QList<bool>{false, true, false};
         QTest::newRow("nested table stays inside")
             << "<div><table><tr><td><table><tr><td>x</td></tr></table></td></tr></table></div>"
-            << QStringList{"<div><table><tr><td><table><tr><td>x</td></tr></table></td></tr></table></div>"} << QList<bool>{true};
+            << QStringList{"<div><table><tr><td><table><tr><td>x</td></tr></table></td></tr></table></div>"}
+            << QList<bool>{true};
         QTest::newRow("unclosed table runs to the end")
             << "<div>前<table><tr><td>1</td></tr></div>"
-            << QStringList{"<div>前</div>", "<div><table><tr><td>1</td></tr></div></table></div>"} << QList<bool>{false, true};
+            << QStringList{"<div>前</div>", "<div><table><tr><td>1</td></tr></div></table></div>"}
+            << QList<bool>{false, true};
     }
     void splitsAtTables()
     {
@@ -208,7 +216,8 @@ private Q_SLOTS:
     void formulaInlineOnTheBaseline()
     {
         const QColor red(255, 0, 0);
-        QQuickItem *w = widget({{"html", QStringLiteral("甲乙 <tex>\\frac{a}{b}</tex> 丙丁")}, {"width", 600}, {"color", red}});
+        QQuickItem *w = widget(
+            {{"html", QStringLiteral("甲乙 <tex>\\frac{a}{b}</tex> 丙丁")}, {"width", 600}, {"color", red}});
         QVERIFY(w);
         HtmlLayout *l = layoutOf(w);
         QCOMPARE(l->lineCount(), 1);
@@ -220,7 +229,8 @@ private Q_SLOTS:
         QCOMPARE(box.state, QStringLiteral("ok"));
         QVERIFY(box.rect.top() < box.baseline && box.rect.bottom() > box.baseline); // a fraction has depth
         // Where it was drawn, its baseline is the text's.
-        QVERIFY2(qAbs(box.drawnBaseline - box.baseline) < 0.6, qPrintable(QString::number(box.drawnBaseline - box.baseline)));
+        QVERIFY2(qAbs(box.drawnBaseline - box.baseline) < 0.6,
+                 qPrintable(QString::number(box.drawnBaseline - box.baseline)));
 
         QTextDocument *doc = l->segmentDocument(0);
         const QTextBlock block = doc->begin();
@@ -242,20 +252,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("tex");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing brace") << "\\frac{1}{" << "Missing close brace";
-        QTest::newRow("unknown command") << "\\foo" << "Undefined control sequence \\foo";
-        QTest::newRow("runaway macro") << "\\def\\a{\\a}\\a" << "maximum macro substitution count exceeded";
+        QTest::newRow("missing brace") << "\\frac{1}{"
+                                       << "Missing close brace";
+        QTest::newRow("unknown command") << "\\foo"
+                                         << "Undefined control sequence \\foo";
+        QTest::newRow("runaway macro") << "\\def\\a{\\a}\\a"
+                                       << "maximum macro substitution count exceeded";
         QTest::newRow("too long") << QString(TexEngine::maxLength + 1, u'x') << "TeX input too long";
-        QTest::newRow("too deep") << QString(TexEngine::maxDepth + 1, u'{') + QString(TexEngine::maxDepth + 1, u'}')
+        QTest::newRow("too deep") << QString(TexEngine::maxDepth + 1, u'{') +
+                                         QString(TexEngine::maxDepth + 1, u'}')
                                   << "TeX input nested too deeply";
-        QTest::newRow("deep \\left") << QStringLiteral("\\left(").repeated(40) + QStringLiteral("\\right)").repeated(40)
+        QTest::newRow("deep \\left") << QStringLiteral("\\left(").repeated(40) +
+                                            QStringLiteral("\\right)").repeated(40)
                                      << "TeX input nested too deeply";
     }
     void badFormulaShowsItsMessage()
     {
         QFETCH(QString, tex);
         QFETCH(QString, message);
-        QQuickItem *w = widget({{"html", QStringLiteral("前文 <tex>%1</tex> 后文 <tex>x^2</tex>").arg(tex.toHtmlEscaped())}, {"width", 800}});
+        QQuickItem *w = widget(
+            {{"html", QStringLiteral("前文 <tex>%1</tex> 后文 <tex>x^2</tex>").arg(tex.toHtmlEscaped())},
+             {"width", 800}});
         QVERIFY(w);
         HtmlLayout *l = layoutOf(w);
         const QString text = l->plainText();
@@ -286,7 +303,9 @@ private Q_SLOTS:
         QFETCH(int, textPixels);
         QFETCH(bool, formulaFollowsSpan);
         ScreenUtil::instance().setScreenSize(screenWidth, screenWidth * 9 / 16);
-        QVariantMap properties{{"html", QStringLiteral("<tex>x</tex> 与 <span style=\"font-size:60px\"><tex>x</tex></span>")}, {"width", 800}};
+        QVariantMap properties{
+            {"html", QStringLiteral("<tex>x</tex> 与 <span style=\"font-size:60px\"><tex>x</tex></span>")},
+            {"width", 800}};
         if (fontSize.isValid())
             properties.insert("fontSize", fontSize);
         auto restore = qScopeGuard([] { ScreenUtil::instance().setScreenSize(1920, 1080); });
@@ -370,31 +389,38 @@ private Q_SLOTS:
     {
         QFETCH(QString, src);
         QFETCH(bool, requested);
-        _service->onPath(QStringLiteral("/pictures/text.png"), [](const FakeService::Request &, FakeService::Exchange &e) {
-            e.reply(200, "not a picture", "image/png");
-        });
-        _service->onPath(QStringLiteral("/pictures/"), [](const FakeService::Request &, FakeService::Exchange &e) {
-            e.reply(404, "missing", "text/plain");
-        });
+        _service->onPath(QStringLiteral("/pictures/text.png"),
+                         [](const FakeService::Request &, FakeService::Exchange &e) {
+                             e.reply(200, "not a picture", "image/png");
+                         });
+        _service->onPath(QStringLiteral("/pictures/"),
+                         [](const FakeService::Request &, FakeService::Exchange &e) {
+                             e.reply(404, "missing", "text/plain");
+                         });
         const QColor green(132, 255, 165);
-        QQuickItem *w = widget({{"html", QStringLiteral("图<img src=\"%1\">完").arg(QString(src).replace(QStringLiteral("%1"), _service->baseUrl().toString()))},
-                                {"width", 500}, {"color", green}});
+        QQuickItem *w = widget(
+            {{"html", QStringLiteral("图<img src=\"%1\">完")
+                          .arg(QString(src).replace(QStringLiteral("%1"), _service->baseUrl().toString()))},
+             {"width", 500},
+             {"color", green}});
         QVERIFY(w);
         const auto boxes = layoutOf(w)->pictureBoxes();
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.first().state, QStringLiteral("failed"));
         QCOMPARE(boxes.first().rect.size(), QSizeF(24, 24));
         QCOMPARE(!_service->requests().isEmpty(), requested);
-        const QRect onScreen = QRectF(w->mapToScene(boxes.first().rect.topLeft()), boxes.first().rect.size()).toAlignedRect();
+        const QRect onScreen =
+            QRectF(w->mapToScene(boxes.first().rect.topLeft()), boxes.first().rect.size()).toAlignedRect();
         QVERIFY(pixelsNear(grab(), onScreen, green) > 20);
     }
 
     // A loaded picture takes its own size; a tap on it reports its URL once.
     void pictureTap()
     {
-        _service->onPath(QStringLiteral("/pictures/blue.png"), [](const FakeService::Request &, FakeService::Exchange &e) {
-            e.reply(200, pngBytes(40, 30, Qt::blue), "image/png");
-        });
+        _service->onPath(QStringLiteral("/pictures/blue.png"),
+                         [](const FakeService::Request &, FakeService::Exchange &e) {
+                             e.reply(200, pngBytes(40, 30, Qt::blue), "image/png");
+                         });
         const QString url = _service->baseUrl().toString() + QStringLiteral("/pictures/blue.png");
         QQuickItem *w = widget({{"html", QStringLiteral("看图<img src=\"%1\">").arg(url)}, {"width", 500}});
         QVERIFY(w);
@@ -416,11 +442,12 @@ private Q_SLOTS:
     void pictureLoadingShowsARing()
     {
         QList<QPointer<FakeService::Exchange>> held;
-        _service->onPath(QStringLiteral("/pictures/slow.png"), [&held](const FakeService::Request &, FakeService::Exchange &e) {
-            held.append(&e);
-        });
+        _service->onPath(
+            QStringLiteral("/pictures/slow.png"),
+            [&held](const FakeService::Request &, FakeService::Exchange &e) { held.append(&e); });
         const QString url = _service->baseUrl().toString() + QStringLiteral("/pictures/slow.png");
-        QQuickItem *w = widget({{"html", QStringLiteral("<img src=\"%1\">").arg(url)}, {"width", 500}}, false);
+        QQuickItem *w =
+            widget({{"html", QStringLiteral("<img src=\"%1\">").arg(url)}, {"width", 500}}, false);
         QVERIFY(w);
         QTRY_COMPARE(held.size(), 1);
         HtmlLayout *l = layoutOf(w);
@@ -431,7 +458,10 @@ private Q_SLOTS:
         auto rings = [w] {
             int n = 0;
             for (QQuickItem *item : itemsUnder(w))
-                n += QString::fromLatin1(item->metaObject()->className()).contains(QLatin1String("LoadingRing")) ? 1 : 0;
+                n += QString::fromLatin1(item->metaObject()->className())
+                             .contains(QLatin1String("LoadingRing"))
+                         ? 1
+                         : 0;
             return n;
         };
         QTRY_COMPARE(rings(), 1);
@@ -454,11 +484,16 @@ private Q_SLOTS:
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &handler, "open");
 
         QQmlComponent below(_engine);
-        below.setData("import QtQuick\nMouseArea { width: 500; height: 200; property int clicks: 0; onClicked: clicks++ }", QUrl());
+        below.setData("import QtQuick\nMouseArea { width: 500; height: 200; property int clicks: 0; "
+                      "onClicked: clicks++ }",
+                      QUrl());
         auto *area = qobject_cast<QQuickItem *>(below.create());
         area->setParent(_window);
         area->setParentItem(_window->contentItem());
-        QQuickItem *w = widget({{"html", QStringLiteral("去看 <a href=\"https://example.com/x\">这里</a> 的说明，普通文字在这里。")}, {"width", 500}});
+        QQuickItem *w = widget(
+            {{"html",
+              QStringLiteral("去看 <a href=\"https://example.com/x\">这里</a> 的说明，普通文字在这里。")},
+             {"width", 500}});
         QVERIFY(w);
         grab();
         HtmlLayout *l = layoutOf(w);
@@ -489,11 +524,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("html");
         QTest::addColumn<qreal>("firstWidth");
         QTest::addColumn<qreal>("width");
-        QTest::newRow("text") << QStringLiteral("一段没有公式的文字，换行以后还有一段。<br>第二行") << 0.0 << 300.0;
-        QTest::newRow("formulas") << QStringLiteral("已知 <tex>f(x)=\\frac{2x+1}{x-3}</tex>，求 <tex>\\sqrt{x^2+1}</tex> 的值。") << 0.0 << 260.0;
-        QTest::newRow("narrowed while laid out") << QStringLiteral("题目的文字足够长，在窄的地方需要换行，在宽的地方不需要。").repeated(6) << 900.0 << 240.0;
-        QTest::newRow("narrowed, with a formula") << QStringLiteral("已知 <tex>\\vec{a}\\cdot\\vec{b}=0</tex>，且题目的文字足够长，需要换行。") << 900.0 << 240.0;
-        QTest::newRow("table") << QStringLiteral("表：<table><tr><td>1</td><td>2</td></tr></table>完") << 0.0 << 500.0;
+        QTest::newRow("text") << QStringLiteral("一段没有公式的文字，换行以后还有一段。<br>第二行") << 0.0
+                              << 300.0;
+        QTest::newRow("formulas")
+            << QStringLiteral("已知 <tex>f(x)=\\frac{2x+1}{x-3}</tex>，求 <tex>\\sqrt{x^2+1}</tex> 的值。")
+            << 0.0 << 260.0;
+        QTest::newRow("narrowed while laid out")
+            << QStringLiteral("题目的文字足够长，在窄的地方需要换行，在宽的地方不需要。").repeated(6) << 900.0
+            << 240.0;
+        QTest::newRow("narrowed, with a formula")
+            << QStringLiteral("已知 <tex>\\vec{a}\\cdot\\vec{b}=0</tex>，且题目的文字足够长，需要换行。")
+            << 900.0 << 240.0;
+        QTest::newRow("table") << QStringLiteral("表：<table><tr><td>1</td><td>2</td></tr></table>完") << 0.0
+                               << 500.0;
     }
     void viewShowsTheLayoutThreadsResult()
     {
@@ -506,7 +549,8 @@ private Q_SLOTS:
         HtmlLayout *shown = layoutOf(w);
         if (firstWidth > 0) {
             // Narrowed once a layout for the first width runs (or, on a fast machine, is done).
-            QTRY_VERIFY_WITH_TIMEOUT(HtmlLayout::jobsInFlight() > 0 || shown->property("ready").toBool(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(HtmlLayout::jobsInFlight() > 0 || shown->property("ready").toBool(),
+                                     20000);
             w->setWidth(width);
         }
         QTRY_VERIFY_WITH_TIMEOUT(shown->property("ready").toBool(), 20000);
@@ -526,7 +570,8 @@ private Q_SLOTS:
         QCOMPARE(shown->property("lineCount").toInt(), here.lineCount());
         QCOMPARE(shown->property("segments").toList(), here.segments());
         for (int i = 0; i < here.segmentCount(); ++i)
-            QVERIFY(shown->segmentImage(i).deviceIndependentSize().width() <= here.segmentRect(i).width() + 0.5);
+            QVERIFY(shown->segmentImage(i).deviceIndependentSize().width() <=
+                    here.segmentRect(i).width() + 0.5);
     }
 
     // A segment's picture is cut to the end of its longest line; whatever the fragment
@@ -538,12 +583,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("cut");
         QTest::newRow("short text") << QStringLiteral("短短一行") << int(Qt::AlignLeft) << true;
         QTest::newRow("slanted end") << QStringLiteral("<i>fff</i> <i>Wyf</i>") << int(Qt::AlignLeft) << true;
-        QTest::newRow("formula at the end") << QStringLiteral("答案 <tex>\\frac{a^2}{b_1}</tex>。") << int(Qt::AlignLeft) << true;
-        QTest::newRow("lines of two lengths") << QStringLiteral("第一行比较长一些，<br>短") << int(Qt::AlignLeft) << true;
+        QTest::newRow("formula at the end")
+            << QStringLiteral("答案 <tex>\\frac{a^2}{b_1}</tex>。") << int(Qt::AlignLeft) << true;
+        QTest::newRow("lines of two lengths")
+            << QStringLiteral("第一行比较长一些，<br>短") << int(Qt::AlignLeft) << true;
         QTest::newRow("centred") << QStringLiteral("居中的文字") << int(Qt::AlignHCenter) << false;
         QTest::newRow("right") << QStringLiteral("靠右的文字") << int(Qt::AlignRight) << false;
-        QTest::newRow("a centred paragraph") << QStringLiteral("左边<p align=\"center\">居中</p>") << int(Qt::AlignLeft) << false;
-        QTest::newRow("a paragraph on a background") << QStringLiteral("<p style=\"background-color:#345\">底色</p>") << int(Qt::AlignLeft) << false;
+        QTest::newRow("a centred paragraph")
+            << QStringLiteral("左边<p align=\"center\">居中</p>") << int(Qt::AlignLeft) << false;
+        QTest::newRow("a paragraph on a background")
+            << QStringLiteral("<p style=\"background-color:#345\">底色</p>") << int(Qt::AlignLeft) << false;
         QTest::newRow("a rule") << QStringLiteral("上<hr>下") << int(Qt::AlignLeft) << false;
     }
     void segmentPictureKeepsAllItDraws()
@@ -561,7 +610,8 @@ private Q_SLOTS:
         QCOMPARE(layout.segmentCount(), 1);
         const QImage picture = layout.segmentImage(0).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QVERIFY(!picture.isNull());
-        QVERIFY2((picture.width() < 600) == cut, qPrintable(QString::number(picture.width()) + " " + layout.plainText()));
+        QVERIFY2((picture.width() < 600) == cut,
+                 qPrintable(QString::number(picture.width()) + " " + layout.plainText()));
 
         // The whole width, drawn as the picture is.
         const QRectF box = layout.segmentRect(0);
@@ -580,7 +630,11 @@ private Q_SLOTS:
                 const QRgb pixel = whole.pixel(x, y);
                 ink += qAlpha(pixel) > 0;
                 if (x >= picture.width())
-                    QVERIFY2(qAlpha(pixel) == 0, qPrintable(QStringLiteral("drawn at %1,%2, past the picture's %3").arg(x).arg(y).arg(picture.width())));
+                    QVERIFY2(qAlpha(pixel) == 0,
+                             qPrintable(QStringLiteral("drawn at %1,%2, past the picture's %3")
+                                            .arg(x)
+                                            .arg(y)
+                                            .arg(picture.width())));
                 else if (picture.pixel(x, y) != pixel)
                     QFAIL(qPrintable(QStringLiteral("the picture differs at %1,%2").arg(x).arg(y)));
             }
@@ -614,10 +668,15 @@ private Q_SLOTS:
         });
         QSignalSpy delivered(&TexRenderer::instance(), &TexRenderer::pictureReady);
         // Asked for from the end: the slow one first.
-        QQuickItem *w = widget({{"html", QStringLiteral("快 <tex>%1</tex> 慢 <tex>%2</tex>").arg(quick, slow)}, {"width", 600}}, false);
+        QQuickItem *w = widget(
+            {{"html", QStringLiteral("快 <tex>%1</tex> 慢 <tex>%2</tex>").arg(quick, slow)}, {"width", 600}},
+            false);
         QVERIFY(w);
         HtmlLayout *l = layoutOf(w);
-        QTRY_VERIFY([&] { QMutexLocker lock(&mutex); return !stalled.isEmpty(); }());
+        QTRY_VERIFY([&] {
+            QMutexLocker lock(&mutex);
+            return !stalled.isEmpty();
+        }());
         QVERIFY(!l->plainText().contains(QStringLiteral("took too long")));
 
         QTRY_VERIFY_WITH_TIMEOUT(l->ready(), 20000);
@@ -630,7 +689,8 @@ private Q_SLOTS:
         // Each delivered once, the quick one first.
         QStringList order;
         for (const auto &signal : delivered)
-            order << (signal.first().toString().endsWith(slow) ? QStringLiteral("slow") : QStringLiteral("quick"));
+            order << (signal.first().toString().endsWith(slow) ? QStringLiteral("slow")
+                                                               : QStringLiteral("quick"));
         QCOMPARE(order, (QStringList{"quick", "slow"}));
     }
 
@@ -649,20 +709,24 @@ private Q_SLOTS:
                 QMutexLocker lock(&mutex);
                 tries << attempt;
             }
-            while (!stopped()) { } // on the processor all the while
+            while (!stopped()) {
+            } // on the processor all the while
         });
         auto restore = qScopeGuard([] {
             TexRenderer::setTryHook({});
             TexRenderer::setLimits(TexRenderer::firstLimitMs, TexRenderer::retryLimitMs);
         });
-        QQuickItem *w = widget({{"html", QStringLiteral("前文 <tex>%1</tex> 后文").arg(runaway)}, {"width", 600}}, false);
+        QQuickItem *w =
+            widget({{"html", QStringLiteral("前文 <tex>%1</tex> 后文").arg(runaway)}, {"width", 600}}, false);
         QVERIFY(w);
         HtmlLayout *l = layoutOf(w);
         QTRY_VERIFY_WITH_TIMEOUT(l->ready(), 20000);
-        QVERIFY2(l->plainText().contains(QStringLiteral("TeX input took too long")), qPrintable(l->plainText()));
+        QVERIFY2(l->plainText().contains(QStringLiteral("TeX input took too long")),
+                 qPrintable(l->plainText()));
         QVERIFY(l->plainText().endsWith(QStringLiteral(" 后文")));
         QMutexLocker lock(&mutex);
-        QVERIFY2(tries.size() >= 2 && tries.first() == 0 && tries.last() > 0, qPrintable(QDebug::toString(tries)));
+        QVERIFY2(tries.size() >= 2 && tries.first() == 0 && tries.last() > 0,
+                 qPrintable(QDebug::toString(tries)));
     }
 
     // A line that Qt tried an object on and then broke before it keeps only its own height:
@@ -673,20 +737,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("object");
         QTest::addColumn<qreal>("width");
         QTest::newRow("picture") << "<img src=\"%1/pictures/wide.png\">" << 310.0;
-        QTest::newRow("tall formula") << "<tex>\\frac{\\frac{1}{2}}{\\frac{3}{4}}+\\frac{\\frac{5}{6}}{\\frac{7}{8}}</tex>" << 125.0;
+        QTest::newRow("tall formula")
+            << "<tex>\\frac{\\frac{1}{2}}{\\frac{3}{4}}+\\frac{\\frac{5}{6}}{\\frac{7}{8}}</tex>" << 125.0;
     }
     void wrappedObjectTakesItsRoomOnce()
     {
         QFETCH(QString, object);
         QFETCH(qreal, width);
-        _service->onPath(QStringLiteral("/pictures/wide.png"), [](const FakeService::Request &, FakeService::Exchange &e) {
-            e.reply(200, pngBytes(300, 180, Qt::green), "image/png");
-        });
+        _service->onPath(QStringLiteral("/pictures/wide.png"),
+                         [](const FakeService::Request &, FakeService::Exchange &e) {
+                             e.reply(200, pngBytes(300, 180, Qt::green), "image/png");
+                         });
         object.replace(QStringLiteral("%1"), _service->baseUrl().toString());
         const QString before = QStringLiteral("看看这张图");
         const QString after = QStringLiteral(" 把量对应上。");
         QQuickItem *wrapped = widget({{"html", before + object + after}, {"width", width}});
-        QQuickItem *broken = widget({{"html", before + QStringLiteral("<br>") + object + after}, {"width", width}});
+        QQuickItem *broken =
+            widget({{"html", before + QStringLiteral("<br>") + object + after}, {"width", width}});
         QVERIFY(wrapped && broken);
         HtmlLayout *l = layoutOf(wrapped);
         HtmlLayout *reference = layoutOf(broken);
@@ -694,7 +761,8 @@ private Q_SLOTS:
         const auto referenceBoxes = reference->pictureBoxes() + reference->formulaBoxes();
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(referenceBoxes.size(), 1);
-        QVERIFY(boxes.first().state == QStringLiteral("loaded") || boxes.first().state == QStringLiteral("ok"));
+        QVERIFY(boxes.first().state == QStringLiteral("loaded") ||
+                boxes.first().state == QStringLiteral("ok"));
         QVERIFY2(boxes.first().rect.height() > 60, "the object is taller than a line of text");
 
         // "图" stands on a line of text height, and the object right under it.
@@ -702,10 +770,12 @@ private Q_SLOTS:
         const qreal firstBaseline = l->baselineAt(0, int(before.size()) - 1);
         QVERIFY2(firstBaseline < textLine, qPrintable(QString::number(firstBaseline)));
         QVERIFY(boxes.first().rect.top() > firstBaseline);
-        QVERIFY2(boxes.first().rect.top() < textLine + 1, qPrintable(QString::number(boxes.first().rect.top())));
+        QVERIFY2(boxes.first().rect.top() < textLine + 1,
+                 qPrintable(QString::number(boxes.first().rect.top())));
         QVERIFY(qAbs(firstBaseline - reference->baselineAt(0, int(before.size()) - 1)) < 0.5);
         QVERIFY(qAbs(boxes.first().rect.top() - referenceBoxes.first().rect.top()) < 0.5);
-        QVERIFY2(qAbs(l->height() - reference->height()) < 0.5, qPrintable(QStringLiteral("%1 against %2").arg(l->height()).arg(reference->height())));
+        QVERIFY2(qAbs(l->height() - reference->height()) < 0.5,
+                 qPrintable(QStringLiteral("%1 against %2").arg(l->height()).arg(reference->height())));
         QCOMPARE(wrapped->height(), l->height());
     }
 
@@ -716,16 +786,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("css");
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("good") << "color: #ff0000; font-weight: bold" << QStringList();
-        QTest::newRow("good, quoted family and comment") << "color: #ff0000; /* red */ font-family: 'Noto Sans'" << QStringList();
-        QTest::newRow("missing colon") << "color #ff0000" << QStringList{"column 7: expected \":\" after \"color\", found \"#\""};
+        QTest::newRow("good, quoted family and comment")
+            << "color: #ff0000; /* red */ font-family: 'Noto Sans'" << QStringList();
+        QTest::newRow("missing colon")
+            << "color #ff0000" << QStringList{"column 7: expected \":\" after \"color\", found \"#\""};
         QTest::newRow("two faults") << "color: #ff0000; font-size 40px; : 3"
-                                    << QStringList{"column 27: expected \":\" after \"font-size\", found \"4\"",
-                                                   "column 33: expected a property name, found \":\""};
-        QTest::newRow("no value") << "color: #ff0000; font-size: ;" << QStringList{"column 28: expected a value for \"font-size\""};
-        QTest::newRow("bracket left open") << "color: rgb(255, 0, 0" << QStringList{"column 11: \"(\" not closed"};
+                                    << QStringList{
+                                           "column 27: expected \":\" after \"font-size\", found \"4\"",
+                                           "column 33: expected a property name, found \":\""};
+        QTest::newRow("no value") << "color: #ff0000; font-size: ;"
+                                  << QStringList{"column 28: expected a value for \"font-size\""};
+        QTest::newRow("bracket left open")
+            << "color: rgb(255, 0, 0" << QStringList{"column 11: \"(\" not closed"};
         QTest::newRow("brace") << "color: #ff0000 }" << QStringList{"column 16: unexpected \"}\""};
-        QTest::newRow("string left open") << "color: #ff0000; font-family: 'Noto" << QStringList{"column 30: string not closed"};
-        QTest::newRow("comment left open") << "color: #ff0000 /* red" << QStringList{"column 16: comment not closed"};
+        QTest::newRow("string left open")
+            << "color: #ff0000; font-family: 'Noto" << QStringList{"column 30: string not closed"};
+        QTest::newRow("comment left open")
+            << "color: #ff0000 /* red" << QStringList{"column 16: comment not closed"};
     }
     void faultyInlineCss()
     {
@@ -734,28 +811,35 @@ private Q_SLOTS:
         QCOMPARE(HtmlFragment::cssErrors(css), messages);
 
         MessageCapture log;
-        QQuickItem *w = widget({{"html", QStringLiteral("甲<span style=\"%1\">红</span>乙").arg(css.toHtmlEscaped())}, {"width", 400}});
+        QQuickItem *w =
+            widget({{"html", QStringLiteral("甲<span style=\"%1\">红</span>乙").arg(css.toHtmlEscaped())},
+                    {"width", 400}});
         QVERIFY(w);
         const QStringList lines = log.lines();
         const qsizetype first = lines.indexOf(QRegularExpression(QStringLiteral("css that errored: .*")));
         if (messages.isEmpty())
             QCOMPARE(first, qsizetype(-1));
         else
-            QCOMPARE(lines.mid(first, 2 + messages.size()),
-                     QStringList({QStringLiteral("css that errored: ") + css, QStringLiteral("error messages:")}) + messages);
+            QCOMPARE(
+                lines.mid(first, 2 + messages.size()),
+                QStringList({QStringLiteral("css that errored: ") + css, QStringLiteral("error messages:")}) +
+                    messages);
 
         QTextDocument *doc = layoutOf(w)->segmentDocument(0);
         const int at = int(doc->toPlainText().indexOf(u'红'));
         QTextCursor cursor(doc);
         cursor.setPosition(at + 1);
-        const QColor drawn = cursor.charFormat().hasProperty(QTextFormat::ForegroundBrush) ? cursor.charFormat().foreground().color()
-                                                                                          : QColor(Qt::white);
+        const QColor drawn = cursor.charFormat().hasProperty(QTextFormat::ForegroundBrush)
+                                 ? cursor.charFormat().foreground().color()
+                                 : QColor(Qt::white);
         QCOMPARE(drawn == QColor(255, 0, 0), messages.isEmpty());
     }
 
     void lineLimitEndsWithAnEllipsis()
     {
-        const QString text = QStringLiteral("这是一段很长的题目解析文字，含有公式 <tex>\\frac{1}{2}</tex> 和更多的内容。").repeated(8);
+        const QString text =
+            QStringLiteral("这是一段很长的题目解析文字，含有公式 <tex>\\frac{1}{2}</tex> 和更多的内容。")
+                .repeated(8);
         QQuickItem *full = widget({{"html", text}, {"width", 400}});
         QQuickItem *cut = widget({{"html", text}, {"width", 400}, {"maxLines", 2}});
         QVERIFY(full && cut);
@@ -778,8 +862,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("maxLines");
         const QString sentence = QStringLiteral("第一步：把已知条件代入，两条直角边的平方和等于斜边的平方，");
         QTest::newRow("text") << (sentence + QStringLiteral("<br>")).repeated(6) << 140;
-        QTest::newRow("formulas") << (sentence + QStringLiteral("<tex>a_{1}^2+b_{1}^2=c_{1}^2</tex>，再检查。")).repeated(4) << 140;
-        QTest::newRow("table in between") << sentence + QStringLiteral("<table><tr><th>甲</th><th>乙</th></tr><tr><td>1</td><td>2</td></tr></table>") + sentence << 140;
+        QTest::newRow("formulas")
+            << (sentence + QStringLiteral("<tex>a_{1}^2+b_{1}^2=c_{1}^2</tex>，再检查。")).repeated(4) << 140;
+        QTest::newRow("table in between")
+            << sentence +
+                   QStringLiteral(
+                       "<table><tr><th>甲</th><th>乙</th></tr><tr><td>1</td><td>2</td></tr></table>") +
+                   sentence
+            << 140;
         QTest::newRow("line limit") << sentence.repeated(8) << 3;
     }
     void streamedTextEndsAsLaidOutAtOnce()
@@ -792,7 +882,8 @@ private Q_SLOTS:
         streamed.setAvailableWidth(320);
         streamed.setMaxLines(maxLines);
         int shown = 0;
-        connect(&streamed, &HtmlLayout::layoutChanged, this, [&] { shown += streamed.shownSegmentCount() > 0; });
+        connect(&streamed, &HtmlLayout::layoutChanged, this,
+                [&] { shown += streamed.shownSegmentCount() > 0; });
         for (qsizetype n = 2; n < html.size(); n += 2) {
             streamed.setHtml(html.left(n));
             QCoreApplication::processEvents();
@@ -812,7 +903,8 @@ private Q_SLOTS:
         QCOMPARE(streamed.shownSegments(), once.segments());
         QCOMPARE(streamed.plainText(), once.plainText());
         for (int i = 0; i < once.segmentCount(); ++i)
-            QVERIFY2(streamed.segmentImage(i) == once.segmentImage(i), qPrintable(QStringLiteral("segment %1").arg(i)));
+            QVERIFY2(streamed.segmentImage(i) == once.segmentImage(i),
+                     qPrintable(QStringLiteral("segment %1").arg(i)));
     }
 
     // Text appended while a layout runs does not throw that layout away: it is shown, then
@@ -827,7 +919,8 @@ private Q_SLOTS:
     void layoutUnderWayIsShownWhenTextIsAppended()
     {
         QFETCH(bool, narrowed);
-        const QString first = QStringLiteral("题目的文字足够长，在窄的地方需要换行，<tex>\\frac{1}{2}</tex>。").repeated(60);
+        const QString first =
+            QStringLiteral("题目的文字足够长，在窄的地方需要换行，<tex>\\frac{1}{2}</tex>。").repeated(60);
         const QString more = QStringLiteral("<br>二<br>三<br>四");
         HtmlLayout::clearCache();
         HtmlLayout alone; // lines of the first text by itself
@@ -877,7 +970,9 @@ private Q_SLOTS:
     // again; the last one is, once its view goes.
     void streamedPrefixesAreNotKept()
     {
-        const QString html = QStringLiteral("第一步：把已知条件代入，<tex>x^2</tex>，两条直角边的平方和等于斜边的平方。").repeated(3);
+        const QString html =
+            QStringLiteral("第一步：把已知条件代入，<tex>x^2</tex>，两条直角边的平方和等于斜边的平方。")
+                .repeated(3);
         HtmlLayout::clearCache();
         auto streamed = std::make_unique<HtmlLayout>();
         streamed->setFontFamily(QStringLiteral("Italic"));
@@ -908,8 +1003,12 @@ private Q_SLOTS:
     void tables()
     {
         const QColor yellow(255, 220, 0);
-        QQuickItem *w = widget({{"html", QStringLiteral("表：<table><tr><th>甲</th><th>乙</th></tr><tr><td>1</td><td>2</td></tr></table>完")},
-                                {"width", 800}, {"color", yellow}});
+        QQuickItem *w = widget(
+            {{"html",
+              QStringLiteral(
+                  "表：<table><tr><th>甲</th><th>乙</th></tr><tr><td>1</td><td>2</td></tr></table>完")},
+             {"width", 800},
+             {"color", yellow}});
         QVERIFY(w);
         HtmlLayout *l = layoutOf(w);
         QCOMPARE(l->segmentCount(), 3);
@@ -926,8 +1025,10 @@ private Q_SLOTS:
         const QTextTableCell th = table->cellAt(0, 0);
         const QTextTableCell td = table->cellAt(1, 1);
         QCOMPARE(th.firstCursorPosition().charFormat().fontWeight(), 700);
-        QCOMPARE(th.firstCursorPosition().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-        QCOMPARE(td.firstCursorPosition().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QCOMPARE(th.firstCursorPosition().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+                 Qt::AlignHCenter);
+        QCOMPARE(td.firstCursorPosition().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+                 Qt::AlignHCenter);
         const QColor headerBackground = th.format().background().color();
         QCOMPARE(headerBackground.rgb() & 0xffffff, 0xffffffu);
         QCOMPARE(headerBackground.alpha(), 51);

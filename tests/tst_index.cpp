@@ -395,7 +395,10 @@ private Q_SLOTS:
         homeData["stat"][0]["items"] = Json::array(
             {Json{{"name", "第5讲"}, {"desc", "行程问题"}, {"type", "lesson"}, {"data_id", id}},
              Json{{"name", "第4讲"}, {"desc", ""}, {"type", "lesson"}, {"data_id", json::str(text)}},
-             Json{{"name", "错题本"}, {"desc", ""}, {"type", "review_book"}, {"textbook_id", json::str(text)},
+             Json{{"name", "错题本"},
+                  {"desc", ""},
+                  {"type", "review_book"},
+                  {"textbook_id", json::str(text)},
                   {"lesson_id", id}}});
         const std::string data = homeData.dump();
         openHome(data.c_str());
@@ -403,7 +406,8 @@ private Q_SLOTS:
         for (int row : {0, 1}) {
             home->content.openItem(0, row);
             QCOMPARE(Navigator::instance().topName(), QStringLiteral("lessonPageNew"));
-            QCOMPARE(Navigator::instance().top()->properties.value("lessonId"), QVariant::fromValue<qint64>(id));
+            QCOMPARE(Navigator::instance().top()->properties.value("lessonId"),
+                     QVariant::fromValue<qint64>(id));
             QCOMPARE(MyNavigatorObserver::instance().currentArguments().value_or(QString()),
                      QStringLiteral("{lessonId: %1, lesson_name: %2, subject: 初中数学}")
                          .arg(text, row == 0 ? QStringLiteral("行程问题") : QString()));
@@ -514,7 +518,8 @@ private Q_SLOTS:
             entered.append(json::text(r["page"]));
         QVERIFY2(!entered.isEmpty() && entered.first() == QStringLiteral("index-dialog"),
                  qPrintable(entered.join(u',')));
-        QVERIFY2(entered.size() == 1 || entered == (QStringList{QStringLiteral("index-dialog"), QStringLiteral("login")}),
+        QVERIFY2(entered.size() == 1 ||
+                     entered == (QStringList{QStringLiteral("index-dialog"), QStringLiteral("login")}),
                  qPrintable(entered.join(u',')));
         QVERIFY(service.reports(QStringLiteral("exit")).size() <= 1);
     }

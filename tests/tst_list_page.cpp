@@ -1,12 +1,12 @@
+#include "base/provider_create.h"
 #include "base/storage_service.h"
 #include "components/toast.h"
 #include "pages/list_page_state.h"
+#include "providers/login_provider.h"
 #include "routes/navigator.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/test_env.h"
-#include "base/provider_create.h"
-#include "providers/login_provider.h"
 #include "utils/agent.h"
 
 #include <QSignalSpy>
@@ -287,7 +287,10 @@ private Q_SLOTS:
         listData = fixture();
         listData["lessons"] = Json::array(
             {Json{{"id", id}, {"no", "第1讲"}, {"name", "有理数"}, {"status", 1}, {"is_exercise", true}},
-             Json{{"id", json::str(QString::number(other))}, {"no", "第2讲"}, {"name", "实数"}, {"status", 0}}});
+             Json{{"id", json::str(QString::number(other))},
+                  {"no", "第2讲"},
+                  {"name", "实数"},
+                  {"status", 0}}});
         listData["versions"] = Json::array({Json{{"id", id}, {"name", "人教版"}, {"cnt", 8}},
                                             Json{{"id", other}, {"name", "北师大版"}, {"cnt", 8}}});
         listData["version_id"] = id;

@@ -8,9 +8,9 @@
 #include "components/toast.h"
 #include "dilog/custom_dialog.h"
 #include "main/application.h"
-#include "platform/window_manager.h"
 #include "pages/index_state.h"
 #include "pages/login_page_state.h"
+#include "platform/window_manager.h"
 #include "providers/login_provider.h"
 #include "routes/my_navigator_observer.h"
 #include "routes/navigator.h"
@@ -211,9 +211,12 @@ private Q_SLOTS:
         QObject watchingCard;
         connect(window, &QWindow::visibleChanged, &watchingCard, [&] {
             for (const char *name : {"logo", "loginButton"})
-                cardStatusWhenShown << QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(named(name)->property("status").toInt());
+                cardStatusWhenShown << QStringLiteral("%1 %2")
+                                           .arg(QLatin1String(name))
+                                           .arg(named(name)->property("status").toInt());
             QQuickItem *layer = named("backgroundLayer");
-            QQuickItem *picture = layer ? layer->findChild<QQuickItem *>(QStringLiteral("slidePicture")) : nullptr;
+            QQuickItem *picture =
+                layer ? layer->findChild<QQuickItem *>(QStringLiteral("slidePicture")) : nullptr;
             behindEmptyWhenShown = picture && picture->property("source").toUrl().isEmpty();
         });
         QQuickItem *front = named("foregroundLayer");
@@ -221,7 +224,8 @@ private Q_SLOTS:
             front ? front->findChild<QQuickItem *>(QStringLiteral("slidePicture")) : nullptr;
         QVERIFY(picture);
         QCOMPARE(picture->property("status").toInt(), 2); // Image.Loading
-        QQuickItem *behind = named("backgroundLayer")->findChild<QQuickItem *>(QStringLiteral("slidePicture"));
+        QQuickItem *behind =
+            named("backgroundLayer")->findChild<QQuickItem *>(QStringLiteral("slidePicture"));
         QVERIFY(behind);
         QVERIFY(behind->property("source").toUrl().isEmpty());
         int statusWhenShown = -1;
@@ -304,7 +308,7 @@ private Q_SLOTS:
         QVERIFY(front && back);
         QVERIFY(front->z() > back->z());
         QTRY_VERIFY(!back->isVisible()); // wholly covered by picture 1: not drawn
-        clock->advance(17500ms); // picture 1 fading out over picture 2
+        clock->advance(17500ms);         // picture 1 fading out over picture 2
         QTRY_VERIFY(front->property("fade").toReal() < 0.5);
         QVERIFY(front->property("fade").toReal() > 0.0);
         QCOMPARE(back->property("fade").toReal(), 1.0);

@@ -94,8 +94,8 @@ private Q_SLOTS:
         QVERIFY(view.window);
         view.tapAt(at);
         QTest::mouseClick(view.window, Qt::RightButton, {}, at);
-        QWheelEvent wheel(at, view.window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, view.window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(view.window, &wheel);
         QQuickItem *page = view.find(QStringLiteral("page"));
         QCOMPARE(page->property("taps").toInt(), 0);
@@ -105,8 +105,8 @@ private Q_SLOTS:
         // Without the panel the same input reaches the page.
         view.root()->setProperty("error", false);
         view.tapAt(at);
-        QWheelEvent again(at, view.window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent again(at, view.window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(view.window, &again);
         QCOMPARE(page->property("taps").toInt(), 1);
         QCOMPARE(page->property("wheels").toInt(), 1);

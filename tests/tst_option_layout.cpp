@@ -10,10 +10,10 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QTest>
 #include <cmath>
 
 using Rows = QList<QList<int>>;
@@ -108,14 +108,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("measuredText");
         QTest::addColumn<qreal>("factor");
         QTest::addColumn<qreal>("extra");
-        QTest::newRow("plain") << "12" << "A. 12" << 1.0 << 0.0;
-        QTest::newRow("bold tag") << "<b>x</b>" << "A. x" << 1.0 << 0.0;
-        QTest::newRow("formula") << "<tex>x^2</tex>" << "A. x^2" << 2.0 << 0.0;
-        QTest::newRow("\\frac without tags") << "\\frac{1}{2}" << "A. \\frac{1}{2}" << 2.0 << 0.0;
-        QTest::newRow("\\sqrt") << "\\sqrt{2}" << "A. \\sqrt{2}" << 2.0 << 0.0;
-        QTest::newRow("picture") << "<img src=\"http://h/p.png\">图" << "A. 图" << 1.0 << 50.0;
-        QTest::newRow("image tag") << "<image src=\"x\">" << "A. " << 1.0 << 50.0;
-        QTest::newRow("both") << "<tex>\\frac{1}{2}</tex><img src=\"x\">" << "A. \\frac{1}{2}" << 2.0 << 50.0;
+        QTest::newRow("plain") << "12"
+                               << "A. 12" << 1.0 << 0.0;
+        QTest::newRow("bold tag") << "<b>x</b>"
+                                  << "A. x" << 1.0 << 0.0;
+        QTest::newRow("formula") << "<tex>x^2</tex>"
+                                 << "A. x^2" << 2.0 << 0.0;
+        QTest::newRow("\\frac without tags") << "\\frac{1}{2}"
+                                             << "A. \\frac{1}{2}" << 2.0 << 0.0;
+        QTest::newRow("\\sqrt") << "\\sqrt{2}"
+                                << "A. \\sqrt{2}" << 2.0 << 0.0;
+        QTest::newRow("picture") << "<img src=\"http://h/p.png\">图"
+                                 << "A. 图" << 1.0 << 50.0;
+        QTest::newRow("image tag") << "<image src=\"x\">"
+                                   << "A. " << 1.0 << 50.0;
+        QTest::newRow("both") << "<tex>\\frac{1}{2}</tex><img src=\"x\">"
+                              << "A. \\frac{1}{2}" << 2.0 << 50.0;
     }
     void measure()
     {
@@ -164,14 +172,20 @@ private Q_SLOTS:
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Kalvo\nOptionLayoutWidget {}\n", QUrl(QStringLiteral("qrc:/tst/Options.qml")));
+        component.setData("import QtQuick\nimport Kalvo\nOptionLayoutWidget {}\n",
+                          QUrl(QStringLiteral("qrc:/tst/Options.qml")));
         const QStringList options{"甲", "乙", "丙", "丁", "<b>戊</b>"};
         OptionLayoutPlan probe;
         probe.setOptions(QVariantList(options.cbegin(), options.cend()));
         const qreal widest = probe.maxOptionWidth();
         const qreal width = std::floor(widest * 4 - 1);
-        std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
-            {{"options", QVariant(options)}, {"width", width}, {"marginLeft", 50}, {"marginRight", 50}, {"insetLeft", 30}, {"insetRight", 30}})));
+        std::unique_ptr<QQuickItem> view(
+            qobject_cast<QQuickItem *>(component.createWithInitialProperties({{"options", QVariant(options)},
+                                                                              {"width", width},
+                                                                              {"marginLeft", 50},
+                                                                              {"marginRight", 50},
+                                                                              {"insetLeft", 30},
+                                                                              {"insetRight", 30}})));
         QVERIFY2(view, qPrintable(component.errorString()));
         view->setParentItem(window.contentItem());
         auto *plan = view->property("plan").value<OptionLayoutPlan *>();
@@ -232,7 +246,8 @@ private Q_SLOTS:
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Kalvo\nOptionLayoutWidget {}\n", QUrl(QStringLiteral("qrc:/tst/Options.qml")));
+        component.setData("import QtQuick\nimport Kalvo\nOptionLayoutWidget {}\n",
+                          QUrl(QStringLiteral("qrc:/tst/Options.qml")));
         std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem *>(
             component.createWithInitialProperties({{"options", QStringList{option}}, {"width", 600}})));
         QVERIFY2(view, qPrintable(component.errorString()));
@@ -249,8 +264,10 @@ private Q_SLOTS:
         QCOMPARE(box.state, QStringLiteral("ok"));
         const qreal labelBaseline = layout->baselineAt(0, 0);
         QCOMPARE(box.baseline, labelBaseline);
-        QVERIFY2(qAbs(box.drawnBaseline - labelBaseline) < 0.6,
-                 qPrintable(QStringLiteral("drawn %1 from the label's baseline").arg(box.drawnBaseline - labelBaseline)));
+        QVERIFY2(
+            qAbs(box.drawnBaseline - labelBaseline) < 0.6,
+            qPrintable(
+                QStringLiteral("drawn %1 from the label's baseline").arg(box.drawnBaseline - labelBaseline)));
         if (!onBaseline)
             return;
 
@@ -269,7 +286,9 @@ private Q_SLOTS:
         const qreal label = lowestInk(0, labelEnd);
         const qreal formula = lowestInk(box.rect.left(), box.rect.right());
         QVERIFY(label > 0 && formula > 0);
-        QVERIFY2(qAbs(formula - label) <= 1.0, qPrintable(QStringLiteral("label ink ends at %1, the formula's at %2").arg(label).arg(formula)));
+        QVERIFY2(
+            qAbs(formula - label) <= 1.0,
+            qPrintable(QStringLiteral("label ink ends at %1, the formula's at %2").arg(label).arg(formula)));
     }
 };
 

@@ -5,8 +5,8 @@
 #include "platform/media/mpv_core.h"
 #include "platform/media/video_view.h"
 #include "platform/wake_lock.h"
-#include "tst_player_media.h"
 #include "tests/support/manual_scheduler.h"
+#include "tst_player_media.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -37,8 +37,8 @@ QColor mix(const QColor &a, const QColor &b, double share)
 
 bool near(const QColor &a, const QColor &b, int tolerance = 24)
 {
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-           && qAbs(a.blue() - b.blue()) <= tolerance;
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
 // Share of the pixels of a horizontal band (fractions of the rect's height) that are nearly white.
@@ -234,8 +234,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("clip");
         QTest::addColumn<QPoint>("inside");
         QTest::addColumn<QList<QPoint>>("outside");
-        QTest::newRow("rectangle") << QByteArray("Item { x: 100; y: 100; width: 400; height: 300; clip: true }")
-                                   << QPoint(110, 250) << QList<QPoint>{{90, 250}, {510, 250}, {300, 90}, {300, 410}};
+        QTest::newRow("rectangle") << QByteArray(
+                                          "Item { x: 100; y: 100; width: 400; height: 300; clip: true }")
+                                   << QPoint(110, 250)
+                                   << QList<QPoint>{{90, 250}, {510, 250}, {300, 90}, {300, 410}};
         // A turned clip cuts the picture to its bounds (here x 216 to 1064); the view inside
         // stands upright again.
         QTest::newRow("turned")
@@ -257,7 +259,8 @@ private Q_SLOTS:
         const QImage image = grab();
         QVERIFY2(near(image.pixelColor(inside), lesson1Color), qPrintable(image.pixelColor(inside).name()));
         for (const QPoint &p : outside)
-            QVERIFY2(image.pixelColor(p) == windowColor, qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+            QVERIFY2(image.pixelColor(p) == windowColor,
+                     qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
     }
 
     void fadedAndTurned()

@@ -264,8 +264,8 @@ private Q_SLOTS:
             QTest::addRow("%s, the first of two", name)
                 << QList<int>{1, 2} << QList<Outcome>{kind, Outcome::Saved} << 2 << 50 << 0;
         }
-        QTest::addRow("both of two") << QList<int>{1, 2} << QList<Outcome>{Outcome::CutBody, Outcome::Errno} << 0
-                                     << 50 << 1;
+        QTest::addRow("both of two") << QList<int>{1, 2} << QList<Outcome>{Outcome::CutBody, Outcome::Errno}
+                                     << 0 << 50 << 1;
         QTest::addRow("all saved") << QList<int>{1, 2} << QList<Outcome>{Outcome::Saved, Outcome::Saved} << 2
                                    << 50 << 0;
     }
@@ -292,8 +292,11 @@ private Q_SLOTS:
         QCOMPARE(flag(holder()->questionList()[0], "selectedError"), taps.last() == 2);
         for (int n = 0; n < outcomes.size(); ++n) {
             QVERIFY(world.waitHeld(n + 1));
-            JCOMPARE(world.held[n].param,
-                     Json({{"lesson_id", 11}, {"id", "901"}, {"status", taps[n]}, {"qtype", "突破练习"}, {"answer", ""}}));
+            JCOMPARE(world.held[n].param, Json({{"lesson_id", 11},
+                                                {"id", "901"},
+                                                {"status", taps[n]},
+                                                {"qtype", "突破练习"},
+                                                {"answer", ""}}));
             world.settle(n, outcomes[n]);
         }
         QVERIFY(marksSettled());

@@ -108,7 +108,8 @@ public:
             x.reply(500, "{}");
             break;
         case Outcome::CutBody:
-            x.write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 80\r\n\r\n{\"data\":[{")
+            x.write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                    "80\r\n\r\n{\"data\":[{")
                 .close();
             break;
         case Outcome::TimeOut:

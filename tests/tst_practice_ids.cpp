@@ -1,9 +1,9 @@
 #include "base/provider_create.h"
-#include "utils/qml_id.h"
 #include "providers/breakthrough_practice_provider.h"
 #include "tests/support/quick_test_main.h"
 #include "tests/tst_practice_fixture.h"
 #include "tests/view_fixture.h"
+#include "utils/qml_id.h"
 #include "utils/serial_calls.h"
 
 #include <QQuickItem>
@@ -96,9 +96,11 @@ private Q_SLOTS:
         overview["lessons"] = Json::array({Json{{"id", id}, {"name", "有理数"}}});
         overview["lesson_id"] = id;
         overview["standard"] = Json{{"amount", 2}, {"url", ""}};
-        overview["questions"] =
-            Json::array({Json{{"id", id}, {"title", "专属"}, {"amount", 1}, {"url", ""},
-                              {"stat", {{"score", 0}, {"rights", 0}, {"wrongs", 0}}}}});
+        overview["questions"] = Json::array({Json{{"id", id},
+                                                  {"title", "专属"},
+                                                  {"amount", 1},
+                                                  {"url", ""},
+                                                  {"stat", {{"score", 0}, {"rights", 0}, {"wrongs", 0}}}}});
         world.answer("exclusiveExerciseList", overview);
         Json question = Json::parse(R"({"status": 0, "content": {"type": "填空题", "solution": "2",
                                         "content": {"caption": "1+1"}}})");
@@ -124,7 +126,8 @@ private Q_SLOTS:
         QVERIFY(click(inItem("card_0", "rightButton")));
         QTRY_COMPARE(world.count("QuestionAnswer"), 1);
         QCOMPARE(json::dump(world.params("QuestionAnswer").first()),
-                 R"({"lesson_id":)" + text + R"(,"id":")" + text + R"(","status":1,"qtype":"突破练习","answer":""})");
+                 R"({"lesson_id":)" + text + R"(,"id":")" + text +
+                     R"(","status":1,"qtype":"突破练习","answer":""})");
         QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("请求打印id==") + QString::number(id)));
         QTest::ignoreMessage(QtDebugMsg, "exercisePrintResult==={}");
         QVERIFY(click(item("printButton")));

@@ -21,7 +21,7 @@ class TestReportedValues : public QObject
     FakeService service;
     QUrl refusingBase; // a port nobody listens on
     ReportedValues values;
-    Json shown;        // the value on screen
+    Json shown; // the value on screen
     QList<Json> results;
     QList<QPointer<FakeService::Exchange>> held;
 
@@ -29,8 +29,9 @@ class TestReportedValues : public QObject
     {
         const Json before = shown;
         shown = value;
-        values.report("q1", before, value, "mark", Json{{"status", value}}, this,
-                      {[this](const Json &r) { results << r; }, [this](const Json &accepted) { shown = accepted; }});
+        values.report(
+            "q1", before, value, "mark", Json{{"status", value}}, this,
+            {[this](const Json &r) { results << r; }, [this](const Json &accepted) { shown = accepted; }});
     }
     void answer(bool ok, Failure failure)
     {
@@ -48,7 +49,9 @@ class TestReportedValues : public QObject
             x->reply(500, "{}");
             break;
         case Failure::CutBody:
-            x->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 80\r\n\r\n{\"data\":[{").close();
+            x->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                     "80\r\n\r\n{\"data\":[{")
+                .close();
             break;
         case Failure::TimeOut:
             break; // never answered
@@ -155,8 +158,10 @@ private Q_SLOTS:
 
     void keysAreApart()
     {
-        values.report("a", 0, 1, "mark", Json::object(), this, {nullptr, [this](const Json &v) { shown = v; }});
-        values.report("b", 5, 6, "mark", Json::object(), this, {nullptr, [](const Json &) { QFAIL("b undone"); }});
+        values.report("a", 0, 1, "mark", Json::object(), this,
+                      {nullptr, [this](const Json &v) { shown = v; }});
+        values.report("b", 5, 6, "mark", Json::object(), this,
+                      {nullptr, [](const Json &) { QFAIL("b undone"); }});
         shown = 1;
         answer(false, Failure::Errno);
         answer(true, Failure::Errno);

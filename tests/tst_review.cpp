@@ -534,12 +534,13 @@ private Q_SLOTS:
     void aFailedChangeIsUndone_data()
     {
         using Outcome = PracticeWorld::Outcome;
-        QTest::addColumn<bool>("reason"); // the first reason row; else the stars
+        QTest::addColumn<bool>("reason");             // the first reason row; else the stars
         QTest::addColumn<QList<Outcome>>("outcomes"); // one per tap
-        QTest::addColumn<int>("shown");   // lit stars, or 1 for a selected reason
+        QTest::addColumn<int>("shown");               // lit stars, or 1 for a selected reason
         QTest::addColumn<int>("toasts");
         // Stars: level 0, taps on the third star (3) then on the second (2). Reason: off, on, off.
-        const QList<QPair<const char *, Outcome>> kinds{{"errno", Outcome::Errno}, {"cut body", Outcome::CutBody}};
+        const QList<QPair<const char *, Outcome>> kinds{{"errno", Outcome::Errno},
+                                                        {"cut body", Outcome::CutBody}};
         for (const auto &[name, kind] : kinds) {
             QTest::addRow("stars, %s, one tap", name) << false << QList<Outcome>{kind} << 0 << 1;
             QTest::addRow("stars, %s, the second of two", name)
@@ -552,10 +553,10 @@ private Q_SLOTS:
             QTest::addRow("reason, %s, the first of two", name)
                 << true << QList<Outcome>{kind, Outcome::Saved} << 1 << 1;
         }
-        QTest::addRow("stars, HTTP 500, both") << false << QList<Outcome>{Outcome::Http500, Outcome::Http500} << 0
-                                               << 1;
-        QTest::addRow("reason, time-out, both") << true << QList<Outcome>{Outcome::TimeOut, Outcome::TimeOut} << 0
-                                                << 1;
+        QTest::addRow("stars, HTTP 500, both")
+            << false << QList<Outcome>{Outcome::Http500, Outcome::Http500} << 0 << 1;
+        QTest::addRow("reason, time-out, both")
+            << true << QList<Outcome>{Outcome::TimeOut, Outcome::TimeOut} << 0 << 1;
         QTest::addRow("stars, saved") << false << QList<Outcome>{Outcome::Saved, Outcome::Saved} << 2 << 0;
         QTest::addRow("reason, saved") << true << QList<Outcome>{Outcome::Saved, Outcome::Saved} << 0 << 0;
     }
@@ -578,8 +579,9 @@ private Q_SLOTS:
             reason ? page->reasonTapped(0, 0) : page->starTapped(0, n == 0 ? 2 : 1);
         for (int n = 0; n < outcomes.size(); ++n) {
             QVERIFY(world.waitHeld(n + 1));
-            const Json expected = reason ? Json({{"lesson_id", 11}, {"question_id", 101}, {"reason", "概念模糊"}})
-                                         : Json({{"lesson_id", 11}, {"question_id", 101}, {"level", n == 0 ? 3 : 2}});
+            const Json expected =
+                reason ? Json({{"lesson_id", 11}, {"question_id", 101}, {"reason", "概念模糊"}})
+                       : Json({{"lesson_id", 11}, {"question_id", 101}, {"level", n == 0 ? 3 : 2}});
             JCOMPARE(world.held[n].param, expected);
             world.settle(n, outcomes[n]);
         }

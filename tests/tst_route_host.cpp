@@ -37,9 +37,10 @@ private Q_SLOTS:
         view->engine()->addImportPath("qrc:/qt/qml");
         view->resize(1280, 720);
         QQmlComponent host(view->engine());
-        host.setData("import QtQuick\nimport Kalvo\nRouteHost { width: 1280; height: 720; initialRoute: \"login\"; "
-                     "transitionDuration: 50 }",
-                     QUrl());
+        host.setData(
+            "import QtQuick\nimport Kalvo\nRouteHost { width: 1280; height: 720; initialRoute: \"login\"; "
+            "transitionDuration: 50 }",
+            QUrl());
         QQuickItem *item = qobject_cast<QQuickItem *>(host.create());
         QVERIFY2(item, qPrintable(host.errorString()));
         item->setParentItem(view->contentItem());
@@ -62,7 +63,9 @@ private Q_SLOTS:
 
     void pageReceivesItsArguments()
     {
-        QVERIFY(nav.pushNamed("list", Json::parse(R"({"sectionId":20,"subjectId":3,"isShowInfo":false,"subject":"初中英语"})")));
+        QVERIFY(nav.pushNamed(
+            "list",
+            Json::parse(R"({"sectionId":20,"subjectId":3,"isShowInfo":false,"subject":"初中英语"})")));
         QQuickItem *page = viewOf(topId());
         QVERIFY(page);
         QCOMPARE(page->property("sectionId").toInt(), 20);
@@ -72,8 +75,10 @@ private Q_SLOTS:
 
         QVERIFY(nav.pushNamed("review", Json::parse(R"({"textbookId":7,"subject":"数学"})")));
         QVERIFY(viewOf(topId())->property("lessonId").isNull());
-        QVERIFY(nav.pushNamed("breakthrough",
-                              Json::parse(R"({"textbookId":7,"subject":"数学","lessonId":1,"lessonsStatus":[{"id":4,"status":1}]})")));
+        QVERIFY(nav.pushNamed(
+            "breakthrough",
+            Json::parse(
+                R"({"textbookId":7,"subject":"数学","lessonId":1,"lessonsStatus":[{"id":4,"status":1}]})")));
         const QVariantList status = viewOf(topId())->property("lessonsStatus").toList();
         QCOMPARE(status.size(), 1);
         QCOMPARE(status[0].toMap().value("id").toInt(), 4);
@@ -93,7 +98,8 @@ private Q_SLOTS:
     void courseListTakesIdsOfAnySize()
     {
         QFETCH(qint64, id);
-        Json arguments{{"sectionId", id}, {"subjectId", id - 1}, {"isShowInfo", true}, {"subject", "初中数学"}};
+        Json arguments{
+            {"sectionId", id}, {"subjectId", id - 1}, {"isShowInfo", true}, {"subject", "初中数学"}};
         QVERIFY(nav.pushNamed("list", arguments));
         QQuickItem *page = viewOf(topId());
         QVERIFY(page);
@@ -177,15 +183,18 @@ private Q_SLOTS:
         QStringList order;
         for (const auto &r : ProviderCreate::providers())
             order.append(r.name);
-        QCOMPARE(order, (QStringList{"LoginProvider", "LessonProvider", "ReviewBookProvider", "UpdateProvider",
-                                     "BreakthroughPracticeProvider", "LessonNewProvider"}));
+        QCOMPARE(order, (QStringList{"LoginProvider", "LessonProvider", "ReviewBookProvider",
+                                     "UpdateProvider", "BreakthroughPracticeProvider", "LessonNewProvider"}));
         QVERIFY(!ProviderCreate::instance().isCreated("ReviewBookProvider"));
         QQmlComponent reader(view->engine());
-        reader.setData("import QtQuick\nimport Kalvo.Core\nQtObject { property var holder: ReviewBookProvider }", QUrl());
+        reader.setData(
+            "import QtQuick\nimport Kalvo.Core\nQtObject { property var holder: ReviewBookProvider }",
+            QUrl());
         std::unique_ptr<QObject> object(reader.create());
         QVERIFY2(object, qPrintable(reader.errorString()));
         QVERIFY(ProviderCreate::instance().isCreated("ReviewBookProvider"));
-        QCOMPARE(object->property("holder").value<QObject *>(), ProviderCreate::instance().lookup("ReviewBookProvider"));
+        QCOMPARE(object->property("holder").value<QObject *>(),
+                 ProviderCreate::instance().lookup("ReviewBookProvider"));
         QVERIFY(!ProviderCreate::instance().isCreated("LessonNewProvider"));
     }
 };

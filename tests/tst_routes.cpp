@@ -33,7 +33,8 @@ class TestRoutes : public QObject
     // Waits until `n` reports have arrived and every call has been answered.
     bool waitReports(int n)
     {
-        return QTest::qWaitFor([&] { return reports().size() >= n && !Agent::instance().isInFlight("tick"); }, 5000);
+        return QTest::qWaitFor([&] { return reports().size() >= n && !Agent::instance().isInFlight("tick"); },
+                               5000);
     }
 
 private Q_SLOTS:
@@ -62,21 +63,25 @@ private Q_SLOTS:
         QTest::addColumn<bool>("built");
         QTest::addColumn<QStringList>("passedOn");
 
-        QTest::newRow("list") << "list" << QByteArray(R"({"sectionId":20,"subjectId":2,"isShowInfo":true,"subject":"初中数学"})")
-                              << true << QStringList{"isShowInfo", "sectionId", "subject", "subjectId"};
-        QTest::newRow("list with a decimal id") << "list"
-                                                << QByteArray(R"({"sectionId":2.0,"subjectId":2,"isShowInfo":true,"subject":"x"})")
-                                                << false << QStringList();
+        QTest::newRow("list")
+            << "list"
+            << QByteArray(R"({"sectionId":20,"subjectId":2,"isShowInfo":true,"subject":"初中数学"})") << true
+            << QStringList{"isShowInfo", "sectionId", "subject", "subjectId"};
+        QTest::newRow("list with a decimal id")
+            << "list" << QByteArray(R"({"sectionId":2.0,"subjectId":2,"isShowInfo":true,"subject":"x"})")
+            << false << QStringList();
         QTest::newRow("list with a bool for an int")
-            << "list" << QByteArray(R"({"sectionId":true,"subjectId":2,"isShowInfo":true,"subject":"x"})") << false
-            << QStringList();
-        QTest::newRow("review without lessonId") << "review" << QByteArray(R"({"textbookId":7,"subject":"数学"})") << true
-                                                 << QStringList{"lessonId", "subject", "textbookId"};
+            << "list" << QByteArray(R"({"sectionId":true,"subjectId":2,"isShowInfo":true,"subject":"x"})")
+            << false << QStringList();
+        QTest::newRow("review without lessonId")
+            << "review" << QByteArray(R"({"textbookId":7,"subject":"数学"})") << true
+            << QStringList{"lessonId", "subject", "textbookId"};
         QTest::newRow("review with lessonId null")
             << "review" << QByteArray(R"({"textbookId":7,"subject":"数学","lessonId":null})") << true
             << QStringList{"lessonId", "subject", "textbookId"};
         QTest::newRow("review with a text lessonId")
-            << "review" << QByteArray(R"({"textbookId":7,"subject":"数学","lessonId":"12"})") << false << QStringList();
+            << "review" << QByteArray(R"({"textbookId":7,"subject":"数学","lessonId":"12"})") << false
+            << QStringList();
         QTest::newRow("lessonPageNew without lesson_name")
             << "lessonPageNew" << QByteArray(R"({"lessonId":3,"subject":"数学"})") << false << QStringList();
         QTest::newRow("lessonPageNew passes only the id")
@@ -84,21 +89,26 @@ private Q_SLOTS:
             << QStringList{"lessonId"};
         QTest::newRow("breakthrough needs subject but does not pass it")
             << "breakthrough"
-            << QByteArray(R"({"textbookId":7,"subject":"数学","lessonId":12,"lessonsStatus":[{"id":1,"status":1}]})")
+            << QByteArray(
+                   R"({"textbookId":7,"subject":"数学","lessonId":12,"lessonsStatus":[{"id":1,"status":1}]})")
             << true << QStringList{"lessonsStatus", "textbookId"};
         QTest::newRow("breakthrough without subject")
-            << "breakthrough" << QByteArray(R"({"textbookId":7,"lessonsStatus":[]})") << false << QStringList();
-        QTest::newRow("breakthrough with lessonsStatus not a list")
-            << "breakthrough" << QByteArray(R"({"textbookId":7,"subject":"数学","lessonsStatus":{}})") << false
+            << "breakthrough" << QByteArray(R"({"textbookId":7,"lessonsStatus":[]})") << false
             << QStringList();
-        QTest::newRow("breakthroughAnswer") << "breakthroughAnswer" << QByteArray(R"({"id":5,"type":2,"name":"专属练习"})")
-                                            << true << QStringList{"id", "name", "type"};
-        QTest::newRow("earlier page with a text id") << "lessonNew" << QByteArray(R"({"lessonId":"3"})") << false
-                                                     << QStringList();
-        QTest::newRow("arguments that are not a map") << "lessonList" << QByteArray(R"([3])") << false << QStringList();
-        QTest::newRow("no arguments where some are needed") << "lesson" << QByteArray("null") << false << QStringList();
-        QTest::newRow("a page that reads none ignores what it gets") << "login" << QByteArray(R"([1])") << true
-                                                                     << QStringList();
+        QTest::newRow("breakthrough with lessonsStatus not a list")
+            << "breakthrough" << QByteArray(R"({"textbookId":7,"subject":"数学","lessonsStatus":{}})")
+            << false << QStringList();
+        QTest::newRow("breakthroughAnswer")
+            << "breakthroughAnswer" << QByteArray(R"({"id":5,"type":2,"name":"专属练习"})") << true
+            << QStringList{"id", "name", "type"};
+        QTest::newRow("earlier page with a text id")
+            << "lessonNew" << QByteArray(R"({"lessonId":"3"})") << false << QStringList();
+        QTest::newRow("arguments that are not a map")
+            << "lessonList" << QByteArray(R"([3])") << false << QStringList();
+        QTest::newRow("no arguments where some are needed")
+            << "lesson" << QByteArray("null") << false << QStringList();
+        QTest::newRow("a page that reads none ignores what it gets")
+            << "login" << QByteArray(R"([1])") << true << QStringList();
         QTest::newRow("the empty route") << "/" << QByteArray("null") << true << QStringList();
         QTest::newRow("an unknown route") << "nowhere" << QByteArray("null") << false << QStringList();
     }
@@ -123,8 +133,9 @@ private Q_SLOTS:
         QStringList names;
         for (const auto &r : RouteTable::routes())
             names.append(r.name);
-        QCOMPARE(names, (QStringList{"/", "login", "index", "list", "lesson", "review", "lessonWindows", "breakthrough",
-                                     "breakthroughAnswer", "lessonNew", "lessonList", "lessonPageNew"}));
+        QCOMPARE(names, (QStringList{"/", "login", "index", "list", "lesson", "review", "lessonWindows",
+                                     "breakthrough", "breakthroughAnswer", "lessonNew", "lessonList",
+                                     "lessonPageNew"}));
     }
 
     void refusedPushChangesNothing()
@@ -132,7 +143,8 @@ private Q_SLOTS:
         QVERIFY(nav.pushNamed("login"));
         QVERIFY(waitReports(1));
         MessageCapture messages;
-        QVERIFY(!nav.pushNamed("list", args(R"({"sectionId":2.0,"subjectId":2,"isShowInfo":true,"subject":"x"})")));
+        QVERIFY(!nav.pushNamed("list",
+                               args(R"({"sectionId":2.0,"subjectId":2,"isShowInfo":true,"subject":"x"})")));
         QVERIFY(messages.contains("Type error"));
         QCOMPARE(nav.depth(), 1);
         QCOMPARE(MyNavigatorObserver::instance().currentPage(), std::optional<QString>("login"));
@@ -164,10 +176,13 @@ private Q_SLOTS:
             QStringList idKeys;
         };
         const QList<Push> pushes{
-            {"list", "{sectionId: n, subjectId: n, isShowInfo: true, subject: '初中数学'}", {"sectionId", "subjectId"}},
+            {"list",
+             "{sectionId: n, subjectId: n, isShowInfo: true, subject: '初中数学'}",
+             {"sectionId", "subjectId"}},
             {"lessonPageNew", "{lessonId: n, lesson_name: '有理数', subject: '数学'}", {"lessonId"}},
             {"review", "{textbookId: n, subject: '数学', lessonId: n}", {"textbookId", "lessonId"}},
-            {"breakthrough", "{textbookId: n, subject: '数学', lessonId: n, lessonsStatus: [{id: n, status: 1}]}",
+            {"breakthrough",
+             "{textbookId: n, subject: '数学', lessonId: n, lessonsStatus: [{id: n, status: 1}]}",
              {"textbookId"}},
             {"breakthroughAnswer", "{id: n, type: 2, name: '专属练习'}", {"id"}},
             {"lesson", "{lessonId: n}", {"lessonId"}},
@@ -203,13 +218,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("arguments");
         QTest::addColumn<QString>("text");
-        QTest::newRow("list") << QByteArray(R"({"sectionId":1,"subjectId":2,"isShowInfo":false,"subject":"数学"})")
+        QTest::newRow("list") << QByteArray(
+                                     R"({"sectionId":1,"subjectId":2,"isShowInfo":false,"subject":"数学"})")
                               << "{sectionId: 1, subjectId: 2, isShowInfo: false, subject: 数学}";
         QTest::newRow("none") << QByteArray("null") << "null";
         QTest::newRow("empty map and list") << QByteArray(R"({"a":{},"b":[]})") << "{a: {}, b: []}";
-        QTest::newRow("lists of maps") << QByteArray(R"({"lessonsStatus":[{"id":1,"status":0},{"id":2,"status":1}]})")
-                                       << "{lessonsStatus: [{id: 1, status: 0}, {id: 2, status: 1}]}";
-        QTest::newRow("a decimal keeps its point") << QByteArray(R"({"x":2.0,"y":0.5,"z":null})") << "{x: 2.0, y: 0.5, z: null}";
+        QTest::newRow("lists of maps")
+            << QByteArray(R"({"lessonsStatus":[{"id":1,"status":0},{"id":2,"status":1}]})")
+            << "{lessonsStatus: [{id: 1, status: 0}, {id: 2, status: 1}]}";
+        QTest::newRow("a decimal keeps its point")
+            << QByteArray(R"({"x":2.0,"y":0.5,"z":null})") << "{x: 2.0, y: 0.5, z: null}";
     }
 
     void argumentsText()
@@ -223,15 +241,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("records");
-        QTest::newRow("list") << "{sectionId: 1, subjectId: 2, isShowInfo: false, subject: 数学}"
-                              << R"({"sectionId":" 1","subjectId":" 2","isShowInfo":" false","subject":" 数学"})";
+        QTest::newRow("list")
+            << "{sectionId: 1, subjectId: 2, isShowInfo: false, subject: 数学}"
+            << R"({"sectionId":" 1","subjectId":" 2","isShowInfo":" false","subject":" 数学"})";
         QTest::newRow("breakthrough, cut before lessonsStatus")
             << "{textbookId: 7, subject: 数学, lessonId: 12, lessonsStatus: [{id: 1, status: 1}]}"
             << R"({"textbookId":" 7","subject":" 数学","lessonId":" 12"})";
-        QTest::newRow("no arguments") << "null" << "{}";
-        QTest::newRow("a value holding \": \"") << "{subject: a: b}" << "{}";
-        QTest::newRow("a nested list") << "{ids: [1, 2]}" << "{}";
-        QTest::newRow("lessonsStatus first, nothing to cut at") << "{lessonsStatus: []}" << "{}";
+        QTest::newRow("no arguments") << "null"
+                                      << "{}";
+        QTest::newRow("a value holding \": \"") << "{subject: a: b}"
+                                                << "{}";
+        QTest::newRow("a nested list") << "{ids: [1, 2]}"
+                                       << "{}";
+        QTest::newRow("lessonsStatus first, nothing to cut at") << "{lessonsStatus: []}"
+                                                                << "{}";
     }
 
     void records()
@@ -247,9 +270,11 @@ private Q_SLOTS:
         settings = std::make_unique<TempSettings>();
         StorageService::sp().setInt("loginId", 88);
         StorageService::sp().setString("device_uuid", "dev-1");
-        const Json listArgs = args(R"({"sectionId":20,"subjectId":4,"isShowInfo":true,"subject":"初中物理"})");
+        const Json listArgs =
+            args(R"({"sectionId":20,"subjectId":4,"isShowInfo":true,"subject":"初中物理"})");
         const QString listText = "{sectionId: 20, subjectId: 4, isShowInfo: true, subject: 初中物理}";
-        const QString listRecords = R"({"sectionId":" 20","subjectId":" 4","isShowInfo":" true","subject":" 初中物理"})";
+        const QString listRecords =
+            R"({"sectionId":" 20","subjectId":" 4","isShowInfo":" true","subject":" 初中物理"})";
 
         nav.pushNamed("login");
         QVERIFY(waitReports(1));
@@ -269,7 +294,8 @@ private Q_SLOTS:
         QVERIFY(waitReports(7));
 
         const QList<Json> r = reports();
-        auto report = [](int id, const char *type, const char *page, const QString &options, const QString &records) {
+        auto report = [](int id, const char *type, const char *page, const QString &options,
+                         const QString &records) {
             return MyNavigatorObserver::reportParams(id, type, "dev-1", page, options, records);
         };
         JCOMPARE(r[0], report(88, "enter", "login", "null", "{}"));
@@ -277,8 +303,9 @@ private Q_SLOTS:
         JCOMPARE(r[2], report(88, "enter", "list", listText, listRecords));
         JCOMPARE(r[3], report(88, "enter", "list-dialog", "null", "{}"));
         JCOMPARE(r[4], report(88, "exit", "list-dialog", listText, listRecords));
-        JCOMPARE(r[5], report(88, "enter", "lessonPageNew", "{lessonId: 9, lesson_name: 第一课, subject: 初中物理}",
-                              R"({"lessonId":" 9","lesson_name":" 第一课","subject":" 初中物理"})"));
+        JCOMPARE(r[5],
+                 report(88, "enter", "lessonPageNew", "{lessonId: 9, lesson_name: 第一课, subject: 初中物理}",
+                        R"({"lessonId":" 9","lesson_name":" 第一课","subject":" 初中物理"})"));
         JCOMPARE(r[6], report(88, "exit", "lessonPageNew", listText, listRecords));
     }
 

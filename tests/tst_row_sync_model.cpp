@@ -9,10 +9,7 @@ namespace {
 class Rows : public RowSyncModel
 {
 public:
-    QVariant data(const QModelIndex &index, int) const override
-    {
-        return json::shown(rowAt(index.row()));
-    }
+    QVariant data(const QModelIndex &index, int) const override { return json::shown(rowAt(index.row())); }
     void take(const Json &rows) { syncRows(rows); }
 };
 
@@ -43,14 +40,46 @@ private Q_SLOTS:
         QTest::addColumn<QString>("inserted");
         QTest::addColumn<QString>("removed");
         QTest::addColumn<QString>("changed");
-        QTest::newRow("same rows") << "[1,2,3]" << "[1,2,3]" << "" << "" << "";
-        QTest::newRow("one row changed") << "[1,2,3]" << "[1,9,3]" << "" << "" << "1-1";
-        QTest::newRow("runs of changes") << "[1,2,3,4,5]" << "[0,0,3,0,5]" << "" << "" << "0-1 3-3";
-        QTest::newRow("rows added") << "[1,2]" << "[1,2,3,4]" << "2-3" << "" << "";
-        QTest::newRow("rows taken away") << "[1,2,3,4]" << "[1,7]" << "" << "2-3" << "1-1";
-        QTest::newRow("emptied") << "[1,2]" << "[]" << "" << "0-1" << "";
-        QTest::newRow("not a list") << "[1,2]" << "{\"a\":1}" << "" << "0-1" << "";
-        QTest::newRow("deep change") << "[{\"a\":[1,2]}]" << "[{\"a\":[1,3]}]" << "" << "" << "0-0";
+        QTest::newRow("same rows") << "[1,2,3]"
+                                   << "[1,2,3]"
+                                   << ""
+                                   << ""
+                                   << "";
+        QTest::newRow("one row changed") << "[1,2,3]"
+                                         << "[1,9,3]"
+                                         << ""
+                                         << ""
+                                         << "1-1";
+        QTest::newRow("runs of changes") << "[1,2,3,4,5]"
+                                         << "[0,0,3,0,5]"
+                                         << ""
+                                         << ""
+                                         << "0-1 3-3";
+        QTest::newRow("rows added") << "[1,2]"
+                                    << "[1,2,3,4]"
+                                    << "2-3"
+                                    << ""
+                                    << "";
+        QTest::newRow("rows taken away") << "[1,2,3,4]"
+                                         << "[1,7]"
+                                         << ""
+                                         << "2-3"
+                                         << "1-1";
+        QTest::newRow("emptied") << "[1,2]"
+                                 << "[]"
+                                 << ""
+                                 << "0-1"
+                                 << "";
+        QTest::newRow("not a list") << "[1,2]"
+                                    << "{\"a\":1}"
+                                    << ""
+                                    << "0-1"
+                                    << "";
+        QTest::newRow("deep change") << "[{\"a\":[1,2]}]"
+                                     << "[{\"a\":[1,3]}]"
+                                     << ""
+                                     << ""
+                                     << "0-0";
     }
 
     void refreshesInPlace()

@@ -13,12 +13,14 @@ class TestSettings : public QObject
     static int readerMain(const QString &path)
     {
         SettingsStore store(path);
-        const bool ok = store.getBool("flag") == std::optional<bool>(true) && store.getInt("loginId") == std::optional<qint64>(5)
-                        && store.getString("five") == std::optional<QString>("5")
-                        && store.getStringList("one") == std::optional<QStringList>(QStringList{"only"})
-                        && store.getStringList("positions") == std::optional<QStringList>(QStringList{"a,b", "中文", ""})
-                        && store.typeOf("loginId") == SettingsStore::Type::Int && !store.getString("loginId")
-                        && !store.contains("absent");
+        const bool ok =
+            store.getBool("flag") == std::optional<bool>(true) &&
+            store.getInt("loginId") == std::optional<qint64>(5) &&
+            store.getString("five") == std::optional<QString>("5") &&
+            store.getStringList("one") == std::optional<QStringList>(QStringList{"only"}) &&
+            store.getStringList("positions") == std::optional<QStringList>(QStringList{"a,b", "中文", ""}) &&
+            store.typeOf("loginId") == SettingsStore::Type::Int && !store.getString("loginId") &&
+            !store.contains("absent");
         return ok ? 0 : 3;
     }
 
@@ -75,5 +77,8 @@ public:
     }
 };
 
-int main(int argc, char **argv) { return TestSettings::run(argc, argv); }
+int main(int argc, char **argv)
+{
+    return TestSettings::run(argc, argv);
+}
 #include "tst_settings.moc"

@@ -163,11 +163,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("color");
         QTest::newRow("implicit, default colour") << QString() << QString();
         QTest::newRow("96, cyan") << QStringLiteral("width: 96; height: 96") << QStringLiteral("#1EF9FF");
-        QTest::newRow("64 at 1280 x 720") << QStringLiteral("width: 64; height: 64")
-                                           << QStringLiteral("#1EF9FF");
-        QTest::newRow("40 without padding") << QStringLiteral("width: 40; height: 40; padding: 0") << QString();
-        QTest::newRow("not square, fractions") << QStringLiteral("width: 73.3; height: 81.6")
-                                                << QStringLiteral("#1EF9FF");
+        QTest::newRow("64 at 1280 x 720")
+            << QStringLiteral("width: 64; height: 64") << QStringLiteral("#1EF9FF");
+        QTest::newRow("40 without padding")
+            << QStringLiteral("width: 40; height: 40; padding: 0") << QString();
+        QTest::newRow("not square, fractions")
+            << QStringLiteral("width: 73.3; height: 81.6") << QStringLiteral("#1EF9FF");
     }
     void drawsTheBasicIndicatorsPictures()
     {

@@ -10,9 +10,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-double degrees(double radians) { return radians * 180.0 / M_PI; }
+double degrees(double radians)
+{
+    return radians * 180.0 / M_PI;
+}
 
-bool near(double a, double b) { return qAbs(a - b) < 1e-9; }
+bool near(double a, double b)
+{
+    return qAbs(a - b) < 1e-9;
+}
 
 const QByteArray switchQml = R"(
 import QtQuick
@@ -72,7 +78,8 @@ private Q_SLOTS:
         QTest::newRow("00:00: both up") << QTime(0, 0) << -90.0 << -90.0;
         QTest::newRow("12:00: both up") << QTime(12, 0) << -90.0 << -90.0;
         QTest::newRow("09:45") << QTime(9, 45) << 202.5 << 180.0;
-        QTest::newRow("23:59:59: the minute hand jumps only by the minute") << QTime(23, 59, 59) << 269.5 << 264.0;
+        QTest::newRow("23:59:59: the minute hand jumps only by the minute")
+            << QTime(23, 59, 59) << 269.5 << 264.0;
     }
     void handAngles()
     {

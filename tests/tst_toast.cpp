@@ -26,7 +26,10 @@ Window {
 }
 )";
 
-QString toastName(int index) { return QStringLiteral("toast%1").arg(ToastModel::instance().entries().at(index).serial); }
+QString toastName(int index)
+{
+    return QStringLiteral("toast%1").arg(ToastModel::instance().entries().at(index).serial);
+}
 
 } // namespace
 
@@ -66,8 +69,8 @@ private Q_SLOTS:
         QTest::newRow("sign-in, 7") << "请输入手机号码" << true << 0.5 << 273.0 << 91.0 << longBg;
         QTest::newRow("sign-in, long") << QString(40, QChar(u'错')) << true << 2.0 << 273.0 << 91.0 << longBg;
         // One character outside the basic plane is two units.
-        QTest::newRow("surrogate pair makes 7") << QString::fromUtf8("成功了吗\xF0\x9F\x98\x80!") << false << 1.0 << 488.0
-                                                << 121.0 << longBg;
+        QTest::newRow("surrogate pair makes 7")
+            << QString::fromUtf8("成功了吗\xF0\x9F\x98\x80!") << false << 1.0 << 488.0 << 121.0 << longBg;
     }
     void box()
     {
@@ -101,7 +104,8 @@ private Q_SLOTS:
         QFETCH(double, windowWidth);
         QFETCH(double, centreX);
         QFETCH(double, y);
-        const QRectF r = ToastModel::geometry(QStringLiteral("快点答题哦"), false, right, top, windowWidth, windowWidth / 1920);
+        const QRectF r = ToastModel::geometry(QStringLiteral("快点答题哦"), false, right, top, windowWidth,
+                                              windowWidth / 1920);
         QCOMPARE(r.center().x(), centreX);
         QCOMPARE(r.y(), y);
     }
@@ -131,7 +135,8 @@ private Q_SLOTS:
         if (scale >= 0)
             QVERIFY(qAbs(ToastModel::scaleAt(elapsed, 2000) - scale) < 1e-9);
         const qreal opacity = ToastModel::opacityAt(elapsed, 2000);
-        QVERIFY2(opacity >= minOpacity - 1e-9 && opacity <= maxOpacity + 1e-9, qPrintable(QString::number(opacity)));
+        QVERIFY2(opacity >= minOpacity - 1e-9 && opacity <= maxOpacity + 1e-9,
+                 qPrintable(QString::number(opacity)));
     }
 
     void openingSpringsPastFullSize()
@@ -207,7 +212,8 @@ private Q_SLOTS:
         ToastNoInit::show(nullptr, QStringLiteral("手机号或密码错误，请重新输入"));
         QQuickItem *toast = view.find(toastName(0));
         QVERIFY(toast);
-        QCOMPARE(QRectF(toast->x(), toast->y(), toast->width(), toast->height()), QRectF((1920 - 273) / 2.0, 100, 273, 91));
+        QCOMPARE(QRectF(toast->x(), toast->y(), toast->width(), toast->height()),
+                 QRectF((1920 - 273) / 2.0, 100, 273, 91));
         QCOMPARE(view.find(QStringLiteral("toastText"))->property("text").toString(),
                  QStringLiteral("手机号或密码错误，请重新输入"));
     }

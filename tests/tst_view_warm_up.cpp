@@ -57,7 +57,10 @@ void TstViewWarmUp::drawnOutOfSightThenGone()
             drawingItems(stage, &drawn);
             for (const auto &[item, box] : drawn) {
                 if (box.right() > 0)
-                    inSight << QStringLiteral("%1 at %2,%3").arg(item->metaObject()->className()).arg(box.x()).arg(box.y());
+                    inSight << QStringLiteral("%1 at %2,%3")
+                                   .arg(item->metaObject()->className())
+                                   .arg(box.x())
+                                   .arg(box.y());
             }
             viewsSeen = qMax(viewsSeen, int(stage->childItems().size()));
             auto *layout = stage->childItems().constFirst()->property("htmlLayout").value<HtmlLayout *>();
@@ -101,7 +104,8 @@ void TstViewWarmUp::preparedAfterTheFirstFrameOnceSignedIn()
     QVERIFY(view.window);
     QQuickWindow *window = view.window;
     int frames = 0;
-    connect(window, &QQuickWindow::frameSwapped, this, [&frames] { ++frames; }, Qt::QueuedConnection);
+    connect(
+        window, &QQuickWindow::frameSwapped, this, [&frames] { ++frames; }, Qt::QueuedConnection);
     auto drawTwice = [&] {
         for (int i = 0; i < 2; ++i) {
             const int before = frames;

@@ -21,17 +21,17 @@
 #include "tests/support/fake_service.h"
 #include "utils/agent.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QTimer>
 #include <cstdio>
-#include <functional>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -124,8 +124,8 @@ struct Run
     double longestGapMs = 0;
     int gapsOver16 = 0;
     int messages = 0;
-    int shown = 0;          // layouts of the streaming answer shown while it streamed
-    double layoutMs = 0;    // processor time of the layout threads, per message
+    int shown = 0;       // layouts of the streaming answer shown while it streamed
+    double layoutMs = 0; // processor time of the layout threads, per message
 };
 
 // Every item under `root` with the object name `name`.
@@ -226,18 +226,21 @@ public:
         const quint64 generation = holder.answerGeneration();
         // The new entry's answer, the one without text yet.
         QMetaObject::Connection counting;
-        waitIdle([&] {
-            QList<QQuickItem *> answers;
-            findAll(window->contentItem(), QStringLiteral("answer"), &answers);
-            for (QQuickItem *answer : std::as_const(answers)) {
-                auto *layout = answer->property("htmlLayout").value<QObject *>();
-                if (layout && answer->property("html").toString().isEmpty()) {
-                    counting = QObject::connect(layout, SIGNAL(layoutChanged()), &_counter, SLOT(count()));
-                    return true;
+        waitIdle(
+            [&] {
+                QList<QQuickItem *> answers;
+                findAll(window->contentItem(), QStringLiteral("answer"), &answers);
+                for (QQuickItem *answer : std::as_const(answers)) {
+                    auto *layout = answer->property("htmlLayout").value<QObject *>();
+                    if (layout && answer->property("html").toString().isEmpty()) {
+                        counting =
+                            QObject::connect(layout, SIGNAL(layoutChanged()), &_counter, SLOT(count()));
+                        return true;
+                    }
                 }
-            }
-            return !holder.isAnswerRunning(generation);
-        }, 30000);
+                return !holder.isAnswerRunning(generation);
+            },
+            30000);
         _counter.n = 0;
         waitIdle([&holder, generation] { return !holder.isAnswerRunning(generation); }, 300000);
         const qint64 used = threadCpuNs() - cpu;
@@ -268,9 +271,10 @@ private:
 
 void print(const Run &r)
 {
-    std::printf(" %8.1f us per message (%d messages), busiest own work %6.2f ms, "
-                "longest gap %6.2f ms, %d gaps over 16 ms; %d layouts shown, layout threads %.2f ms per message\n",
-                r.perMessageUs, r.messages, r.busiestMs, r.longestGapMs, r.gapsOver16, r.shown, r.layoutMs);
+    std::printf(
+        " %8.1f us per message (%d messages), busiest own work %6.2f ms, "
+        "longest gap %6.2f ms, %d gaps over 16 ms; %d layouts shown, layout threads %.2f ms per message\n",
+        r.perMessageUs, r.messages, r.busiestMs, r.longestGapMs, r.gapsOver16, r.shown, r.layoutMs);
 }
 
 } // namespace
@@ -296,12 +300,17 @@ int main(int argc, char *argv[])
     if (const qsizetype at = args.indexOf(QStringLiteral("--only")); at >= 0 && at + 1 < args.size())
         only = qMax(1, args.at(at + 1).toInt());
 
-    std::printf("bench/ai_panel: answers with a formula in every third step, in 2-character pieces every %d ms\n",
-                pieceMs);
+    std::printf(
+        "bench/ai_panel: answers with a formula in every third step, in 2-character pieces every %d ms\n",
+        pieceMs);
     Bench bench(pieceMs);
     auto runOne = [&bench](const char *name, int earlier, int bytes, const QString &shotFile = QString()) {
         const Run r = bench.run(earlier, bytes, shotFile);
-        std::printf("  %-34s", QStringLiteral("%1 (%2 bytes)").arg(QLatin1String(name)).arg(answerOf(bytes).toUtf8().size()).toUtf8().constData());
+        std::printf("  %-34s", QStringLiteral("%1 (%2 bytes)")
+                                   .arg(QLatin1String(name))
+                                   .arg(answerOf(bytes).toUtf8().size())
+                                   .toUtf8()
+                                   .constData());
         print(r);
         return r;
     };

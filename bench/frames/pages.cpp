@@ -119,13 +119,14 @@ int main(int argc, char *argv[])
     }
 
     QQmlComponent alone(view.engine());
-    alone.setData("import QtQuick\nimport Kalvo\n"
-                  "Item { anchors.fill: parent; property bool picture: false\n"
-                  "  Image { anchors.fill: parent; visible: parent.picture; fillMode: Image.PreserveAspectCrop\n"
-                  "    source: \"qrc:/assets/images/lesson/breakthrough_practice_bg.png\" }\n"
-                  "  StepSpinner { anchors.centerIn: parent; width: ScreenUtil.w(96); height: width;"
-                  " color: \"#1EF9FF\" } }",
-                  QUrl());
+    alone.setData(
+        "import QtQuick\nimport Kalvo\n"
+        "Item { anchors.fill: parent; property bool picture: false\n"
+        "  Image { anchors.fill: parent; visible: parent.picture; fillMode: Image.PreserveAspectCrop\n"
+        "    source: \"qrc:/assets/images/lesson/breakthrough_practice_bg.png\" }\n"
+        "  StepSpinner { anchors.centerIn: parent; width: ScreenUtil.w(96); height: width;"
+        " color: \"#1EF9FF\" } }",
+        QUrl());
 
     int frames = 0;
     QObject::connect(
@@ -234,7 +235,8 @@ int main(int argc, char *argv[])
         const bool failed =
             bench::waitFor([&] { return !preview || preview->state() == PdfPreview::Failed; }, 10000);
         if (!preview || !failed)
-            std::printf("the refused preview: %s\n", !preview ? "gone" : qPrintable(QString::number(preview->state())));
+            std::printf("the refused preview: %s\n",
+                        !preview ? "gone" : qPrintable(QString::number(preview->state())));
         if (preview && failed) {
             measure("pdf_failed", "print preview refused (preparing)");
             preview->close();
@@ -244,8 +246,7 @@ int main(int argc, char *argv[])
         }
     }
     if (nav.depth() > 1)
-        std::printf("still open: %d entries, the top one %s\n", nav.depth(),
-                    qPrintable(nav.top()->viewType));
+        std::printf("still open: %d entries, the top one %s\n", nav.depth(), qPrintable(nav.top()->viewType));
     measure("rest", "all closed");
     delete root;
     return 0;

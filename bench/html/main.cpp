@@ -24,8 +24,8 @@
 #include <QQuickView>
 #include <QTimer>
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -43,14 +43,21 @@ CardText card(int n)
 {
     const QString a = QString::number(n + 2), b = QString::number(n + 3);
     CardText c;
-    c.stem = QStringLiteral("已知函数 <tex>f(x)=\\frac{%1x+1}{x-%2}</tex>，<tex>g(x)=\\sqrt{x^2+%1}</tex>，在 <tex>\\triangle ABC</tex> 中 "
-                            "<tex>\\angle A=%1^\\circ</tex>，且 <tex>\\vec{a}\\cdot\\vec{b}=%2</tex>，求 <tex>f(%1)</tex> 的值。")
-                 .arg(a, b);
-    c.options = {QStringLiteral("<tex>\\frac{%1}{%2}</tex>").arg(a, b), QStringLiteral("<tex>%1\\sqrt{%2}</tex>").arg(a, b),
-                 QStringLiteral("<tex>-\\frac{%2}{%1}</tex>").arg(a, b), QStringLiteral("<tex>%1^{%2}</tex>").arg(a, b)};
-    c.answer = QStringLiteral("解：由题意 <tex>f(%1)=\\frac{%1\\cdot%1+1}{%1-%2}</tex>，化简得 "
-                              "<tex>\\begin{cases}x+y=%1\\\\x-y=%2\\end{cases}</tex>，所以答案为 <tex>\\frac{%1}{%2}</tex>。")
-                   .arg(a, b);
+    c.stem =
+        QStringLiteral("已知函数 <tex>f(x)=\\frac{%1x+1}{x-%2}</tex>，<tex>g(x)=\\sqrt{x^2+%1}</tex>，在 "
+                       "<tex>\\triangle ABC</tex> 中 "
+                       "<tex>\\angle A=%1^\\circ</tex>，且 <tex>\\vec{a}\\cdot\\vec{b}=%2</tex>，求 "
+                       "<tex>f(%1)</tex> 的值。")
+            .arg(a, b);
+    c.options = {QStringLiteral("<tex>\\frac{%1}{%2}</tex>").arg(a, b),
+                 QStringLiteral("<tex>%1\\sqrt{%2}</tex>").arg(a, b),
+                 QStringLiteral("<tex>-\\frac{%2}{%1}</tex>").arg(a, b),
+                 QStringLiteral("<tex>%1^{%2}</tex>").arg(a, b)};
+    c.answer =
+        QStringLiteral(
+            "解：由题意 <tex>f(%1)=\\frac{%1\\cdot%1+1}{%1-%2}</tex>，化简得 "
+            "<tex>\\begin{cases}x+y=%1\\\\x-y=%2\\end{cases}</tex>，所以答案为 <tex>\\frac{%1}{%2}</tex>。")
+            .arg(a, b);
     return c;
 }
 
@@ -137,13 +144,18 @@ void engineFigures()
         }
         if (!warm) {
             std::printf("MathJax engine load (bundle evaluated in a new QJSEngine): %.1f ms\n", loadMs);
-            std::printf("MathJax per formula, warm engine (%lld conversions after the first of each): mean %.1f ms, median %.1f ms, max %.1f ms  [target < 40 ms]\n",
+            std::printf("MathJax per formula, warm engine (%lld conversions after the first of each): mean "
+                        "%.1f ms, median %.1f ms, max %.1f ms  [target < 40 ms]\n",
                         qlonglong(later.values.size()), later.mean(), later.median(), later.max());
-            std::printf("MathJax first conversion of each of the card's %lld formulas, engine just loaded: mean %.1f ms, max %.1f ms (the card's first formula %.1f ms)\n",
+            std::printf("MathJax first conversion of each of the card's %lld formulas, engine just loaded: "
+                        "mean %.1f ms, max %.1f ms (the card's first formula %.1f ms)\n",
                         qlonglong(first.values.size()), first.mean(), first.max(), first.values.value(0));
         } else {
-            std::printf("MathJax first conversion of each, after the warm-up (%lld formulas, %.1f ms on the formula thread): mean %.1f ms, max %.1f ms (the card's first formula %.1f ms)  [target < 40 ms]\n",
-                        qlonglong(TexRenderer::warmUpFormulas().size()), warmMs, first.mean(), first.max(), first.values.value(0));
+            std::printf(
+                "MathJax first conversion of each, after the warm-up (%lld formulas, %.1f ms on the formula "
+                "thread): mean %.1f ms, max %.1f ms (the card's first formula %.1f ms)  [target < 40 ms]\n",
+                qlonglong(TexRenderer::warmUpFormulas().size()), warmMs, first.mean(), first.max(),
+                first.values.value(0));
         }
     }
 }
@@ -210,7 +222,9 @@ void cardFigures(int rounds)
     TexRenderer::instance().clearCache(true);
     HtmlLayout::clearCache();
     const double warm = layOutAndPaint(1);
-    std::printf("card, warm engine, nothing cached: %.1f ms (%.1f ms per formula)  [target < 40 ms per formula]\n", warm, warm / 12);
+    std::printf(
+        "card, warm engine, nothing cached: %.1f ms (%.1f ms per formula)  [target < 40 ms per formula]\n",
+        warm, warm / 12);
 
     // As at the start of a run: the engine loaded and warmed up, then the first card.
     TexRenderer::instance().restartEngine();
@@ -222,7 +236,9 @@ void cardFigures(int rounds)
     while (TexRenderer::instance().warmedUp() < warmUpCount && w.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     const double first = layOutAndPaint(2);
-    std::printf("card, first one after the warm-up at start-up: %.1f ms (%.1f ms per formula)  [target < 40 ms per formula]\n", first, first / 12);
+    std::printf("card, first one after the warm-up at start-up: %.1f ms (%.1f ms per formula)  [target < 40 "
+                "ms per formula]\n",
+                first, first / 12);
 
     layOutAndPaint(1); // its formulas again, for the cache
     Stats cached, shared, threads;
@@ -233,9 +249,14 @@ void cardFigures(int rounds)
         HtmlLayout::clearCache();
         threads.add(throughLayoutThreads(1));
     }
-    std::printf("card from the formula cache, laid out and painted: median %.2f ms, max %.2f ms  [target < 5 ms]\n", cached.median(), cached.max());
-    std::printf("card from the formula cache, by the layout threads until shown: median %.2f ms, max %.2f ms\n", threads.median(), threads.max());
-    std::printf("card made again (results of the same card reused): median %.2f ms, max %.2f ms\n", shared.median(), shared.max());
+    std::printf(
+        "card from the formula cache, laid out and painted: median %.2f ms, max %.2f ms  [target < 5 ms]\n",
+        cached.median(), cached.max());
+    std::printf(
+        "card from the formula cache, by the layout threads until shown: median %.2f ms, max %.2f ms\n",
+        threads.median(), threads.max());
+    std::printf("card made again (results of the same card reused): median %.2f ms, max %.2f ms\n",
+                shared.median(), shared.max());
 }
 
 // The list as the practice answer page and the review book show it: a lazily built list
@@ -296,7 +317,6 @@ ListView {
     }
 }
 )";
-
 
 // Waits (turning the event loop) until the cards made so far are complete.
 double waitSettled(int timeoutMs)
@@ -368,7 +388,8 @@ ListFigures listRun(QQuickView &view, bool formulasCached, bool resultsCached, c
     f.createdAt = bench::monotonicNs();
     QElapsedTimer create;
     create.start();
-    auto *list = qobject_cast<QQuickItem *>(component.createWithInitialProperties({{QStringLiteral("model"), cards}}, view.rootContext()));
+    auto *list = qobject_cast<QQuickItem *>(
+        component.createWithInitialProperties({{QStringLiteral("model"), cards}}, view.rootContext()));
     if (!list) {
         std::printf("%s\n", qPrintable(component.errorString()));
         return f;
@@ -382,9 +403,10 @@ ListFigures listRun(QQuickView &view, bool formulasCached, bool resultsCached, c
     f.appearWork = meter.busiest();
     if (printWhere) {
         auto at = [&](qint64 ns) { return (ns - f.createdAt) / 1e6; };
-        std::printf("  appearing from %.6f s: longest gap %.1f to %.1f ms (own work %.1f ms), busiest gap %.1f to %.1f ms\n",
-                    f.createdAt / 1e9, at(meter.longestStart()), at(meter.longestEnd()), meter.longestOwn(), at(meter.busiestStart()),
-                    at(meter.busiestEnd()));
+        std::printf("  appearing from %.6f s: longest gap %.1f to %.1f ms (own work %.1f ms), busiest gap "
+                    "%.1f to %.1f ms\n",
+                    f.createdAt / 1e9, at(meter.longestStart()), at(meter.longestEnd()), meter.longestOwn(),
+                    at(meter.busiestStart()), at(meter.busiestEnd()));
     }
     if (!shot.isEmpty()) {
         const bool saved = view.grabWindow().save(shot);
@@ -402,7 +424,8 @@ ListFigures listRun(QQuickView &view, bool formulasCached, bool resultsCached, c
     meter.start();
     const int count = list->property("count").toInt();
     for (int i = 0; i < count; ++i) {
-        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, i), Q_ARG(int, 1 /* ListView.Beginning */));
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, i),
+                                  Q_ARG(int, 1 /* ListView.Beginning */));
         waitMs(30);
     }
     f.jump = meter.stop(&f.jumpOver);
@@ -425,7 +448,8 @@ void listFigures(int rounds, int only, const QString &shot, QSize size)
     const int warmUpCount = int(TexRenderer::warmUpFormulas().size());
     QElapsedTimer w;
     w.start();
-    while ((TexRenderer::instance().warmedUp() < warmUpCount || !ViewWarmUp::finished()) && w.elapsed() < 30000)
+    while ((TexRenderer::instance().warmedUp() < warmUpCount || !ViewWarmUp::finished()) &&
+           w.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     waitMs(300);
 
@@ -447,12 +471,15 @@ void listFigures(int rounds, int only, const QString &shot, QSize size)
         if (only >= 0 && &c - cases != only)
             continue;
         for (int round = 0; round < (c.once ? 1 : rounds); ++round) {
-            const ListFigures f = listRun(view, c.formulas, c.results, &c == cases + qMax(0, only) && round == 0 ? shot : QString());
-            std::printf("list of 20 cards, %s: first cards created in %.1f ms, ready after %.1f ms; longest UI-thread stall (its own work in the busiest gap) "
-                        "while appearing %.1f ms (%.1f ms, %d over 16 ms), scrolling down %.1f ms (%.1f ms, %d), back up %.1f ms (%.1f ms, %d), "
+            const ListFigures f = listRun(view, c.formulas, c.results,
+                                          &c == cases + qMax(0, only) && round == 0 ? shot : QString());
+            std::printf("list of 20 cards, %s: first cards created in %.1f ms, ready after %.1f ms; longest "
+                        "UI-thread stall (its own work in the busiest gap) "
+                        "while appearing %.1f ms (%.1f ms, %d over 16 ms), scrolling down %.1f ms (%.1f ms, "
+                        "%d), back up %.1f ms (%.1f ms, %d), "
                         "jumping card by card %.1f ms (%.1f ms, %d)  [target <= 16 ms]\n",
-                        c.name, f.create, f.ready, f.appear, f.appearWork, f.appearOver, f.down, f.downWork, f.downOver, f.up, f.upWork, f.upOver, f.jump,
-                        f.jumpWork, f.jumpOver);
+                        c.name, f.create, f.ready, f.appear, f.appearWork, f.appearOver, f.down, f.downWork,
+                        f.downOver, f.up, f.upWork, f.upOver, f.jump, f.jumpWork, f.jumpOver);
         }
     }
 }
@@ -479,7 +506,8 @@ int main(int argc, char *argv[])
         else if (args[i] == QLatin1String("--where"))
             printWhere = true;
         else if (args[i] == QLatin1String("--size") && i + 1 < args.size())
-            size = QSize(args[i + 1].section(u'x', 0, 0).toInt(), args[i + 1].section(u'x', 1, 1).toInt()), ++i;
+            size = QSize(args[i + 1].section(u'x', 0, 0).toInt(), args[i + 1].section(u'x', 1, 1).toInt()),
+            ++i;
         else
             parts << args[i];
     }

@@ -122,7 +122,8 @@ int main(int argc, char *argv[])
         pages.remove(at, 2);
     }
     if (pages.isEmpty())
-        pages = {QStringLiteral("login"), QStringLiteral("index"), QStringLiteral("list"), QStringLiteral("lesson")};
+        pages = {QStringLiteral("login"), QStringLiteral("index"), QStringLiteral("list"),
+                 QStringLiteral("lesson")};
 
     DemoService demo;
     quint16 port = 0;
@@ -152,26 +153,27 @@ int main(int argc, char *argv[])
         floorPss.append(m.pss);
     }
     const double floor = median(floorPss);
-    std::printf("PSS at rest, median of %d runs; floor (a bare window with one full-window picture): %.1f MB\n",
-                runs, floor);
+    std::printf(
+        "PSS at rest, median of %d runs; floor (a bare window with one full-window picture): %.1f MB\n", runs,
+        floor);
     for (const QString &page : pages) {
         QList<double> pss, anon, file;
         Memory last;
         for (int i = 0; i < runs; ++i) {
             if (!measure(probes + QStringLiteral("bench_idle_app"),
-                         {QStringLiteral("--port"), QString::number(port), QStringLiteral("--page"), page}, env,
-                         &last)) {
+                         {QStringLiteral("--port"), QString::number(port), QStringLiteral("--page"), page},
+                         env, &last)) {
                 std::fprintf(stderr, "the application did not reach the page %s\n", qPrintable(page));
                 return 1;
             }
             pss.append(last.pss), anon.append(last.anon), file.append(last.file);
         }
         const double p = median(pss);
-        std::printf("  %-7s %6.1f MB  %4.2f x the floor%s | anonymous %6.1f MB, files %6.1f MB, %d libraries, "
-                    "video library %s\n",
-                    qPrintable(page), p, p / floor,
-                    page == QLatin1String("login") ? " [target <= 2.5]" : "", median(anon), median(file),
-                    last.libraries, last.videoLibrary ? "mapped" : "not mapped");
+        std::printf(
+            "  %-7s %6.1f MB  %4.2f x the floor%s | anonymous %6.1f MB, files %6.1f MB, %d libraries, "
+            "video library %s\n",
+            qPrintable(page), p, p / floor, page == QLatin1String("login") ? " [target <= 2.5]" : "",
+            median(anon), median(file), last.libraries, last.videoLibrary ? "mapped" : "not mapped");
         std::fflush(stdout);
     }
     return 0;

@@ -57,7 +57,8 @@ struct Figures
 };
 
 // Runs a child and waits for it, taking its own resource use.
-Figures runChild(const QString &program, const QStringList &args, const std::function<void(pid_t)> &whileRunning = {})
+Figures runChild(const QString &program, const QStringList &args,
+                 const std::function<void(pid_t)> &whileRunning = {})
 {
     Figures f;
     QByteArrayList storage;
@@ -90,8 +91,8 @@ Figures runChild(const QString &program, const QStringList &args, const std::fun
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    f.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-                   + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    f.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     f.peakKb = usage.ru_maxrss;
     f.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     f.note = QString::fromLocal8Bit(output);
@@ -113,7 +114,8 @@ int playInView(const QString &url, int seconds)
     QElapsedTimer sinceOpen;
     double firstFrameMs = -1;
     std::atomic<int> swaps{0};
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&swaps] { ++swaps; }, Qt::DirectConnection);
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window, [&swaps] { ++swaps; }, Qt::DirectConnection);
     QObject::connect(view, &VideoView::framesDrawnChanged, [&] {
         if (firstFrameMs < 0)
             firstFrameMs = double(sinceOpen.nsecsElapsed()) / 1e6;
@@ -128,9 +130,12 @@ int playInView(const QString &url, int seconds)
         if (position < seconds * 1000)
             return;
         player.pause();
-        const qint64 dropped = player.mpvProperty(QStringLiteral("frame-drop-count")).toLongLong()
-                               + player.mpvProperty(QStringLiteral("decoder-frame-drop-count")).toLongLong();
-        QJsonObject report{{"firstFrameMs", firstFrameMs}, {"dropped", dropped}, {"frames", view->framesDrawn()}, {"swaps", swaps.load()}};
+        const qint64 dropped = player.mpvProperty(QStringLiteral("frame-drop-count")).toLongLong() +
+                               player.mpvProperty(QStringLiteral("decoder-frame-drop-count")).toLongLong();
+        QJsonObject report{{"firstFrameMs", firstFrameMs},
+                           {"dropped", dropped},
+                           {"frames", view->framesDrawn()},
+                           {"swaps", swaps.load()}};
         std::printf("%s\n", QJsonDocument(report).toJson(QJsonDocument::Compact).constData());
         std::fflush(stdout);
         QCoreApplication::quit();
@@ -153,8 +158,8 @@ QJsonValue askMpv(QLocalSocket &socket, const char *property)
 {
     static int id = 0;
     const int mine = ++id;
-    socket.write(QByteArray(R"({"command":["get_property",")") + property + R"("],"request_id":)"
-                 + QByteArray::number(mine) + "}\n");
+    socket.write(QByteArray(R"({"command":["get_property",")") + property + R"("],"request_id":)" +
+                 QByteArray::number(mine) + "}\n");
     socket.flush();
     static QByteArray pending;
     for (int i = 0; i < 20 && socket.state() == QLocalSocket::ConnectedState; ++i) {
@@ -178,39 +183,40 @@ Figures runMpv(const QString &url, int seconds, bool dropFrames)
     const QString ipc = QDir::temp().filePath(QStringLiteral("kalvo-bench-mpv-%1").arg(getpid()));
     QFile::remove(ipc);
     qint64 dropped = -1;
-    Figures f = runChild(QStringLiteral("mpv"),
-                         // The settings our players use (mpv_core.cpp): software decoding, the same
-                         // scaling filters, no scripts; the same window size as our view.
-                         {QStringLiteral("--no-config"), QStringLiteral("--vo=gpu"), QStringLiteral("--gpu-context=x11egl"),
-                          QStringLiteral("--ao=null"), QStringLiteral("--hwdec=no"), QStringLiteral("--gpu-hwdec-interop=no"),
-                          QStringLiteral("--scale=bilinear"), QStringLiteral("--dscale=bilinear"),
-                          QStringLiteral("--cscale=bilinear"), QStringLiteral("--load-scripts=no"), QStringLiteral("--ytdl=no"),
-                          QStringLiteral("--no-osc"), QString::fromLatin1(dropFrames ? "--framedrop=vo" : "--framedrop=no"),
-                          QStringLiteral("--length=") + QString::number(seconds),
-                          QStringLiteral("--geometry=1280x720"),
-                          QStringLiteral("--msg-time"), QStringLiteral("--msg-level=all=no,cplayer=v"),
-                          QStringLiteral("--input-ipc-server=") + ipc, url},
-                         [&](pid_t pid) {
-                             QLocalSocket socket;
-                             for (int i = 0; i < 200 && socket.state() != QLocalSocket::ConnectedState; ++i) {
-                                 socket.connectToServer(ipc);
-                                 if (!socket.waitForConnected(50))
-                                     QThread::msleep(50);
-                             }
-                             // mpv stops by itself after the given length; until then, keep
-                             // the latest drop counts.
-                             auto running = [pid] {
-                                 siginfo_t info{};
-                                 return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
-                             };
-                             while (socket.state() == QLocalSocket::ConnectedState && running()) {
-                                 const QJsonValue vo = askMpv(socket, "frame-drop-count");
-                                 const QJsonValue decoder = askMpv(socket, "decoder-frame-drop-count");
-                                 if (vo.isDouble() && decoder.isDouble())
-                                     dropped = vo.toInteger() + decoder.toInteger();
-                                 QThread::msleep(200);
-                             }
-                         });
+    Figures f = runChild(
+        QStringLiteral("mpv"),
+        // The settings our players use (mpv_core.cpp): software decoding, the same
+        // scaling filters, no scripts; the same window size as our view.
+        {QStringLiteral("--no-config"), QStringLiteral("--vo=gpu"), QStringLiteral("--gpu-context=x11egl"),
+         QStringLiteral("--ao=null"), QStringLiteral("--hwdec=no"), QStringLiteral("--gpu-hwdec-interop=no"),
+         QStringLiteral("--scale=bilinear"), QStringLiteral("--dscale=bilinear"),
+         QStringLiteral("--cscale=bilinear"), QStringLiteral("--load-scripts=no"),
+         QStringLiteral("--ytdl=no"), QStringLiteral("--no-osc"),
+         QString::fromLatin1(dropFrames ? "--framedrop=vo" : "--framedrop=no"),
+         QStringLiteral("--length=") + QString::number(seconds), QStringLiteral("--geometry=1280x720"),
+         QStringLiteral("--msg-time"), QStringLiteral("--msg-level=all=no,cplayer=v"),
+         QStringLiteral("--input-ipc-server=") + ipc, url},
+        [&](pid_t pid) {
+            QLocalSocket socket;
+            for (int i = 0; i < 200 && socket.state() != QLocalSocket::ConnectedState; ++i) {
+                socket.connectToServer(ipc);
+                if (!socket.waitForConnected(50))
+                    QThread::msleep(50);
+            }
+            // mpv stops by itself after the given length; until then, keep
+            // the latest drop counts.
+            auto running = [pid] {
+                siginfo_t info{};
+                return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+            };
+            while (socket.state() == QLocalSocket::ConnectedState && running()) {
+                const QJsonValue vo = askMpv(socket, "frame-drop-count");
+                const QJsonValue decoder = askMpv(socket, "decoder-frame-drop-count");
+                if (vo.isDouble() && decoder.isDouble())
+                    dropped = vo.toInteger() + decoder.toInteger();
+                QThread::msleep(200);
+            }
+        });
     f.dropped = dropped;
     // mpv's log has its own times: from opening the address to its first frame.
     double opened = -1, shown = -1;
@@ -267,16 +273,19 @@ int main(int argc, char *argv[])
     if (url.isEmpty())
         return 1;
 
-    std::printf("Playback of %s (1280x720, 25 fps H.264) for %d s on display %s, %d run(s) each, alternating\n",
-                sample, seconds, qPrintable(qEnvironmentVariable("DISPLAY")), runs);
-    std::printf("%-6s %-22s %10s %12s %9s %16s %7s\n", "run", "player", "CPU s", "peak MiB", "dropped", "first frame ms",
-                "load");
+    std::printf(
+        "Playback of %s (1280x720, 25 fps H.264) for %d s on display %s, %d run(s) each, alternating\n",
+        sample, seconds, qPrintable(qEnvironmentVariable("DISPLAY")), runs);
+    std::printf("%-6s %-22s %10s %12s %9s %16s %7s\n", "run", "player", "CPU s", "peak MiB", "dropped",
+                "first frame ms", "load");
     std::vector<double> oursCpu, mpvCpu, oursMem, mpvMem, oursFirst, mpvFirst, ratios;
     for (int run = 1; run <= runs; ++run) {
         const double loadBefore = loadAverage();
-        Figures ours = runChild(self, {QStringLiteral("--play"), url, QStringLiteral("--seconds"), QString::number(seconds)});
+        Figures ours = runChild(
+            self, {QStringLiteral("--play"), url, QStringLiteral("--seconds"), QString::number(seconds)});
         if (ours.ok) {
-            const QJsonObject report = QJsonDocument::fromJson(ours.note.trimmed().split(u'\n').last().toUtf8()).object();
+            const QJsonObject report =
+                QJsonDocument::fromJson(ours.note.trimmed().split(u'\n').last().toUtf8()).object();
             ours.dropped = report.value("dropped").toInteger(-1);
             ours.firstFrameMs = report.value("firstFrameMs").toDouble(-1);
             ours.framesDrawn = report.value("frames").toInt(-1);
@@ -287,12 +296,14 @@ int main(int argc, char *argv[])
         const double loadAfter = loadAverage();
         const Figures dropping = runMpv(url, seconds, true);
         auto line = [&](const char *who, const Figures &f, double load) {
-            std::printf("%-6d %-22s %10.2f %12.1f %9lld %16.0f %7.2f%s\n", run, who, f.cpuSeconds, f.peakKb / 1024.0,
-                        qlonglong(f.dropped), f.firstFrameMs, load, f.ok ? "" : "   (failed: not counted)");
+            std::printf("%-6d %-22s %10.2f %12.1f %9lld %16.0f %7.2f%s\n", run, who, f.cpuSeconds,
+                        f.peakKb / 1024.0, qlonglong(f.dropped), f.firstFrameMs, load,
+                        f.ok ? "" : "   (failed: not counted)");
         };
         line("kalvo VideoView", ours, loadBefore);
         if (ours.ok)
-            std::printf("       (kalvo: %d video frames drawn, %d window frames)\n", ours.framesDrawn, ours.swaps);
+            std::printf("       (kalvo: %d video frames drawn, %d window frames)\n", ours.framesDrawn,
+                        ours.swaps);
         line("mpv --vo=gpu x11egl", theirs, loadBetween);
         line("  same, dropping late", dropping, loadAfter);
         // A run that drops frames does not count.
@@ -315,7 +326,8 @@ int main(int argc, char *argv[])
             std::printf("       (CPU ratio of this run %.2f)\n", ratios.back());
         }
     }
-    std::printf("Load average at the end: %.2f (above 1 or 2, other work shares the machine)\n", loadAverage());
+    std::printf("Load average at the end: %.2f (above 1 or 2, other work shares the machine)\n",
+                loadAverage());
     service.kill();
     service.waitForFinished();
 
@@ -327,12 +339,13 @@ int main(int argc, char *argv[])
     const double ratio = median(oursCpu) / median(mpvCpu);
     const auto [oursLow, oursHigh] = spread(oursCpu);
     const auto [mpvLow, mpvHigh] = spread(mpvCpu);
-    std::printf("  CPU time:      kalvo %.2f s (%.2f-%.2f)   mpv %.2f s (%.2f-%.2f)   ratio %.2f (target <= 1.20)\n",
-                median(oursCpu), oursLow, oursHigh, median(mpvCpu), mpvLow, mpvHigh, ratio);
+    std::printf(
+        "  CPU time:      kalvo %.2f s (%.2f-%.2f)   mpv %.2f s (%.2f-%.2f)   ratio %.2f (target <= 1.20)\n",
+        median(oursCpu), oursLow, oursHigh, median(mpvCpu), mpvLow, mpvHigh, ratio);
     if (!ratios.empty()) {
         const auto [low, high] = spread(ratios);
-        std::printf("  ratio of the runs both counted: median %.2f, %.2f-%.2f over %zu\n", median(ratios), low, high,
-                    ratios.size());
+        std::printf("  ratio of the runs both counted: median %.2f, %.2f-%.2f over %zu\n", median(ratios),
+                    low, high, ratios.size());
     }
     std::printf("  peak memory:   kalvo %.1f MiB   mpv %.1f MiB\n", median(oursMem), median(mpvMem));
     std::printf("  first frame:   kalvo %.0f ms from open()   mpv %.0f ms from opening the address\n",

@@ -182,8 +182,9 @@ int main(int argc, char *argv[])
                     "(its own work %.1f ms), %d over 16 ms [target: none over 16 ms]\n",
                     round + 1, cache, flicks, double(flicking.elapsed()), stall, meter.busiest(), over16);
         if (args.contains(QStringLiteral("--when")))
-            std::printf("round %d: the busiest turn from %.6f to %.6f s (CLOCK_MONOTONIC, for perf -k mono)\n",
-                        round + 1, meter.busiestStart() / 1e9, meter.busiestEnd() / 1e9);
+            std::printf(
+                "round %d: the busiest turn from %.6f to %.6f s (CLOCK_MONOTONIC, for perf -k mono)\n",
+                round + 1, meter.busiestStart() / 1e9, meter.busiestEnd() / 1e9);
         page->answerSwitchChanged(false);
         QMetaObject::invokeMethod(list, "positionViewAtBeginning");
     }

@@ -154,8 +154,9 @@ QList<QByteArray> linkFolder(const QList<QByteArray> &files, const QByteArray &s
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (base.isEmpty())
         return {};
-    const QString path = base + QStringLiteral("/kalvo/fonts-") +
-                         QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16));
+    const QString path =
+        base + QStringLiteral("/kalvo/fonts-") +
+        QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16));
     QStringList names;
     for (qsizetype i = 0; i < files.size(); ++i)
         names << QStringLiteral("%1-%2").arg(i).arg(QFileInfo(QString::fromLocal8Bit(files[i])).fileName());
@@ -253,7 +254,8 @@ bool registerFamilies()
         signature += '\n';
     }
     QByteArray folder;
-    const QList<QByteArray> links = files.isEmpty() ? QList<QByteArray>() : linkFolder(files, signature, &folder);
+    const QList<QByteArray> links =
+        files.isEmpty() ? QList<QByteArray>() : linkFolder(files, signature, &folder);
 
     QByteArray rules = "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">"
                        "<fontconfig>";

@@ -24,8 +24,7 @@ private:
 };
 
 // Hands a holder to the QML engine without giving it away.
-template <class T>
-T *exposeToQml(T *holder)
+template <class T> T *exposeToQml(T *holder)
 {
     QJSEngine::setObjectOwnership(holder, QJSEngine::CppOwnership);
     return holder;

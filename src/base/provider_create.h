@@ -24,15 +24,13 @@ public:
     // Destroys every holder made so far, last made first (end of the run, tests).
     void reset();
 
-    template <class T>
-    static T *get()
+    template <class T> static T *get()
     {
         return static_cast<T *>(instance().lookup(QString::fromLatin1(T::staticMetaObject.className())));
     }
 
 private:
-    template <class T>
-    static Registration registration();
+    template <class T> static Registration registration();
 
     QHash<QString, QObject *> _created;
     QList<QObject *> _order;

@@ -8,12 +8,12 @@
 #include "providers/review_book_provider.h"
 #include "providers/update_provider.h"
 
-template <class T>
-ProviderCreate::Registration ProviderCreate::registration()
+template <class T> ProviderCreate::Registration ProviderCreate::registration()
 {
     // QML would make a second instance of a singleton it can construct itself.
     static_assert(!std::is_default_constructible_v<T>, "holders are made by ProviderCreate only");
-    return {QString::fromLatin1(T::staticMetaObject.className()), [] { return static_cast<QObject *>(new T); }};
+    return {QString::fromLatin1(T::staticMetaObject.className()),
+            [] { return static_cast<QObject *>(new T); }};
 }
 
 const QList<ProviderCreate::Registration> &ProviderCreate::providers()

@@ -48,10 +48,12 @@ QPointer<ScheduledTimer> g_timer;
 
 SettingsStore::SettingsStore(const QString &filePath)
     : _settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
-{
-}
+{}
 
-QString SettingsStore::filePath() const { return _settings->fileName(); }
+QString SettingsStore::filePath() const
+{
+    return _settings->fileName();
+}
 
 bool SettingsStore::isUsable(QString *why) const
 {
@@ -149,9 +151,15 @@ void SettingsStore::setBool(const QString &key, bool value)
     write(key, Type::Bool, value ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
-void SettingsStore::setInt(const QString &key, qint64 value) { write(key, Type::Int, QString::number(value)); }
+void SettingsStore::setInt(const QString &key, qint64 value)
+{
+    write(key, Type::Int, QString::number(value));
+}
 
-void SettingsStore::setString(const QString &key, const QString &value) { write(key, Type::String, value); }
+void SettingsStore::setString(const QString &key, const QString &value)
+{
+    write(key, Type::String, value);
+}
 
 void SettingsStore::setStringList(const QString &key, const QStringList &value)
 {
@@ -159,13 +167,20 @@ void SettingsStore::setStringList(const QString &key, const QStringList &value)
     write(key, Type::StringList, QString::fromUtf8(text));
 }
 
-void SettingsStore::remove(const QString &key) { _settings->remove(key); }
+void SettingsStore::remove(const QString &key)
+{
+    _settings->remove(key);
+}
 
-void SettingsStore::sync() { _settings->sync(); }
+void SettingsStore::sync()
+{
+    _settings->sync();
+}
 
 QString StorageService::defaultFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/settings.ini");
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+           QStringLiteral("/settings.ini");
 }
 
 bool StorageService::init(QString *error, const QString &filePath)
@@ -177,7 +192,10 @@ bool StorageService::init(QString *error, const QString &filePath)
     return true;
 }
 
-bool StorageService::isInitialized() { return g_store != nullptr; }
+bool StorageService::isInitialized()
+{
+    return g_store != nullptr;
+}
 
 SettingsStore &StorageService::sp()
 {
@@ -185,7 +203,10 @@ SettingsStore &StorageService::sp()
     return *g_store;
 }
 
-ScheduledTimer *StorageService::timer() { return g_timer; }
+ScheduledTimer *StorageService::timer()
+{
+    return g_timer;
+}
 
 void StorageService::setTimer(ScheduledTimer *timer)
 {
@@ -202,4 +223,7 @@ void StorageService::cancelTimer()
     g_timer = nullptr;
 }
 
-std::optional<QString> StorageService::deviceUuid(bool *typeError) { return sp().getString(QStringLiteral("device_uuid"), typeError); }
+std::optional<QString> StorageService::deviceUuid(bool *typeError)
+{
+    return sp().getString(QStringLiteral("device_uuid"), typeError);
+}

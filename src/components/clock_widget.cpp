@@ -7,7 +7,10 @@
 
 namespace {
 constexpr double pi = std::numbers::pi;
-double degrees(double radians) { return radians * 180.0 / pi; }
+double degrees(double radians)
+{
+    return radians * 180.0 / pi;
+}
 } // namespace
 
 ClockWidgetState::ClockWidgetState(QObject *parent)
@@ -21,7 +24,10 @@ double ClockWidgetState::hourRadians(const QTime &time)
     return ((time.hour() % 12) + time.minute() / 60.0) * pi / 6 - pi / 2;
 }
 
-double ClockWidgetState::minuteRadians(const QTime &time) { return time.minute() * pi / 30 - pi / 2; }
+double ClockWidgetState::minuteRadians(const QTime &time)
+{
+    return time.minute() * pi / 30 - pi / 2;
+}
 
 double ClockWidgetState::secondRadians(qint64 elapsedMs)
 {
@@ -33,15 +39,25 @@ double ClockWidgetState::secondRadians(qint64 elapsedMs)
 QString ClockWidgetState::dateLine(const QDate &date)
 {
     // By weekday number, Monday first; not from the locale, whose names differ.
-    static const QStringList names{QStringLiteral("星期一"), QStringLiteral("星期二"), QStringLiteral("星期三"),
-                                   QStringLiteral("星期四"), QStringLiteral("星期五"), QStringLiteral("星期六"),
+    static const QStringList names{QStringLiteral("星期一"), QStringLiteral("星期二"),
+                                   QStringLiteral("星期三"), QStringLiteral("星期四"),
+                                   QStringLiteral("星期五"), QStringLiteral("星期六"),
                                    QStringLiteral("星期日")};
-    return QStringLiteral("%1月%2日 %3").arg(date.month()).arg(date.day()).arg(names.value(date.dayOfWeek() - 1));
+    return QStringLiteral("%1月%2日 %3")
+        .arg(date.month())
+        .arg(date.day())
+        .arg(names.value(date.dayOfWeek() - 1));
 }
 
-qreal ClockWidgetState::hourAngle() const { return degrees(hourRadians(_now.time())); }
+qreal ClockWidgetState::hourAngle() const
+{
+    return degrees(hourRadians(_now.time()));
+}
 
-qreal ClockWidgetState::minuteAngle() const { return degrees(minuteRadians(_now.time())); }
+qreal ClockWidgetState::minuteAngle() const
+{
+    return degrees(minuteRadians(_now.time()));
+}
 
 qreal ClockWidgetState::secondAngle() const
 {

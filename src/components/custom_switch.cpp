@@ -3,7 +3,10 @@
 #include "utils/scheduler.h"
 
 namespace {
-qint64 nowMs() { return Scheduler::instance().now().toMSecsSinceEpoch(); }
+qint64 nowMs()
+{
+    return Scheduler::instance().now().toMSecsSinceEpoch();
+}
 } // namespace
 
 CustomSwitchState::CustomSwitchState(QObject *parent) : QObject(parent) {}
@@ -39,6 +42,9 @@ qreal CustomSwitchState::position() const
     return _value ? qMin(target, _from + travelled) : qMax(target, _from - travelled);
 }
 
-bool CustomSwitchState::moving() const { return position() != (_value ? 1 : 0); }
+bool CustomSwitchState::moving() const
+{
+    return position() != (_value ? 1 : 0);
+}
 
 #include "moc_custom_switch.cpp"

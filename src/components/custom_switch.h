@@ -44,6 +44,6 @@ Q_SIGNALS:
 private:
     bool _value = false;
     bool _shown = false;
-    qreal _from = 0;      // position when the current slide began
+    qreal _from = 0;       // position when the current slide began
     qint64 _startedAt = 0; // scheduler time of that moment
 };

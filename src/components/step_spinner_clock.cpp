@@ -15,7 +15,10 @@ bool StepSpinnerClock::isFilled(int step, int dot)
     return step < dotCount ? dot <= step : dot > step - dotCount;
 }
 
-qint64 StepSpinnerClock::nowMs() const { return Scheduler::instance().now().toMSecsSinceEpoch(); }
+qint64 StepSpinnerClock::nowMs() const
+{
+    return Scheduler::instance().now().toMSecsSinceEpoch();
+}
 
 qreal StepSpinnerClock::fadeAt(qint64 now) const
 {
@@ -23,7 +26,10 @@ qreal StepSpinnerClock::fadeAt(qint64 now) const
     return _fadeFrom + (_fadeTo - _fadeFrom) * done;
 }
 
-bool StepSpinnerClock::isTicking() const { return _tick && _tick->isActive(); }
+bool StepSpinnerClock::isTicking() const
+{
+    return _tick && _tick->isActive();
+}
 
 void StepSpinnerClock::setRunning(bool running)
 {

@@ -19,9 +19,11 @@ void ToastModel::add(const QString &msg, int duration, qreal right, qreal top, b
 {
     const quint64 serial = _nextSerial++;
     beginInsertRows(QModelIndex(), int(_entries.size()), int(_entries.size()));
-    _entries.append({serial, msg, duration, right, top, noInit, Scheduler::instance().now().toMSecsSinceEpoch()});
+    _entries.append(
+        {serial, msg, duration, right, top, noInit, Scheduler::instance().now().toMSecsSinceEpoch()});
     endInsertRows();
-    Scheduler::instance().after(this, std::chrono::milliseconds(qMax(0, duration)), [this, serial] { remove(serial); });
+    Scheduler::instance().after(this, std::chrono::milliseconds(qMax(0, duration)),
+                                [this, serial] { remove(serial); });
 }
 
 void ToastModel::remove(quint64 serial)
@@ -47,8 +49,8 @@ ToastBox ToastModel::box(const QString &msg, bool noInit, qreal scaleWidth)
 {
     // UTF-16 units, so each Chinese character counts one.
     const bool isShort = msg.size() <= shortLength;
-    const QString background =
-        isShort ? QStringLiteral("assets/images/toast_bg.png") : QStringLiteral("assets/images/toast_bg_long.png");
+    const QString background = isShort ? QStringLiteral("assets/images/toast_bg.png")
+                                       : QStringLiteral("assets/images/toast_bg_long.png");
     if (noInit)
         return {273, 91, background};
     // The height follows the width factor too, so the box keeps its shape.
@@ -91,9 +93,15 @@ void ToastModel::show(const QString &msg, int duration, qreal right, qreal top)
     Toast::show(this, msg, duration, right, top);
 }
 
-void ToastModel::showNoInit(const QString &msg) { ToastNoInit::show(this, msg); }
+void ToastModel::showNoInit(const QString &msg)
+{
+    ToastNoInit::show(this, msg);
+}
 
-int ToastModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_entries.size()); }
+int ToastModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(_entries.size());
+}
 
 QVariant ToastModel::data(const QModelIndex &index, int role) const
 {
@@ -122,9 +130,8 @@ QVariant ToastModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ToastModel::roleNames() const
 {
-    return {{MessageRole, "msg"},     {DurationRole, "duration"}, {RightRole, "right"},
-            {TopRole, "top"},         {NoInitRole, "noInit"},     {SerialRole, "serial"},
-            {ShownAtRole, "shownAt"}};
+    return {{MessageRole, "msg"},   {DurationRole, "duration"}, {RightRole, "right"},    {TopRole, "top"},
+            {NoInitRole, "noInit"}, {SerialRole, "serial"},     {ShownAtRole, "shownAt"}};
 }
 
 void Toast::show(QObject *, const QString &msg, int duration, qreal right, qreal top)
@@ -132,6 +139,9 @@ void Toast::show(QObject *, const QString &msg, int duration, qreal right, qreal
     ToastModel::instance().add(msg, duration, right, top, false);
 }
 
-void ToastNoInit::show(QObject *, const QString &msg) { ToastModel::instance().add(msg, 4000, 0, 100, true); }
+void ToastNoInit::show(QObject *, const QString &msg)
+{
+    ToastModel::instance().add(msg, 4000, 0, 100, true);
+}
 
 #include "moc_toast.cpp"

@@ -23,7 +23,15 @@ class ToastModel : public QAbstractListModel
     QML_NAMED_ELEMENT(Toasts)
     QML_SINGLETON
 public:
-    enum Role { MessageRole = Qt::UserRole + 1, DurationRole, RightRole, TopRole, NoInitRole, SerialRole, ShownAtRole };
+    enum Role {
+        MessageRole = Qt::UserRole + 1,
+        DurationRole,
+        RightRole,
+        TopRole,
+        NoInitRole,
+        SerialRole,
+        ShownAtRole
+    };
 
     struct Entry
     {
@@ -63,8 +71,14 @@ public:
                              qreal scaleWidth) const;
     Q_INVOKABLE QString background(const QString &msg) const { return box(msg, true, 1).background; }
     Q_INVOKABLE qreal elapsedSince(qreal shownAt) const;
-    Q_INVOKABLE qreal scaleOf(qreal elapsedMs, int duration) const { return scaleAt(qint64(elapsedMs), duration); }
-    Q_INVOKABLE qreal opacityOf(qreal elapsedMs, int duration) const { return opacityAt(qint64(elapsedMs), duration); }
+    Q_INVOKABLE qreal scaleOf(qreal elapsedMs, int duration) const
+    {
+        return scaleAt(qint64(elapsedMs), duration);
+    }
+    Q_INVOKABLE qreal opacityOf(qreal elapsedMs, int duration) const
+    {
+        return opacityAt(qint64(elapsedMs), duration);
+    }
     // Toast.show and ToastNoInit.show for pages written in QML.
     Q_INVOKABLE void show(const QString &msg, int duration = 4000, qreal right = 0, qreal top = 100);
     Q_INVOKABLE void showNoInit(const QString &msg);
@@ -89,7 +103,8 @@ class Toast
 public:
     // `right`: design units between the toast's span and the window's right edge.
     // `top`: logical pixels below the top of the window.
-    static void show(QObject *context, const QString &msg, int duration = 4000, qreal right = 0, qreal top = 100);
+    static void show(QObject *context, const QString &msg, int duration = 4000, qreal right = 0,
+                     qreal top = 100);
 };
 
 // The sign-in page's toast: a fixed box, 4000 milliseconds, no options.

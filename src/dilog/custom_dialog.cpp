@@ -13,15 +13,17 @@ QHash<quint64, CustomDialogState *> &openDialogs()
     return dialogs;
 }
 
-qint64 nowMs() { return Scheduler::instance().now().toMSecsSinceEpoch(); }
+qint64 nowMs()
+{
+    return Scheduler::instance().now().toMSecsSinceEpoch();
+}
 } // namespace
 
 CustomDialogState::CustomDialogState(QString cancelText, QString confirmText, QString content,
                                      std::function<void()> onConfirm, QString image, CustomDialogArgs args)
     : _cancelText(std::move(cancelText)), _confirmText(std::move(confirmText)), _content(std::move(content)),
       _image(std::move(image)), _onConfirm(std::move(onConfirm)), _args(std::move(args)), _openedAt(nowMs())
-{
-}
+{}
 
 CustomDialogState::~CustomDialogState()
 {
@@ -29,7 +31,10 @@ CustomDialogState::~CustomDialogState()
         openDialogs().remove(_routeId);
 }
 
-CustomDialogState *CustomDialogState::forRoute(quint64 routeId) { return openDialogs().value(routeId); }
+CustomDialogState *CustomDialogState::forRoute(quint64 routeId)
+{
+    return openDialogs().value(routeId);
+}
 
 void CustomDialogState::attach(quint64 routeId)
 {
@@ -74,7 +79,10 @@ QString CustomDialogState::imageUrl() const
     return _image;
 }
 
-bool CustomDialogState::countdownRunning() const { return _countdown && _countdown->isActive(); }
+bool CustomDialogState::countdownRunning() const
+{
+    return _countdown && _countdown->isActive();
+}
 
 void CustomDialogState::startTimer()
 {
@@ -183,14 +191,16 @@ void CustomDialogState::barrierTapped()
         _handleCancel();
 }
 
-quint64 showCustomDialog(const QString &cancelText, const QString &confirmText, const QString &content, QObject *,
-                         std::function<void()> onConfirm, const QString &image, CustomDialogArgs args)
+quint64 showCustomDialog(const QString &cancelText, const QString &confirmText, const QString &content,
+                         QObject *, std::function<void()> onConfirm, const QString &image,
+                         CustomDialogArgs args)
 {
-    auto *state = new CustomDialogState(cancelText, confirmText, content, std::move(onConfirm), image, std::move(args));
+    auto *state =
+        new CustomDialogState(cancelText, confirmText, content, std::move(onConfirm), image, std::move(args));
     QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
     state->startTimer();
-    const quint64 id =
-        Navigator::instance().showDialog(QStringLiteral("CustomDialog"), {{QStringLiteral("dialog"), QVariant::fromValue(state)}});
+    const quint64 id = Navigator::instance().showDialog(
+        QStringLiteral("CustomDialog"), {{QStringLiteral("dialog"), QVariant::fromValue(state)}});
     if (!id) {
         delete state;
         return 0;

@@ -43,8 +43,8 @@ public:
     static constexpr int closeDurationMs = 300;
     static constexpr qreal barrierMaxOpacity = 0.7;
 
-    CustomDialogState(QString cancelText, QString confirmText, QString content, std::function<void()> onConfirm,
-                      QString image, CustomDialogArgs args);
+    CustomDialogState(QString cancelText, QString confirmText, QString content,
+                      std::function<void()> onConfirm, QString image, CustomDialogArgs args);
     ~CustomDialogState() override;
 
     // The state of the open dialog on that route, or nullptr.

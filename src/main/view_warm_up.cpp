@@ -185,14 +185,15 @@ void viewSteps()
     // A whole card of the review book over them: the frame, the labels and the fonts they are
     // drawn in, for the window to draw.
     steps().todo << [=] {
-        steps().views << make(cardTypes[3], {{QStringLiteral("width"), width},
-                                             {QStringLiteral("day"), QStringLiteral("2026-03-04")},
-                                             {QStringLiteral("source"), QString::fromUtf16(sampleText).left(12)},
-                                             {QStringLiteral("knowledge"), QString::fromUtf16(sampleText).mid(12, 8)},
-                                             {QStringLiteral("stem"), QStringLiteral("<tex>") + formulas.value(5) +
-                                                                          QStringLiteral("</tex>")},
-                                             {QStringLiteral("options"), QStringList{formulas.value(6)}},
-                                             {QStringLiteral("stars"), 3}});
+        steps().views << make(
+            cardTypes[3],
+            {{QStringLiteral("width"), width},
+             {QStringLiteral("day"), QStringLiteral("2026-03-04")},
+             {QStringLiteral("source"), QString::fromUtf16(sampleText).left(12)},
+             {QStringLiteral("knowledge"), QString::fromUtf16(sampleText).mid(12, 8)},
+             {QStringLiteral("stem"), QStringLiteral("<tex>") + formulas.value(5) + QStringLiteral("</tex>")},
+             {QStringLiteral("options"), QStringList{formulas.value(6)}},
+             {QStringLiteral("stars"), 3}});
     };
     steps().todo << [] {
         QObject *stem = steps().views.value(0);

@@ -62,7 +62,8 @@ QString IndexState::gradeArea() const
 {
     if (!_data)
         return QString();
-    return json::shown(json::member(*_data, "grade")) + QStringLiteral("·") + json::shown(json::member(*_data, "area"));
+    return json::shown(json::member(*_data, "grade")) + QStringLiteral("·") +
+           json::shown(json::member(*_data, "area"));
 }
 
 QString IndexState::statDay() const
@@ -209,7 +210,8 @@ void IndexPageContentState::refetch()
         _indexState->fetchIndexData();
 }
 
-void IndexPageContentState::_nextPage(double sectionId, double subjectId, const QString &subject, bool isShowInfo)
+void IndexPageContentState::_nextPage(double sectionId, double subjectId, const QString &subject,
+                                      bool isShowInfo)
 {
     ProviderCreate::get<LoginProvider>()->resetCountdown();
     Json arguments = Json::object();

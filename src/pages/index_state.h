@@ -104,7 +104,8 @@ public:
     QVariantList tileList() const;
 
     // A subject tile: opens the course list. The ids come from QML as numbers.
-    Q_INVOKABLE void _nextPage(double sectionId, double subjectId, const QString &subject, bool isShowInfo = false);
+    Q_INVOKABLE void _nextPage(double sectionId, double subjectId, const QString &subject,
+                               bool isShowInfo = false);
     // A statistics item, by the course card's and the row's positions.
     Q_INVOKABLE void openItem(int course, int item);
     // The sign-out button: asks first.

@@ -65,11 +65,11 @@ QVariant LessonListModel::data(const QModelIndex &index, int role) const
         QVariantList list;
         if (n > 0) {
             for (const Json &k : lesson["knowledges"]) {
-                list.append(
-                    QVariantMap{{QStringLiteral("name"), json::shown(json::member(k, "name"))},
-                                {QStringLiteral("color"), LessonCard::knowledgeColor(json::member(k, "status"))},
-                                {QStringLiteral("columnWidth"), LessonCard::knowledgeColumnWidth(n)},
-                                {QStringLiteral("barWidth"), LessonCard::knowledgeBarWidth(n)}});
+                list.append(QVariantMap{
+                    {QStringLiteral("name"), json::shown(json::member(k, "name"))},
+                    {QStringLiteral("color"), LessonCard::knowledgeColor(json::member(k, "status"))},
+                    {QStringLiteral("columnWidth"), LessonCard::knowledgeColumnWidth(n)},
+                    {QStringLiteral("barWidth"), LessonCard::knowledgeBarWidth(n)}});
             }
         }
         return list;

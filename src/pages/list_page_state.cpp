@@ -237,10 +237,11 @@ void ListPageState::practiceTapped()
         return;
     (*args)["lessonsStatus"] = std::move(lessonsStatus);
     QPointer<ListProvider> provider = _provider;
-    Navigator::instance().pushNamed(QStringLiteral("breakthrough"), *args, this, [provider](const QVariant &) {
-        if (provider)
-            provider->fetchData();
-    });
+    Navigator::instance().pushNamed(QStringLiteral("breakthrough"), *args, this,
+                                    [provider](const QVariant &) {
+                                        if (provider)
+                                            provider->fetchData();
+                                    });
 }
 
 void ListPageState::cardTapped(int row)
@@ -255,8 +256,9 @@ void ListPageState::cardTapped(int row)
         const auto lessonId = json::integer(json::member(item, "id"));
         const auto name = json::textOrNumber(json::member(item, "name"));
         if (!lessonId || !name) {
-            qWarning().noquote() << "Lesson not opened: its id" << json::qs(json::dump(json::member(item, "id")))
-                                 << "and name" << json::qs(json::dump(json::member(item, "name")))
+            qWarning().noquote() << "Lesson not opened: its id"
+                                 << json::qs(json::dump(json::member(item, "id"))) << "and name"
+                                 << json::qs(json::dump(json::member(item, "name")))
                                  << "are not a whole number and a text";
             return;
         }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "utils/qml_id.h"
 #include "providers/review_book_provider.h"
+#include "utils/qml_id.h"
 #include "utils/row_sync_model.h"
 
 #include <QQmlEngine>

@@ -13,7 +13,8 @@ void uninhibit(unsigned cookie)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected())
-        bus.asyncCall(QDBusMessage::createMethodCall(service, path, service, QStringLiteral("UnInhibit")) << cookie);
+        bus.asyncCall(QDBusMessage::createMethodCall(service, path, service, QStringLiteral("UnInhibit"))
+                      << cookie);
 }
 } // namespace
 

@@ -13,7 +13,10 @@ WindowManager &WindowManager::instance()
     return g_manager ? *g_manager : manager;
 }
 
-void WindowManager::setInstance(WindowManager *manager) { g_manager = manager; }
+void WindowManager::setInstance(WindowManager *manager)
+{
+    g_manager = manager;
+}
 
 bool WindowManager::ensureInitialized(QString *error)
 {

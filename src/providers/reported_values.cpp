@@ -18,16 +18,16 @@ void ReportedValues::report(const QString &key, const Json &before, const Json &
     }
     ++k.out;
     const quint64 visit = _visit;
-    SerialCalls::instance().call(func, params, context,
-                                 [this, key, visit, value, context, handlers](const Json &result) {
-                                     if (handlers.onResult)
-                                         handlers.onResult(result);
-                                     ended(key, visit, value, json::isErrorMap(result), context, handlers.undo);
-                                 });
+    SerialCalls::instance().call(
+        func, params, context, [this, key, visit, value, context, handlers](const Json &result) {
+            if (handlers.onResult)
+                handlers.onResult(result);
+            ended(key, visit, value, json::isErrorMap(result), context, handlers.undo);
+        });
 }
 
-void ReportedValues::ended(const QString &key, quint64 visit, const Json &value, bool failed, QObject *context,
-                           const std::function<void(const Json &)> &undo)
+void ReportedValues::ended(const QString &key, quint64 visit, const Json &value, bool failed,
+                           QObject *context, const std::function<void(const Json &)> &undo)
 {
     auto it = _keys.find(key);
     if (visit != _visit || it == _keys.end())

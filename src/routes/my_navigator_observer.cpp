@@ -17,7 +17,10 @@ void MyNavigatorObserver::reset()
     _currentArguments.reset();
 }
 
-QString MyNavigatorObserver::argumentsText(const Json &arguments) { return json::displayText(arguments); }
+QString MyNavigatorObserver::argumentsText(const Json &arguments)
+{
+    return json::displayText(arguments);
+}
 
 void MyNavigatorObserver::makeCurrent(const NavRoute &route)
 {
@@ -29,8 +32,9 @@ void MyNavigatorObserver::makeCurrent(const NavRoute &route)
 void MyNavigatorObserver::willPush(const NavRoute &route, const NavRoute *previous)
 {
     QString page = route.nameOr(QString());
-    qDebug().noquote() << QStringLiteral("页面跳转：") + (previous ? previous->nameOr(QStringLiteral("null")) : QStringLiteral("null"))
-                              + QStringLiteral(" -> ") + page;
+    qDebug().noquote() << QStringLiteral("页面跳转：") +
+                              (previous ? previous->nameOr(QStringLiteral("null")) : QStringLiteral("null")) +
+                              QStringLiteral(" -> ") + page;
     if (previous && previous->name && page.isEmpty())
         page = *previous->name + QStringLiteral("-dialog");
     chargeTick(QStringLiteral("enter"), page, argumentsText(route.arguments));
@@ -61,8 +65,10 @@ void MyNavigatorObserver::didReplace(const NavRoute *newRoute, const NavRoute *)
 
 void MyNavigatorObserver::didChangeTop(const NavRoute &top, const NavRoute *previousTop)
 {
-    qDebug().noquote() << QStringLiteral("页面置顶：") + (previousTop ? previousTop->nameOr(QStringLiteral("null")) : QStringLiteral("null"))
-                              + QStringLiteral(" -> ") + top.nameOr(QStringLiteral("null"));
+    qDebug().noquote() << QStringLiteral("页面置顶：") +
+                              (previousTop ? previousTop->nameOr(QStringLiteral("null"))
+                                           : QStringLiteral("null")) +
+                              QStringLiteral(" -> ") + top.nameOr(QStringLiteral("null"));
 }
 
 QString MyNavigatorObserver::recordsOf(const QString &text)
@@ -119,7 +125,8 @@ void MyNavigatorObserver::chargeTick(const QString &type, const QString &page,
     const qint64 loginId = sp.getInt(QStringLiteral("loginId")).value_or(0);
     const QString deviceId = sp.getString(QStringLiteral("device_uuid")).value_or(QString());
     const QString options = given ? *given : _currentArguments.value_or(QString());
-    const Json params = reportParams(loginId, type, deviceId, page, options, _simpleConvertToValidJson(options));
+    const Json params =
+        reportParams(loginId, type, deviceId, page, options, _simpleConvertToValidJson(options));
     Agent::instance().asyncCall(QStringLiteral("tick"), params, this, [](const Json &result) {
         qDebug().noquote() << QStringLiteral("pageTick==") + json::qs(json::dump(result));
     });

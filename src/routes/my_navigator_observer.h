@@ -38,8 +38,8 @@ public:
     void chargeTick(const QString &type, const QString &page,
                     const std::optional<QString> &options = std::nullopt);
     // The report's parameters, in the order the service reads them.
-    static Json reportParams(qint64 loginId, const QString &type, const QString &deviceId, const QString &page,
-                             const QString &options, const QString &records);
+    static Json reportParams(qint64 loginId, const QString &type, const QString &deviceId,
+                             const QString &page, const QString &options, const QString &records);
 
     // Forgets the current page (tests).
     void reset();

@@ -18,7 +18,10 @@ Navigator *Navigator::create(QQmlEngine *, QJSEngine *engine)
     return &instance();
 }
 
-QString Navigator::topName() const { return _stack.isEmpty() ? QString() : _stack.last().route.nameOr(QString()); }
+QString Navigator::topName() const
+{
+    return _stack.isEmpty() ? QString() : _stack.last().route.nameOr(QString());
+}
 
 const NavEntry *Navigator::entry(quint64 id) const
 {
@@ -43,7 +46,10 @@ void Navigator::addObserver(NavigatorObserver *observer)
         _observers.append(observer);
 }
 
-void Navigator::removeObserver(NavigatorObserver *observer) { _observers.removeAll(observer); }
+void Navigator::removeObserver(NavigatorObserver *observer)
+{
+    _observers.removeAll(observer);
+}
 
 void Navigator::reset()
 {
@@ -66,7 +72,8 @@ bool Navigator::insert(NavEntry entry, bool animate)
     if (_presenter) {
         QString error;
         if (!_presenter->present(entry, animate, &error)) {
-            qWarning().noquote() << "Route" << entry.route.nameOr(QStringLiteral("null")) << "not opened:" << error;
+            qWarning().noquote() << "Route" << entry.route.nameOr(QStringLiteral("null"))
+                                 << "not opened:" << error;
             return false;
         }
     }

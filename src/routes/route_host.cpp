@@ -87,7 +87,8 @@ bool RouteHost::present(NavEntry &entry, bool animate, QString *error)
     }
     component->completeCreate();
     if (component->isError() || !item) {
-        *error = item ? component->errorString() : QStringLiteral("%1 is not a visual item").arg(entry.viewType);
+        *error =
+            item ? component->errorString() : QStringLiteral("%1 is not a visual item").arg(entry.viewType);
         delete object;
         return false;
     }

@@ -14,7 +14,9 @@ const QList<RouteTable::Route> &RouteTable::routes()
           {QStringLiteral("subjectId"), ArgType::Int, true},
           {QStringLiteral("isShowInfo"), ArgType::Bool, true},
           {QStringLiteral("subject"), ArgType::Text, true}}},
-        {QStringLiteral("lesson"), QStringLiteral("LessonPage"), {{QStringLiteral("lessonId"), ArgType::Int, true}}},
+        {QStringLiteral("lesson"),
+         QStringLiteral("LessonPage"),
+         {{QStringLiteral("lessonId"), ArgType::Int, true}}},
         {QStringLiteral("review"),
          QStringLiteral("ReviewBookPage"),
          {{QStringLiteral("textbookId"), ArgType::Int, true},
@@ -33,7 +35,9 @@ const QList<RouteTable::Route> &RouteTable::routes()
          {{QStringLiteral("id"), ArgType::Int, true},
           {QStringLiteral("type"), ArgType::Int, true},
           {QStringLiteral("name"), ArgType::Text, true}}},
-        {QStringLiteral("lessonNew"), QStringLiteral("LessonNewPage"), {{QStringLiteral("lessonId"), ArgType::Int, true}}},
+        {QStringLiteral("lessonNew"),
+         QStringLiteral("LessonNewPage"),
+         {{QStringLiteral("lessonId"), ArgType::Int, true}}},
         {QStringLiteral("lessonList"),
          QStringLiteral("LessonListPageNew"),
          {{QStringLiteral("lessonId"), ArgType::Int, true}}},
@@ -124,7 +128,8 @@ bool RouteTable::build(const QString &name, const Json &arguments, QVariantMap *
     if (!route->args.isEmpty()) {
         if (!arguments.is_object()) {
             if (error)
-                *error = QStringLiteral("type '%1' is not a subtype of type 'Map<dynamic, dynamic>' (route \"%2\")")
+                *error = QStringLiteral(
+                             "type '%1' is not a subtype of type 'Map<dynamic, dynamic>' (route \"%2\")")
                              .arg(valueTypeName(arguments), name);
             return false;
         }
@@ -133,8 +138,10 @@ bool RouteTable::build(const QString &name, const Json &arguments, QVariantMap *
             const Json value = arguments.contains(key) ? arguments[key] : Json();
             if (!matches(value, arg.type)) {
                 if (error)
-                    *error = QStringLiteral("type '%1' is not a subtype of type '%2' of \"%3\" (route \"%4\")")
-                                 .arg(valueTypeName(value), QString::fromLatin1(typeName(arg.type)), arg.key, name);
+                    *error =
+                        QStringLiteral("type '%1' is not a subtype of type '%2' of \"%3\" (route \"%4\")")
+                            .arg(valueTypeName(value), QString::fromLatin1(typeName(arg.type)), arg.key,
+                                 name);
                 return false;
             }
             if (arg.passedOn)

@@ -14,10 +14,15 @@ NamedEvent::NamedEvent(QString name, Json data) : name(std::move(name)), data(st
 QString NamedEvent::toString() const
 {
     const QTime t = timestamp.time();
-    QString s = QStringLiteral("Event %1 (timestamp: %2:%3:%4").arg(name).arg(t.hour()).arg(t.minute()).arg(t.second());
+    QString s = QStringLiteral("Event %1 (timestamp: %2:%3:%4")
+                    .arg(name)
+                    .arg(t.hour())
+                    .arg(t.minute())
+                    .arg(t.second());
     if (data.is_object()) {
         for (auto it = data.begin(); it != data.end(); ++it)
-            s += QStringLiteral(", ") + json::qs(it.key()) + QStringLiteral(": ") + json::displayText(it.value());
+            s += QStringLiteral(", ") + json::qs(it.key()) + QStringLiteral(": ") +
+                 json::displayText(it.value());
     }
     return s + u')';
 }
@@ -38,7 +43,10 @@ void EventBus::fire(std::shared_ptr<AppEvent> event)
     post(std::make_shared<EmptyEvent>());
 }
 
-void EventBus::fireNamed(const QString &name) { fire(std::make_shared<NamedEvent>(name)); }
+void EventBus::fireNamed(const QString &name)
+{
+    fire(std::make_shared<NamedEvent>(name));
+}
 
 void EventBus::post(AppEventPtr event)
 {

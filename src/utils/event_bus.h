@@ -54,8 +54,7 @@ public:
 
     // Listens for events of type T (subclasses included) while `context` lives. A new listener
     // first receives the latest event when it is a T.
-    template <class T>
-    QMetaObject::Connection on(QObject *context, std::function<void(const T &)> listener)
+    template <class T> QMetaObject::Connection on(QObject *context, std::function<void(const T &)> listener)
     {
         auto deliver = [listener](const AppEventPtr &event) {
             if (auto typed = dynamic_cast<const T *>(event.get()))

@@ -10,9 +10,15 @@
 
 namespace json {
 
-QString text(const Json &value) { return value.is_string() ? qs(value.get<std::string>()) : QString(); }
+QString text(const Json &value)
+{
+    return value.is_string() ? qs(value.get<std::string>()) : QString();
+}
 
-bool has(const Json &value, const char *key) { return value.is_object() && value.contains(key); }
+bool has(const Json &value, const char *key)
+{
+    return value.is_object() && value.contains(key);
+}
 
 namespace {
 const Json &nullJson()
@@ -70,9 +76,15 @@ QString shown(const Json &value)
     return displayText(value);
 }
 
-bool isNumber(const Json &value, double n) { return value.is_number() && value.get<double>() == n; }
+bool isNumber(const Json &value, double n)
+{
+    return value.is_number() && value.get<double>() == n;
+}
 
-bool isErrorMap(const Json &value) { return has(value, "errno"); }
+bool isErrorMap(const Json &value)
+{
+    return has(value, "errno");
+}
 
 double errorNumber(const Json &value)
 {

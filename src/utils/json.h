@@ -14,8 +14,14 @@ class QJSEngine;
 
 namespace json {
 
-inline QString qs(const std::string &s) { return QString::fromStdString(s); }
-inline std::string str(const QString &s) { return s.toStdString(); }
+inline QString qs(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
+inline std::string str(const QString &s)
+{
+    return s.toStdString();
+}
 
 // The text of a JSON string, or an empty text for anything else.
 QString text(const Json &value);

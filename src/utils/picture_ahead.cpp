@@ -61,7 +61,8 @@ void start(const QString &path, const QSize &size)
     a.pictures.remove_if([](const PictureAheadEntry &e) { return !e.image.valid(); });
     if (!a.started.contains(path))
         a.started.append(path);
-    a.pictures.push_back({path, size, std::async(std::launch::async, [path, size] { return decodeToCover(path, size); })});
+    a.pictures.push_back(
+        {path, size, std::async(std::launch::async, [path, size] { return decodeToCover(path, size); })});
 }
 
 QUrl source(const QString &path)

@@ -10,8 +10,8 @@
 // and a view asks for its pictures only once all of its items are made. The view shows it
 // through the image provider "ahead" ("image://ahead/<path in the resources>", served by the
 // application), which takes it as soon as it is decoded. Each picture started is handed out
-// once; any other path, or the same again, is decoded when asked for. Pictures are decoded to cover the size asked
-// for (an Image's sourceSize), else at their own size.
+// once; any other path, or the same again, is decoded when asked for. Pictures are decoded to cover the size
+// asked for (an Image's sourceSize), else at their own size.
 namespace PictureAhead {
 
 inline constexpr const char *providerName = "ahead";

@@ -11,8 +11,8 @@ QString stemHtml(const Json &stem)
     int k = 0;
     for (const Json &child : children) {
         ++k;
-        html += QStringLiteral("<br>(") + QString::number(k) + u')'
-                + json::text(json::member(json::member(child, "content"), "caption"));
+        html += QStringLiteral("<br>(") + QString::number(k) + u')' +
+                json::text(json::member(json::member(child, "content"), "caption"));
     }
     return html;
 }

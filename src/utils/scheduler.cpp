@@ -43,11 +43,20 @@ Scheduler *g_scheduler = nullptr;
 
 } // namespace
 
-Scheduler &Scheduler::instance() { return g_scheduler ? *g_scheduler : systemScheduler(); }
+Scheduler &Scheduler::instance()
+{
+    return g_scheduler ? *g_scheduler : systemScheduler();
+}
 
-void Scheduler::setInstance(Scheduler *scheduler) { g_scheduler = scheduler; }
+void Scheduler::setInstance(Scheduler *scheduler)
+{
+    g_scheduler = scheduler;
+}
 
-QDateTime SystemScheduler::now() const { return QDateTime::currentDateTime(); }
+QDateTime SystemScheduler::now() const
+{
+    return QDateTime::currentDateTime();
+}
 
 ScheduledTimer *SystemScheduler::start(QObject *owner, std::chrono::milliseconds interval, bool repeating,
                                        std::function<void()> fn)

@@ -13,16 +13,26 @@ const char *busyProperty = "kalvoBusy";
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 404: return "Not Found";
-    case 416: return "Range Not Satisfiable";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 206:
+        return "Partial Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 404:
+        return "Not Found";
+    case 416:
+        return "Range Not Satisfiable";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -89,8 +99,7 @@ Json FakeService::Request::param() const
 
 FakeService::Exchange::Exchange(QTcpSocket *socket, Request request, QObject *parent)
     : QObject(parent), _socket(socket), _request(std::move(request))
-{
-}
+{}
 
 void FakeService::Exchange::schedule(int delayMs, std::function<void()> step)
 {
@@ -149,8 +158,10 @@ FakeService::Exchange &FakeService::Exchange::write(const QByteArray &bytes, int
     return *this;
 }
 
-FakeService::Exchange &FakeService::Exchange::reply(int status, const QByteArray &body, const QByteArray &contentType,
-                                                    const QList<QPair<QByteArray, QByteArray>> &headers, int delayMs)
+FakeService::Exchange &FakeService::Exchange::reply(int status, const QByteArray &body,
+                                                    const QByteArray &contentType,
+                                                    const QList<QPair<QByteArray, QByteArray>> &headers,
+                                                    int delayMs)
 {
     QByteArray head = statusLine(status);
     if (!contentType.isEmpty())
@@ -164,12 +175,13 @@ FakeService::Exchange &FakeService::Exchange::reply(int status, const QByteArray
 
 FakeService::Exchange &FakeService::Exchange::replyJson(const Json &value, int status, int delayMs)
 {
-    return reply(status, QByteArray::fromStdString(json::dump(value)), "application/json; charset=utf-8", {}, delayMs);
+    return reply(status, QByteArray::fromStdString(json::dump(value)), "application/json; charset=utf-8", {},
+                 delayMs);
 }
 
-FakeService::Exchange &FakeService::Exchange::beginChunked(int status, const QByteArray &contentType,
-                                                           const QList<QPair<QByteArray, QByteArray>> &headers,
-                                                           int delayMs)
+FakeService::Exchange &
+FakeService::Exchange::beginChunked(int status, const QByteArray &contentType,
+                                    const QList<QPair<QByteArray, QByteArray>> &headers, int delayMs)
 {
     QByteArray head = statusLine(status);
     if (!contentType.isEmpty())
@@ -236,8 +248,8 @@ FakeService::Exchange &FakeService::Exchange::serveBytes(const QByteArray &data,
     head += "Content-Type: " + options.contentType + "\r\n";
     head += "Accept-Ranges: bytes\r\n";
     if (ranged)
-        head += "Content-Range: bytes " + QByteArray::number(start) + '-' + QByteArray::number(data.size() - 1) + '/'
-                + QByteArray::number(data.size()) + "\r\n";
+        head += "Content-Range: bytes " + QByteArray::number(start) + '-' +
+                QByteArray::number(data.size() - 1) + '/' + QByteArray::number(data.size()) + "\r\n";
     if (options.sendLength)
         head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     else
@@ -271,15 +283,30 @@ FakeService::FakeService(QObject *parent) : QObject(parent), _server(new QTcpSer
 
 FakeService::~FakeService() = default;
 
-bool FakeService::listen(quint16 port, const QHostAddress &address) { return _server->listen(address, port); }
+bool FakeService::listen(quint16 port, const QHostAddress &address)
+{
+    return _server->listen(address, port);
+}
 
-quint16 FakeService::port() const { return _server->serverPort(); }
+quint16 FakeService::port() const
+{
+    return _server->serverPort();
+}
 
-QUrl FakeService::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port())); }
+QUrl FakeService::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+}
 
-void FakeService::onFunc(const QString &func, FuncHandler handler) { _funcs.append({func, std::move(handler)}); }
+void FakeService::onFunc(const QString &func, FuncHandler handler)
+{
+    _funcs.append({func, std::move(handler)});
+}
 
-void FakeService::onPath(const QString &prefix, Handler handler) { _paths.append({prefix, std::move(handler)}); }
+void FakeService::onPath(const QString &prefix, Handler handler)
+{
+    _paths.append({prefix, std::move(handler)});
+}
 
 void FakeService::clearHandlers()
 {

@@ -67,7 +67,8 @@ public:
 
         Exchange &write(const QByteArray &bytes, int delayMs = 0);
         // A whole reply with Content-Length.
-        Exchange &reply(int status, const QByteArray &body, const QByteArray &contentType = "application/json",
+        Exchange &reply(int status, const QByteArray &body,
+                        const QByteArray &contentType = "application/json",
                         const QList<QPair<QByteArray, QByteArray>> &headers = {}, int delayMs = 0);
         Exchange &replyJson(const Json &value, int status = 200, int delayMs = 0);
         Exchange &beginChunked(int status = 200, const QByteArray &contentType = "text/event-stream",
@@ -84,11 +85,11 @@ public:
         struct FileOptions
         {
             QByteArray contentType = "application/octet-stream";
-            qint64 cutAfter = -1;      // close the connection after this many body bytes
-            bool ignoreRange = false;  // answer a ranged request with the whole file (200)
-            bool sendLength = true;    // send Content-Length
-            int bytesPerSecond = 0;    // 0: as fast as the socket takes them
-            QPointer<FileGate> gate;   // when set, no byte past its opening is sent
+            qint64 cutAfter = -1;     // close the connection after this many body bytes
+            bool ignoreRange = false; // answer a ranged request with the whole file (200)
+            bool sendLength = true;   // send Content-Length
+            int bytesPerSecond = 0;   // 0: as fast as the socket takes them
+            QPointer<FileGate> gate;  // when set, no byte past its opening is sent
         };
         // Serves `data` honouring "Range: bytes=N-" (206), or 416 for a start past the end.
         Exchange &serveBytes(const QByteArray &data, const FileOptions &options);

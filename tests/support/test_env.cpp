@@ -16,7 +16,10 @@ TempSettings::TempSettings() : _dir(std::make_unique<QTemporaryDir>())
     StorageService::init(nullptr, filePath());
 }
 
-QString TempSettings::filePath() const { return _dir->filePath(QStringLiteral("settings.ini")); }
+QString TempSettings::filePath() const
+{
+    return _dir->filePath(QStringLiteral("settings.ini"));
+}
 
 namespace {
 QMutex g_mutex;

@@ -33,5 +33,5 @@ void resetApplicationState();
 #include "utils/json.h"
 
 // Compares two JSON values by their compact text, so a failure shows both.
-#define JCOMPARE(actual, expected)                                                                                 \
+#define JCOMPARE(actual, expected)                                                                           \
     QCOMPARE(QByteArray::fromStdString(json::dump(actual)), QByteArray::fromStdString(json::dump(expected)))

@@ -20,9 +20,9 @@ namespace demo {
 constexpr qint64 textbookIdBase = qint64(1) << 36;
 
 // The lessons of the home page's rows, which belong to no textbook of the course list.
-constexpr qint64 homeLessonEquationsApplied = (qint64(1) << 32) + 501;  // 第5讲 一元一次方程的应用
-constexpr qint64 homeLessonEquations = (qint64(1) << 40) + 401;         // 第4讲 解一元一次方程
-constexpr qint64 homeLessonReflection = (qint64(1) << 31) + 202;        // 第2讲 光的反射
+constexpr qint64 homeLessonEquationsApplied = (qint64(1) << 32) + 501; // 第5讲 一元一次方程的应用
+constexpr qint64 homeLessonEquations = (qint64(1) << 40) + 401;        // 第4讲 解一元一次方程
+constexpr qint64 homeLessonReflection = (qint64(1) << 31) + 202;       // 第2讲 光的反射
 
 // The lessons of a course-list textbook as "lessonList" lists them; null for an unknown id.
 Json textbookLessons(qint64 textbookId);

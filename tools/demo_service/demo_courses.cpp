@@ -230,8 +230,8 @@ std::optional<Textbook> textbookById(qint64 id)
     const qint64 digits = id - demo::textbookIdBase;
     if (digits < 0 || digits >= 100000)
         return std::nullopt;
-    Textbook t{int(digits / 10000 % 10), int(digits / 1000 % 10), int(digits / 100 % 10), int(digits / 10 % 10),
-               int(digits % 10)};
+    Textbook t{int(digits / 10000 % 10), int(digits / 1000 % 10), int(digits / 100 % 10),
+               int(digits / 10 % 10), int(digits % 10)};
     if (t.type == 9)
         t.type = -1;
     if (size_t(t.tile) >= tiles().size())

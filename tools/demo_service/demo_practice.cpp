@@ -528,8 +528,8 @@ void DemoService::registerPractice()
                 q.status = int(status.get<double>());
                 // Counted again as the application counts it.
                 set->shownScore.reset();
-                const bool allMarked =
-                    std::all_of(set->questions.begin(), set->questions.end(), [](auto &m) { return m.status != 0; });
+                const bool allMarked = std::all_of(set->questions.begin(), set->questions.end(),
+                                                   [](auto &m) { return m.status != 0; });
                 if (allMarked && !set->finished.isValid())
                     set->finished = QDateTime::currentDateTime();
                 answer(x, func, Json::object(), 200);

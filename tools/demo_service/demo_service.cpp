@@ -11,7 +11,8 @@ DemoService::DemoService(QObject *parent) : QObject(parent)
     _server.setFallback([](const FakeService::Request &request, FakeService::Exchange &exchange) {
         if (request.path() == QLatin1String(Agent::path)) {
             const QString func = request.func();
-            exchange.replyJson(FakeService::functionError(func, 404, "未知的功能: " + json::str(func), token()));
+            exchange.replyJson(
+                FakeService::functionError(func, 404, "未知的功能: " + json::str(func), token()));
         } else {
             exchange.reply(404, "not found\n", "text/plain");
         }
@@ -27,15 +28,21 @@ DemoService::DemoService(QObject *parent) : QObject(parent)
     registerReview();
 }
 
-bool DemoService::listen(quint16 port) { return _server.listen(port, QHostAddress::LocalHost); }
+bool DemoService::listen(quint16 port)
+{
+    return _server.listen(port, QHostAddress::LocalHost);
+}
 
-QString DemoService::token() { return QStringLiteral("demo-token"); }
+QString DemoService::token()
+{
+    return QStringLiteral("demo-token");
+}
 
 void DemoService::logRequest(int index)
 {
     const FakeService::Request r = _server.requests().at(index);
-    QString line = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + QString::fromLatin1(r.method)
-                   + u' ' + r.path();
+    QString line = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz ")) +
+                   QString::fromLatin1(r.method) + u' ' + r.path();
     if (r.hasHeader("Range"))
         line += QStringLiteral(" Range: ") + QString::fromLatin1(r.header("Range"));
     if (const QString func = r.func(); !func.isEmpty())

@@ -50,8 +50,8 @@ private:
     void logRequest(int index);
 
     FakeService _server;
-    qint64 _lastChatId = 1000; // conversations of the AI teacher
-    qint64 _signedInId = 0;    // the account of the last sign-in
+    qint64 _lastChatId = 1000;                 // conversations of the AI teacher
+    qint64 _signedInId = 0;                    // the account of the last sign-in
     QHash<qint64, QHash<QString, int>> _marks; // per account: question id -> the student's mark
 
     // Answers a "QuestionAnswer" of a practice and returns true; false leaves it to the lesson's.

@@ -67,7 +67,8 @@ Json indexData(const Account &account)
     maths["course"] = "初中数学";
     maths["time"] = "32分钟";
     maths["items"] = Json::array({
-        lessonItem("第5讲 一元一次方程的应用", "行程问题与工程问题", "已完成", demo::homeLessonEquationsApplied),
+        lessonItem("第5讲 一元一次方程的应用", "行程问题与工程问题", "已完成",
+                   demo::homeLessonEquationsApplied),
         lessonItem("第4讲 解一元一次方程", "", "学习中", demo::homeLessonEquations),
         Json{{"name", "错题本"},
              {"desc", "第3讲 一元一次方程"},

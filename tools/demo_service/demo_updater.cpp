@@ -65,7 +65,8 @@ void DemoService::registerUpdater()
         const QString running =
             param.is_object() ? json::text(param.value("app_version", Json())) : QString();
         const QString func = QStringLiteral("checkNewVersion");
-        if (!updateOffered || QVersionNumber::fromString(running) >= QVersionNumber::fromString(offeredVersion)) {
+        if (!updateOffered ||
+            QVersionNumber::fromString(running) >= QVersionNumber::fromString(offeredVersion)) {
             exchange.replyJson(
                 FakeService::functionReply(func, Json{{"update", false}, {"info", nullptr}}, token()));
             return;

@@ -45,17 +45,38 @@ extern "C" void onSignal(int number)
 {
     const char *name = "a signal";
     switch (number) {
-    case SIGTERM: name = "SIGTERM"; break;
-    case SIGINT: name = "SIGINT"; break;
-    case SIGHUP: name = "SIGHUP"; break;
-    case SIGQUIT: name = "SIGQUIT"; break;
-    case SIGPIPE: name = "SIGPIPE"; break;
-    case SIGSEGV: name = "SIGSEGV (a crash)"; break;
-    case SIGBUS: name = "SIGBUS (a crash)"; break;
-    case SIGFPE: name = "SIGFPE (a crash)"; break;
-    case SIGILL: name = "SIGILL (a crash)"; break;
-    case SIGABRT: name = "SIGABRT (aborted)"; break;
-    default: break;
+    case SIGTERM:
+        name = "SIGTERM";
+        break;
+    case SIGINT:
+        name = "SIGINT";
+        break;
+    case SIGHUP:
+        name = "SIGHUP";
+        break;
+    case SIGQUIT:
+        name = "SIGQUIT";
+        break;
+    case SIGPIPE:
+        name = "SIGPIPE";
+        break;
+    case SIGSEGV:
+        name = "SIGSEGV (a crash)";
+        break;
+    case SIGBUS:
+        name = "SIGBUS (a crash)";
+        break;
+    case SIGFPE:
+        name = "SIGFPE (a crash)";
+        break;
+    case SIGILL:
+        name = "SIGILL (a crash)";
+        break;
+    case SIGABRT:
+        name = "SIGABRT (aborted)";
+        break;
+    default:
+        break;
     }
     writeRaw("demo service: stopped by ");
     writeRaw(name);
@@ -67,7 +88,8 @@ extern "C" void onSignal(int number)
 
 void logSignals()
 {
-    for (const int number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    for (const int number :
+         {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
         struct sigaction action = {};
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
@@ -128,9 +150,9 @@ int main(int argc, char *argv[])
     demo::setLessonFirstCallFails(args.contains(QStringLiteral("--lesson-error")));
     // No update is offered unless asked for: it would open its dialog over every first sign-in.
     // The switches that shape the offer ask for it too.
-    DemoService::setUpdateOffered(args.contains(QStringLiteral("--offer-update"))
-                                  || args.contains(QStringLiteral("--force-update"))
-                                  || args.contains(QStringLiteral("--cut-installer")));
+    DemoService::setUpdateOffered(args.contains(QStringLiteral("--offer-update")) ||
+                                  args.contains(QStringLiteral("--force-update")) ||
+                                  args.contains(QStringLiteral("--cut-installer")));
     DemoService service;
     if (!service.listen(port)) {
         const auto *server = service.server().findChild<QTcpServer *>();

@@ -53,15 +53,18 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Screenshot file"), QStringLiteral("file"),
-                                 QStringLiteral("formula_sheet.png"));
-    QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("Window size"), QStringLiteral("WxH"),
-                                  QStringLiteral("1920x1080"));
-    QCommandLineOption sheetOption(QStringLiteral("sheet"), QStringLiteral("formulas, or layout: a picture and small formulas in lines of text"),
-                                   QStringLiteral("name"), QStringLiteral("formulas"));
+    QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Screenshot file"),
+                                 QStringLiteral("file"), QStringLiteral("formula_sheet.png"));
+    QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("Window size"),
+                                  QStringLiteral("WxH"), QStringLiteral("1920x1080"));
+    QCommandLineOption sheetOption(
+        QStringLiteral("sheet"),
+        QStringLiteral("formulas, or layout: a picture and small formulas in lines of text"),
+        QStringLiteral("name"), QStringLiteral("formulas"));
     parser.addOption(outOption);
     parser.addOption(sizeOption);
-    QCommandLineOption resizeOption(QStringLiteral("resize"), QStringLiteral("Size the running window is given once it has settled"),
+    QCommandLineOption resizeOption(QStringLiteral("resize"),
+                                    QStringLiteral("Size the running window is given once it has settled"),
                                     QStringLiteral("WxH"));
     parser.addOption(sheetOption);
     parser.addOption(resizeOption);
@@ -74,22 +77,27 @@ int main(int argc, char *argv[])
     FakeService server;
     server.listen();
     const QByteArray picture = samplePicture();
-    server.onPath(QStringLiteral("/pictures/triangle.png"), [picture](const FakeService::Request &, FakeService::Exchange &exchange) {
-        exchange.reply(200, picture, "image/png");
-    });
-    server.onPath(QStringLiteral("/pictures/"), [](const FakeService::Request &, FakeService::Exchange &exchange) {
-        exchange.reply(404, "missing", "text/plain");
-    });
+    server.onPath(QStringLiteral("/pictures/triangle.png"),
+                  [picture](const FakeService::Request &, FakeService::Exchange &exchange) {
+                      exchange.reply(200, picture, "image/png");
+                  });
+    server.onPath(QStringLiteral("/pictures/"),
+                  [](const FakeService::Request &, FakeService::Exchange &exchange) {
+                      exchange.reply(404, "missing", "text/plain");
+                  });
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.rootContext()->setContextProperty(QStringLiteral("pictureBase"), server.baseUrl().toString() + QStringLiteral("/pictures/"));
+    engine.rootContext()->setContextProperty(QStringLiteral("pictureBase"),
+                                             server.baseUrl().toString() + QStringLiteral("/pictures/"));
     engine.setInitialProperties({{QStringLiteral("width"), width}, {QStringLiteral("height"), height}});
     QElapsedTimer clock;
     clock.start();
-    engine.load(QUrl(parser.value(sheetOption) == u"layout" ? QStringLiteral("qrc:/formula_sheet/LayoutSheet.qml")
-                                                            : QStringLiteral("qrc:/formula_sheet/FormulaSheet.qml")));
-    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    engine.load(QUrl(parser.value(sheetOption) == u"layout"
+                         ? QStringLiteral("qrc:/formula_sheet/LayoutSheet.qml")
+                         : QStringLiteral("qrc:/formula_sheet/FormulaSheet.qml")));
+    auto *window =
+        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!window)
         return 1;
     window->show();
@@ -106,7 +114,8 @@ int main(int argc, char *argv[])
         if (parser.isSet(resizeOption)) {
             // Laid out for the first size; the shot is taken after the window grows or shrinks.
             const QStringList to = parser.value(resizeOption).split(u'x');
-            if (to.value(0).toInt() > 0 && to.value(1).toInt() > 0 && window->size() != QSize(to[0].toInt(), to[1].toInt())) {
+            if (to.value(0).toInt() > 0 && to.value(1).toInt() > 0 &&
+                window->size() != QSize(to[0].toInt(), to[1].toInt())) {
                 ScreenUtil::instance().setScreenSize(to[0].toInt(), to[1].toInt());
                 window->resize(to[0].toInt(), to[1].toInt());
                 settled = 0;
@@ -116,7 +125,8 @@ int main(int argc, char *argv[])
         poll.stop();
         const QImage shot = window->grabWindow();
         const bool saved = shot.save(out);
-        std::printf("%s %s after %lld ms\n", saved ? "saved" : "could not save", qPrintable(out), clock.elapsed());
+        std::printf("%s %s after %lld ms\n", saved ? "saved" : "could not save", qPrintable(out),
+                    clock.elapsed());
         QCoreApplication::exit(saved ? 0 : 1);
     });
     poll.start(100);

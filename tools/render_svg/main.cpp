@@ -39,13 +39,16 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "render_svg: cannot read %s\n", qPrintable(args.at(1)));
         return 1;
     }
-    const QSizeF size = renderer.viewBoxF().size().isEmpty() ? QSizeF(renderer.defaultSize()) : renderer.viewBoxF().size();
-    const QSize pixels = (QSizeF(renderer.defaultSize()).isEmpty() ? size : QSizeF(renderer.defaultSize())).toSize() * scale;
+    const QSizeF size =
+        renderer.viewBoxF().size().isEmpty() ? QSizeF(renderer.defaultSize()) : renderer.viewBoxF().size();
+    const QSize pixels =
+        (QSizeF(renderer.defaultSize()).isEmpty() ? size : QSizeF(renderer.defaultSize())).toSize() * scale;
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
+                               QPainter::TextAntialiasing);
         renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
     }
     if (isOpaque(image))

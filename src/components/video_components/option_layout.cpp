@@ -7,10 +7,7 @@
 #include <QFontMetricsF>
 #include <cmath>
 
-OptionLayoutPlan::OptionLayoutPlan(QObject *parent)
-    : QObject(parent)
-{
-}
+OptionLayoutPlan::OptionLayoutPlan(QObject *parent) : QObject(parent) {}
 
 void OptionLayoutPlan::classBegin()
 {

@@ -24,8 +24,8 @@ class OptionLayoutPlan : public QObject, public QQmlParserStatus
     // The four insets taken off the screen width when the parent's width is unbounded.
     Q_PROPERTY(qreal insets READ insets WRITE setInsets NOTIFY inputChanged)
     Q_PROPERTY(QString measureFamily READ measureFamily WRITE setMeasureFamily NOTIFY inputChanged)
-    Q_PROPERTY(qreal measureSize READ measureSize WRITE setMeasureSize NOTIFY inputChanged) // 28.sp
-    Q_PROPERTY(qreal padding READ padding WRITE setPadding NOTIFY inputChanged)             // 30.w
+    Q_PROPERTY(qreal measureSize READ measureSize WRITE setMeasureSize NOTIFY inputChanged)    // 28.sp
+    Q_PROPERTY(qreal padding READ padding WRITE setPadding NOTIFY inputChanged)                // 30.w
     Q_PROPERTY(qreal pictureExtra READ pictureExtra WRITE setPictureExtra NOTIFY inputChanged) // 50.w
 
     Q_PROPERTY(qreal availableWidth READ availableWidth NOTIFY planChanged)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "utils/qml_id.h"
 #include "pages/BreakthroughPractice/route_leave_watch.h"
 #include "providers/breakthrough_practice_provider.h"
+#include "utils/qml_id.h"
 
 #include <QColor>
 #include <QQmlEngine>

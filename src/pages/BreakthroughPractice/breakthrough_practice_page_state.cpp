@@ -449,7 +449,8 @@ void BreakthroughPracticePageState::printPractice(QObject *context, qint64 id, i
                            answerPage ? QStringLiteral("printResult===") : QStringLiteral("打印结果2=="));
     } else {
         PrintOutcome::send(context, QStringLiteral("exercisePrint"), params, {},
-                           answerPage ? QStringLiteral("exercisePrintResult===") : QStringLiteral("打印结果=="));
+                           answerPage ? QStringLiteral("exercisePrintResult===")
+                                      : QStringLiteral("打印结果=="));
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "utils/qml_id.h"
 #include "pages/BreakthroughPractice/route_leave_watch.h"
 #include "providers/breakthrough_practice_provider.h"
+#include "utils/qml_id.h"
 #include "utils/row_sync_model.h"
 
 #include <QPointer>
@@ -158,7 +158,8 @@ public:
     // Which page files a print request: each prints its own diagnostic line of the reply.
     enum class PrintFrom { PracticePage, AnswerPage };
     // The same request from any page, its toasts shown over `context`.
-    static void printPractice(QObject *context, qint64 id, int type, PrintFrom from = PrintFrom::PracticePage);
+    static void printPractice(QObject *context, qint64 id, int type,
+                              PrintFrom from = PrintFrom::PracticePage);
 
     void classBegin() override {}
     void componentComplete() override;

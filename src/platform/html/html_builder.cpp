@@ -58,7 +58,8 @@ bool Builder::run()
         return true;
     QStringList formulas;
     const QString body = HtmlFragment::dropFaultyStyles(HtmlFragment::extractFormulas(par.html, &formulas));
-    const QList<HtmlFragment::Segment> parts = HtmlFragment::splitTables(QStringLiteral("<div>") + body + QStringLiteral("</div>"));
+    const QList<HtmlFragment::Segment> parts =
+        HtmlFragment::splitTables(QStringLiteral("<div>") + body + QStringLiteral("</div>"));
     for (const auto &part : parts) {
         if (cancelled())
             return false;
@@ -108,7 +109,8 @@ void Builder::buildSegment(Segment &segment, const QString &html, int index, con
                 cursor.removeSelectedText();
                 continue;
             }
-            placeFormula(doc.get(), cursor, it->position, formulas.at(n), index, {format, textFormat, resolved});
+            placeFormula(doc.get(), cursor, it->position, formulas.at(n), index,
+                         {format, textFormat, resolved});
             continue;
         }
         placePicture(cursor, image, index, format);
@@ -134,11 +136,12 @@ std::unique_ptr<QTextDocument> Builder::newDocument(const QString &html) const
     font.setPixelSize(qMax(1, qRound(px)));
     doc->setDefaultFont(font);
 
-    const QString border = QStringLiteral("%1px solid %2").arg(QString::number(par.borderWidth, 'f', 3), par.color.name(QColor::HexRgb));
-    doc->setDefaultStyleSheet(
-        QStringLiteral("th { padding: 4px; border: %1; background-color: rgba(255,255,255,20%); text-align: center; font-weight: 700; }"
-                       "td { padding: 4px; border: %1; text-align: center; }")
-            .arg(border));
+    const QString border = QStringLiteral("%1px solid %2")
+                               .arg(QString::number(par.borderWidth, 'f', 3), par.color.name(QColor::HexRgb));
+    doc->setDefaultStyleSheet(QStringLiteral("th { padding: 4px; border: %1; background-color: "
+                                             "rgba(255,255,255,20%); text-align: center; font-weight: 700; }"
+                                             "td { padding: 4px; border: %1; text-align: center; }")
+                                  .arg(border));
     QTextOption option = doc->defaultTextOption();
     option.setAlignment(Qt::Alignment(par.align));
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -166,7 +169,8 @@ QList<Builder::Placeholder> Builder::placeholdersOf(QTextDocument *doc)
 // The formula `tex` in place of the placeholder selected by `cursor` at `position`: its
 // picture when the renderer has it, the renderer's message when it could not convert it,
 // else a formula still to come.
-void Builder::placeFormula(QTextDocument *doc, QTextCursor &cursor, int position, const QString &tex, int index, PlaceholderFormats formats)
+void Builder::placeFormula(QTextDocument *doc, QTextCursor &cursor, int position, const QString &tex,
+                           int index, PlaceholderFormats formats)
 {
     QTextCharFormat &format = formats.object;
     const QTextCharFormat &textFormat = formats.text;
@@ -261,7 +265,8 @@ void Builder::fitToBaseline(Formula &f, const QFont &resolved)
 }
 
 // The picture `image` names in place of the placeholder selected by `cursor`.
-void Builder::placePicture(QTextCursor &cursor, const QTextImageFormat &image, int index, QTextCharFormat format)
+void Builder::placePicture(QTextCursor &cursor, const QTextImageFormat &image, int index,
+                           QTextCharFormat format)
 {
     Picture p;
     p.url = image.name().trimmed();

@@ -18,12 +18,8 @@ namespace html_layout_detail {
 class Builder
 {
 public:
-    Builder(Result &result, const std::atomic_bool *cancel)
-        : r(result)
-        , par(result.params)
-        , _cancel(cancel)
-    {
-    }
+    Builder(Result &result, const std::atomic_bool *cancel) : r(result), par(result.params), _cancel(cancel)
+    {}
 
     bool run();
 
@@ -44,7 +40,8 @@ private:
         QTextCharFormat text;
         QFont font;
     };
-    void placeFormula(QTextDocument *doc, QTextCursor &cursor, int position, const QString &tex, int index, PlaceholderFormats formats);
+    void placeFormula(QTextDocument *doc, QTextCursor &cursor, int position, const QString &tex, int index,
+                      PlaceholderFormats formats);
     static void takeTrailingPunctuation(QTextDocument *doc, int position, Formula &f);
     static void fitToBaseline(Formula &f, const QFont &resolved);
     void placePicture(QTextCursor &cursor, const QTextImageFormat &image, int index, QTextCharFormat format);

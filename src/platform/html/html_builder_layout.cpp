@@ -34,7 +34,8 @@ static void keepFirstLineInside(QTextDocument *doc)
         return;
     QTextFrameFormat frame = doc->rootFrame()->frameFormat();
     const qreal margin = frame.topMargin();
-    const qreal top = doc->documentLayout()->blockBoundingRect(first).top() + first.layout()->lineAt(0).y() - margin;
+    const qreal top =
+        doc->documentLayout()->blockBoundingRect(first).top() + first.layout()->lineAt(0).y() - margin;
     const qreal wanted = top < 0 ? qCeil(-top) : 0;
     if (!qFuzzyCompare(wanted + 1, margin + 1)) {
         frame.setTopMargin(wanted);
@@ -55,7 +56,8 @@ static void breakBeforeWrappedObjects(QTextDocument *doc)
             const QTextLayout *layout = block.layout();
             for (int i = 1; layout && i < layout->lineCount() && position < 0; ++i) {
                 const int at = block.position() + layout->lineAt(i).textStart();
-                if (doc->characterAt(at) != QChar::ObjectReplacementCharacter || doc->characterAt(at - 1) == QChar::LineSeparator)
+                if (doc->characterAt(at) != QChar::ObjectReplacementCharacter ||
+                    doc->characterAt(at - 1) == QChar::LineSeparator)
                     continue;
                 QTextCursor object(doc);
                 object.setPosition(at + 1);
@@ -88,15 +90,19 @@ void Builder::layoutSegments()
         } else if (p.state == PictureLoader::State::Failed) {
             p.size = QSizeF(par.brokenIconSize, par.brokenIconSize);
         } else if (p.state == PictureLoader::State::Loading) {
-            p.size = (p.requested.width() > 0 && p.requested.height() > 0) ? p.requested : QSizeF(par.progressSize, par.progressSize);
+            p.size = (p.requested.width() > 0 && p.requested.height() > 0)
+                         ? p.requested
+                         : QSizeF(par.progressSize, par.progressSize);
         } else {
             QSizeF natural = p.image.deviceIndependentSize();
             if (p.requested.width() > 0 && p.requested.height() > 0)
                 natural = p.requested;
             else if (p.requested.width() > 0 && natural.width() > 0)
-                natural = QSizeF(p.requested.width(), natural.height() * p.requested.width() / natural.width());
+                natural =
+                    QSizeF(p.requested.width(), natural.height() * p.requested.width() / natural.width());
             else if (p.requested.height() > 0 && natural.height() > 0)
-                natural = QSizeF(natural.width() * p.requested.height() / natural.height(), p.requested.height());
+                natural =
+                    QSizeF(natural.width() * p.requested.height() / natural.height(), p.requested.height());
             if (bounded && natural.width() > par.availableWidth && natural.width() > 0)
                 natural = QSizeF(par.availableWidth, natural.height() * par.availableWidth / natural.width());
             p.size = natural;
@@ -214,7 +220,8 @@ static bool drawsAcross(QTextFrame *frame)
 {
     for (QTextFrame *child : frame->childFrames()) {
         const QTextFrameFormat format = child->frameFormat();
-        if (qobject_cast<QTextTable *>(child) || format.background().style() != Qt::NoBrush || format.border() > 0 || drawsAcross(child))
+        if (qobject_cast<QTextTable *>(child) || format.background().style() != Qt::NoBrush ||
+            format.border() > 0 || drawsAcross(child))
             return true;
     }
     return false;
@@ -231,8 +238,9 @@ static qreal inkWidth(const Segment &s, qreal textPx)
         if (!block.isVisible() || !layout)
             continue;
         const QTextBlockFormat format = block.blockFormat();
-        if ((format.alignment() & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify)) || block.textDirection() == Qt::RightToLeft ||
-            format.background().style() != Qt::NoBrush || format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+        if ((format.alignment() & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify)) ||
+            block.textDirection() == Qt::RightToLeft || format.background().style() != Qt::NoBrush ||
+            format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
             return s.contentWidth;
         const QRectF rect = doc->documentLayout()->blockBoundingRect(block);
         for (int i = 0; i < layout->lineCount(); ++i) {

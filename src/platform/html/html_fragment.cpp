@@ -11,12 +11,12 @@ QString decodeEntities(const QString &text)
         return text;
     static const QRegularExpression re(QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[a-zA-Z]{2,8});"));
     static const QHash<QString, QString> named = {
-        {QStringLiteral("lt"), QStringLiteral("<")},   {QStringLiteral("gt"), QStringLiteral(">")},
-        {QStringLiteral("amp"), QStringLiteral("&")},  {QStringLiteral("quot"), QStringLiteral("\"")},
-        {QStringLiteral("apos"), QStringLiteral("'")}, {QStringLiteral("nbsp"), QStringLiteral(" ")},
+        {QStringLiteral("lt"), QStringLiteral("<")},    {QStringLiteral("gt"), QStringLiteral(">")},
+        {QStringLiteral("amp"), QStringLiteral("&")},   {QStringLiteral("quot"), QStringLiteral("\"")},
+        {QStringLiteral("apos"), QStringLiteral("'")},  {QStringLiteral("nbsp"), QStringLiteral(" ")},
         {QStringLiteral("times"), QStringLiteral("×")}, {QStringLiteral("divide"), QStringLiteral("÷")},
-        {QStringLiteral("le"), QStringLiteral("≤")},   {QStringLiteral("ge"), QStringLiteral("≥")},
-        {QStringLiteral("deg"), QStringLiteral("°")},  {QStringLiteral("middot"), QStringLiteral("·")},
+        {QStringLiteral("le"), QStringLiteral("≤")},    {QStringLiteral("ge"), QStringLiteral("≥")},
+        {QStringLiteral("deg"), QStringLiteral("°")},   {QStringLiteral("middot"), QStringLiteral("·")},
     };
     QString out;
     out.reserve(text.size());
@@ -29,7 +29,8 @@ QString decodeEntities(const QString &text)
         QString replacement = m.captured(0);
         if (name.startsWith(u'#')) {
             bool ok = false;
-            const uint code = name.at(1).toLower() == u'x' ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
+            const uint code =
+                name.at(1).toLower() == u'x' ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
             if (ok && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
                 const char32_t c = code;
                 replacement = QString::fromUcs4(&c, 1);
@@ -82,10 +83,7 @@ namespace {
 class DeclarationReader
 {
 public:
-    explicit DeclarationReader(const QString &css)
-        : _css(css)
-    {
-    }
+    explicit DeclarationReader(const QString &css) : _css(css) {}
 
     QStringList errors()
     {
@@ -181,8 +179,10 @@ private:
         }
         skipBlank();
         if (peek() != u':') {
-            fail(_at, _at < _css.size() ? QStringLiteral("expected \":\" after \"%1\", found %2").arg(property, shown(peek()))
-                                        : QStringLiteral("expected \":\" after \"%1\"").arg(property));
+            fail(_at,
+                 _at < _css.size()
+                     ? QStringLiteral("expected \":\" after \"%1\", found %2").arg(property, shown(peek()))
+                     : QStringLiteral("expected \":\" after \"%1\"").arg(property));
             recover();
             return;
         }
@@ -259,8 +259,9 @@ QString dropFaultyStyles(const QString &html, QList<CssFault> *faults)
     if (!html.contains(QLatin1String("style"), Qt::CaseInsensitive))
         return html;
     static const QRegularExpression tagRe(QStringLiteral("<[a-zA-Z][a-zA-Z0-9]*(\\s[^>]*)>"));
-    static const QRegularExpression styleRe(QStringLiteral("(?<=\\s)style\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'=<>`]+))"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression styleRe(
+        QStringLiteral("(?<=\\s)style\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'=<>`]+))"),
+        QRegularExpression::CaseInsensitiveOption);
     QString out;
     qsizetype last = 0;
     for (auto tags = tagRe.globalMatch(html); tags.hasNext();) {
@@ -294,10 +295,10 @@ namespace {
 bool isVoid(const QString &name)
 {
     static const QSet<QString> names = {
-        QStringLiteral("area"), QStringLiteral("base"),  QStringLiteral("br"),    QStringLiteral("col"),
-        QStringLiteral("embed"), QStringLiteral("hr"),   QStringLiteral("img"),   QStringLiteral("input"),
-        QStringLiteral("link"), QStringLiteral("meta"),  QStringLiteral("source"), QStringLiteral("track"),
-        QStringLiteral("wbr"),  QStringLiteral("image"),
+        QStringLiteral("area"),  QStringLiteral("base"),  QStringLiteral("br"),     QStringLiteral("col"),
+        QStringLiteral("embed"), QStringLiteral("hr"),    QStringLiteral("img"),    QStringLiteral("input"),
+        QStringLiteral("link"),  QStringLiteral("meta"),  QStringLiteral("source"), QStringLiteral("track"),
+        QStringLiteral("wbr"),   QStringLiteral("image"),
     };
     return names.contains(name);
 }
@@ -313,8 +314,9 @@ bool showsSomething(const QString &html)
 
 QList<Segment> splitTables(const QString &html)
 {
-    static const QRegularExpression tagRe(QStringLiteral("<!--.*?-->|<(/?)([a-zA-Z][a-zA-Z0-9]*)\\b[^>]*?(/?)>"),
-                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression tagRe(
+        QStringLiteral("<!--.*?-->|<(/?)([a-zA-Z][a-zA-Z0-9]*)\\b[^>]*?(/?)>"),
+        QRegularExpression::DotMatchesEverythingOption);
     struct Open
     {
         QString name;

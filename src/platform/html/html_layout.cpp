@@ -19,16 +19,18 @@ using html_layout_detail::pictureBoxesOf;
 QString HtmlLayout::Params::key() const
 {
     return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
-               .arg(color.name(QColor::HexArgb), QString::number(textPx, 'g', 8), mathSizeFixed ? QStringLiteral("1") : QStringLiteral("0"),
-                    QString::number(align), QString::number(lineHeight, 'g', 8), QString::number(maxLines),
-                    QString::number(availableWidth, 'g', 10), QString::number(minTableWidth, 'g', 8), QString::number(borderWidth, 'g', 8)) +
-           QStringLiteral("|%1|%2|%3|%4|").arg(QString::number(brokenIconSize, 'g', 8), QString::number(progressSize, 'g', 8),
-                                               QString::number(dpr, 'g', 8), family) +
+               .arg(color.name(QColor::HexArgb), QString::number(textPx, 'g', 8),
+                    mathSizeFixed ? QStringLiteral("1") : QStringLiteral("0"), QString::number(align),
+                    QString::number(lineHeight, 'g', 8), QString::number(maxLines),
+                    QString::number(availableWidth, 'g', 10), QString::number(minTableWidth, 'g', 8),
+                    QString::number(borderWidth, 'g', 8)) +
+           QStringLiteral("|%1|%2|%3|%4|")
+               .arg(QString::number(brokenIconSize, 'g', 8), QString::number(progressSize, 'g', 8),
+                    QString::number(dpr, 'g', 8), family) +
            html;
 }
 
-HtmlLayout::HtmlLayout(QObject *parent)
-    : QObject(parent)
+HtmlLayout::HtmlLayout(QObject *parent) : QObject(parent)
 {
     _id = HtmlLayoutHub::instance().add(this);
     connect(&TexRenderer::instance(), &TexRenderer::idle, this, [this] {
@@ -182,10 +184,13 @@ void HtmlLayout::schedule()
     if (_kickPosted)
         return;
     _kickPosted = true;
-    QMetaObject::invokeMethod(this, [this] {
-        _kickPosted = false;
-        startJob();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _kickPosted = false;
+            startJob();
+        },
+        Qt::QueuedConnection);
 }
 
 void HtmlLayout::startJob()
@@ -275,7 +280,8 @@ void HtmlLayout::watchFormulas(bool on)
     if (on == bool(_formulaConnection))
         return;
     if (on)
-        _formulaConnection = connect(&TexRenderer::instance(), &TexRenderer::pictureReady, this, &HtmlLayout::onFormulaReady);
+        _formulaConnection =
+            connect(&TexRenderer::instance(), &TexRenderer::pictureReady, this, &HtmlLayout::onFormulaReady);
     else
         disconnect(_formulaConnection);
 }
@@ -355,7 +361,8 @@ qreal HtmlLayout::estimatedHeight() const
     static const QRegularExpression command(QStringLiteral("\\\\[a-zA-Z]+|[{}^_\\s]"));
     for (;;) {
         const qsizetype open = _input.html.indexOf(QLatin1String("<tex>"), at, Qt::CaseInsensitive);
-        const qsizetype close = open < 0 ? -1 : _input.html.indexOf(QLatin1String("</tex>"), open, Qt::CaseInsensitive);
+        const qsizetype close =
+            open < 0 ? -1 : _input.html.indexOf(QLatin1String("</tex>"), open, Qt::CaseInsensitive);
         if (close < 0) {
             text += QStringView(_input.html).mid(at);
             break;
@@ -366,16 +373,21 @@ qreal HtmlLayout::estimatedHeight() const
         visible.replace(command, QStringLiteral("x"));
         formulaWidth += visible.size() * 0.45 * px;
         tall = tall || tex.contains(QLatin1String("\\frac")) || tex.contains(QLatin1String("\\begin")) ||
-               tex.contains(QLatin1String("\\sum")) || tex.contains(QLatin1String("\\int")) || tex.contains(QLatin1String("\\lim"));
+               tex.contains(QLatin1String("\\sum")) || tex.contains(QLatin1String("\\int")) ||
+               tex.contains(QLatin1String("\\lim"));
         at = close + 6;
     }
-    const int breaks = int(text.count(QLatin1String("<br"), Qt::CaseInsensitive) + text.count(QLatin1String("</p"), Qt::CaseInsensitive) +
-                           text.count(QLatin1String("</div"), Qt::CaseInsensitive) + text.count(QLatin1String("<li"), Qt::CaseInsensitive));
+    const int breaks = int(text.count(QLatin1String("<br"), Qt::CaseInsensitive) +
+                           text.count(QLatin1String("</p"), Qt::CaseInsensitive) +
+                           text.count(QLatin1String("</div"), Qt::CaseInsensitive) +
+                           text.count(QLatin1String("<li"), Qt::CaseInsensitive));
     const int rows = int(text.count(QLatin1String("<tr"), Qt::CaseInsensitive));
     const int pictures = int(text.count(QLatin1String("<img"), Qt::CaseInsensitive));
     QFont font(_input.family);
     font.setPixelSize(qMax(1, qRound(px)));
-    const qreal width = QFontMetricsF(font).horizontalAdvance(HtmlFragment::decodeEntities(HtmlFragment::stripTags(text))) + formulaWidth;
+    const qreal width =
+        QFontMetricsF(font).horizontalAdvance(HtmlFragment::decodeEntities(HtmlFragment::stripTags(text))) +
+        formulaWidth;
     const qreal lineHeight = qMax(_input.lineHeight * px, tall ? 2.4 * px : 0.0);
     int lines = 1 + breaks;
     if (_input.availableWidth > 0)
@@ -406,7 +418,8 @@ int HtmlLayout::shownSegmentCount() const
 
 bool HtmlLayout::shownPieced() const
 {
-    return _result && (_result->segments.size() > 1 || (_result->segments.size() == 1 && _result->segments.front()->table));
+    return _result && (_result->segments.size() > 1 ||
+                       (_result->segments.size() == 1 && _result->segments.front()->table));
 }
 
 bool HtmlLayout::shownLoadingPictures() const
@@ -421,7 +434,8 @@ bool HtmlLayout::settled() const
 
 bool HtmlLayout::segmentIsTable(int segment) const
 {
-    return _result && segment >= 0 && size_t(segment) < _result->segments.size() && _result->segments[size_t(segment)]->table;
+    return _result && segment >= 0 && size_t(segment) < _result->segments.size() &&
+           _result->segments[size_t(segment)]->table;
 }
 
 QImage HtmlLayout::segmentImage(int segment) const

@@ -156,10 +156,10 @@ public:
     QString plainText();
     struct ObjectBox
     {
-        QRectF rect;     // the drawn box (a formula without its padding)
-        qreal baseline;  // y of the text baseline of its line
-        QString source;  // the TeX or the picture's URL
-        QString state;   // formula: "ok", "pending"; picture: "none", "loading", "loaded", "failed"
+        QRectF rect;    // the drawn box (a formula without its padding)
+        qreal baseline; // y of the text baseline of its line
+        QString source; // the TeX or the picture's URL
+        QString state;  // formula: "ok", "pending"; picture: "none", "loading", "loaded", "failed"
         int segment;
         qreal drawnBaseline; // formula: baseline of the picture where it was last drawn
     };
@@ -181,7 +181,7 @@ public:
     {
         QString html;
         QColor color = Qt::black;
-        qreal textPx = 22; // these two from fontSize, when the layout starts
+        qreal textPx = 22;          // these two from fontSize, when the layout starts
         bool mathSizeFixed = false; // a size was given: formulas take it instead of following the text
         QString family;
         int align = Qt::AlignLeft;
@@ -240,8 +240,8 @@ private:
     // threads: a running layout is finished and shown, then the text as it is by then is
     // laid out. Results since _inputGeneration differ only in how much of the text they
     // hold. The texts on the way are not kept for views made again, only the last one.
-    quint64 _inputGeneration = 1;  // of the last change other than text appended
-    bool _appended = false;        // text was appended since then
+    quint64 _inputGeneration = 1; // of the last change other than text appended
+    bool _appended = false;       // text was appended since then
     std::shared_ptr<std::atomic_bool> _jobCancel;
     std::shared_ptr<const Result> _result;
     QSet<QString> _waitingFormulas; // of the result shown, not yet converted

@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QThreadPool>
 
-
 // The layout threads, the results kept for views made again, and the way back to the UI
 // thread. Lives on the UI thread for the run.
 class HtmlLayoutHub : public QObject
@@ -33,7 +32,8 @@ public:
     }
     void remove(quint64 id) { _layouts.remove(id); }
 
-    void start(quint64 id, const html_layout_detail::Params &params, quint64 generation, std::shared_ptr<std::atomic_bool> cancel)
+    void start(quint64 id, const html_layout_detail::Params &params, quint64 generation,
+               std::shared_ptr<std::atomic_bool> cancel)
     {
         ++_inFlight;
         _pool.start([this, id, params, generation, cancel] {
@@ -42,13 +42,16 @@ public:
                 result = html_layout_detail::compute(params, cancel.get());
             if (result)
                 result->moveToThread(thread());
-            QMetaObject::invokeMethod(this, [this, id, result, generation] {
-                --_inFlight;
-                if (!result)
-                    return;
-                if (HtmlLayout *layout = _layouts.value(id))
-                    layout->deliver(result, generation);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, id, result, generation] {
+                    --_inFlight;
+                    if (!result)
+                        return;
+                    if (HtmlLayout *layout = _layouts.value(id))
+                        layout->deliver(result, generation);
+                },
+                Qt::QueuedConnection);
         });
     }
     int inFlight() const { return _inFlight; }
@@ -87,8 +90,7 @@ public:
     void clearCache() { _cache.clear(); }
 
 private:
-    HtmlLayoutHub()
-        : _cache(48 * 1024) // kB
+    HtmlLayoutHub() : _cache(48 * 1024) // kB
     {
         // Qt makes its table for blending text at the first text drawn, with no lock: two layout
         // threads drawing their first text at once could each make one, and lose one (or free

@@ -37,7 +37,7 @@ struct Formula
     TexPicture picture;
     bool ready = false;
     qreal padTop = 0;
-    QSizeF size; // padded box handed to the text layout
+    QSizeF size;          // padded box handed to the text layout
     mutable QRectF drawn; // where its picture was last drawn, for tests and tools
     // Closing punctuation right after the formula, drawn as part of it so that a line is
     // never broken between the two.

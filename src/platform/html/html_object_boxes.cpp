@@ -11,8 +11,7 @@ namespace html_layout_detail {
 
 namespace {
 
-template<typename F>
-void forEachObject(QTextDocument *doc, int type, F &&f)
+template <typename F> void forEachObject(QTextDocument *doc, int type, F &&f)
 {
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -45,8 +44,10 @@ QList<HtmlLayout::ObjectBox> formulaBoxesOf(const Result &r)
             const qreal baseline = s.y + blockRect.top() + line.y() + line.ascent();
             const qreal x = blockRect.left() + line.cursorToX(position - block.position());
             const qreal drawnBaseline = f.drawn.isNull() ? qQNaN() : s.y + f.drawn.top() + f.picture.ascent;
-            out.append({QRectF(x, baseline - f.picture.ascent, f.picture.width, f.picture.ascent + f.picture.descent),
-                        baseline, f.tex, f.ready ? QStringLiteral("ok") : QStringLiteral("pending"), int(si), drawnBaseline});
+            out.append({QRectF(x, baseline - f.picture.ascent, f.picture.width,
+                               f.picture.ascent + f.picture.descent),
+                        baseline, f.tex, f.ready ? QStringLiteral("ok") : QStringLiteral("pending"), int(si),
+                        drawnBaseline});
         });
     }
     return out;
@@ -70,10 +71,11 @@ QList<HtmlLayout::ObjectBox> pictureBoxesOf(const Result &r)
             const qreal x = blockRect.left() + line.cursorToX(position - block.position());
             QString state = QStringLiteral("none");
             if (!p.url.isEmpty())
-                state = p.state == PictureLoader::State::Loaded ? QStringLiteral("loaded")
+                state = p.state == PictureLoader::State::Loaded   ? QStringLiteral("loaded")
                         : p.state == PictureLoader::State::Failed ? QStringLiteral("failed")
-                                                                   : QStringLiteral("loading");
-            out.append({QRectF(x, baseline - p.size.height(), p.size.width(), p.size.height()), baseline, p.url, state, int(si), qQNaN()});
+                                                                  : QStringLiteral("loading");
+            out.append({QRectF(x, baseline - p.size.height(), p.size.width(), p.size.height()), baseline,
+                        p.url, state, int(si), qQNaN()});
         });
     }
     return out;
@@ -82,7 +84,8 @@ QList<HtmlLayout::ObjectBox> pictureBoxesOf(const Result &r)
 // What QML reads of the segments, made once per result.
 void Builder::describe()
 {
-    const QList<HtmlLayout::ObjectBox> boxes = r.loadingPictures() ? pictureBoxesOf(r) : QList<HtmlLayout::ObjectBox>();
+    const QList<HtmlLayout::ObjectBox> boxes =
+        r.loadingPictures() ? pictureBoxesOf(r) : QList<HtmlLayout::ObjectBox>();
     for (size_t i = 0; i < r.segments.size(); ++i) {
         const Segment &s = *r.segments[i];
         QVariantList loading;

@@ -27,10 +27,7 @@ class HtmlObjectHandler : public QObject, public QTextObjectInterface
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
 public:
-    explicit HtmlObjectHandler(const HtmlLayout::Result *result)
-        : _result(result)
-    {
-    }
+    explicit HtmlObjectHandler(const HtmlLayout::Result *result) : _result(result) {}
 
     QSizeF intrinsicSize(QTextDocument *, int, const QTextFormat &format) override
     {
@@ -44,14 +41,16 @@ public:
         return QSizeF(0, 0);
     }
 
-    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int posInDocument, const QTextFormat &format) override
+    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int posInDocument,
+                    const QTextFormat &format) override
     {
         const int index = format.intProperty(indexProperty);
         if (format.objectType() == HtmlLayout::FormulaObject) {
             if (index < 0 || size_t(index) >= _result->formulas.size())
                 return;
             const auto &f = _result->formulas[size_t(index)];
-            const qreal baseline = baselineOf(rect, doc, posInDocument, rect.top() + f.padTop + f.picture.ascent);
+            const qreal baseline =
+                baselineOf(rect, doc, posInDocument, rect.top() + f.padTop + f.picture.ascent);
             const QRectF target(rect.left(), baseline - f.picture.ascent, f.picture.width,
                                 f.picture.ascent + f.picture.descent);
             f.drawn = target;
@@ -61,7 +60,8 @@ public:
             if (!f.trailingGlyphs.isEmpty()) {
                 painter->save();
                 painter->setPen(f.trailingColor.isValid() ? f.trailingColor : _result->params.color);
-                const QPointF origin = QPointF(target.right(), target.top() + f.picture.ascent) + f.trailingOrigin;
+                const QPointF origin =
+                    QPointF(target.right(), target.top() + f.picture.ascent) + f.trailingOrigin;
                 for (const QGlyphRun &run : f.trailingGlyphs)
                     painter->drawGlyphRun(origin, run);
                 painter->restore();
@@ -111,11 +111,13 @@ private:
     static qreal baselineOf(const QRectF &rect, QTextDocument *doc, int position, qreal fallback)
     {
         const QTextBlock block = doc ? doc->findBlock(position) : QTextBlock();
-        const QTextLine line = block.isValid() && block.layout() ? block.layout()->lineForTextPosition(position - block.position())
-                                                                : QTextLine();
+        const QTextLine line = block.isValid() && block.layout()
+                                   ? block.layout()->lineForTextPosition(position - block.position())
+                                   : QTextLine();
         if (!line.isValid())
             return fallback;
-        const qreal lineHeight = line.ascent() + line.descent() + (line.leadingIncluded() ? qMax(0.0, line.leading()) : 0.0);
+        const qreal lineHeight =
+            line.ascent() + line.descent() + (line.leadingIncluded() ? qMax(0.0, line.leading()) : 0.0);
         const qreal lineTop = rect.top() - (lineHeight - rect.height()) / 2;
         return lineTop + line.ascent();
     }

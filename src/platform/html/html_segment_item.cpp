@@ -8,8 +8,7 @@
 #include <QSGImageNode>
 #include <QStyleHints>
 
-HtmlSegmentItem::HtmlSegmentItem(QQuickItem *parent)
-    : QQuickItem(parent)
+HtmlSegmentItem::HtmlSegmentItem(QQuickItem *parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
     setAcceptedMouseButtons(Qt::LeftButton);
@@ -118,7 +117,8 @@ void HtmlSegmentItem::mouseReleaseEvent(QMouseEvent *event)
         return;
     const qreal moved = (event->position() - _pressPoint).manhattanLength();
     bool picture = false;
-    if (moved <= QGuiApplication::styleHints()->startDragDistance() && targetAt(event->position(), &picture) == pressed)
+    if (moved <= QGuiApplication::styleHints()->startDragDistance() &&
+        targetAt(event->position(), &picture) == pressed)
         tapped(pressed, _pressedPicture);
 }
 

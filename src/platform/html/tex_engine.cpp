@@ -127,12 +127,15 @@ TexSvg TexEngine::convert(const QString &tex, bool display)
         out.error = QStringLiteral("TeX renderer unavailable");
         return out;
     }
-    QJSValue convert = _engine->globalObject().property(QStringLiteral("KalvoMathJax")).property(QStringLiteral("convert"));
+    QJSValue convert =
+        _engine->globalObject().property(QStringLiteral("KalvoMathJax")).property(QStringLiteral("convert"));
     const QJSValue result = convert.call({QJSValue(tex), QJSValue(display)});
     if (_engine->isInterrupted()) {
         _engine->setInterrupted(false);
         // Stopped anywhere inside MathJax: what it keeps between formulas is put right.
-        QJSValue reset = _engine->globalObject().property(QStringLiteral("KalvoMathJax")).property(QStringLiteral("reset"));
+        QJSValue reset = _engine->globalObject()
+                             .property(QStringLiteral("KalvoMathJax"))
+                             .property(QStringLiteral("reset"));
         if (reset.isCallable())
             reset.call();
         out.error = QStringLiteral("TeX input took too long");

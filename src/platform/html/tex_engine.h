@@ -13,7 +13,7 @@ struct TexSvg
 {
     QByteArray svg;
     QRectF viewBox;
-    QString error; // the formula could not be parsed or laid out: MathJax's message
+    QString error;    // the formula could not be parsed or laid out: MathJax's message
     bool cut = false; // stopped by interrupt() before it was done; says nothing of the formula
 
     bool ok() const { return error.isEmpty(); }

@@ -17,8 +17,9 @@
 
 QString TexRequest::key() const
 {
-    return QStringLiteral("%1|%2|%3|%4|%5").arg(QString::number(em, 'f', 3), color.name(QColor::HexArgb), family,
-                                                 QString::number(dpr, 'f', 3), tex);
+    return QStringLiteral("%1|%2|%3|%4|%5")
+        .arg(QString::number(em, 'f', 3), color.name(QColor::HexArgb), family, QString::number(dpr, 'f', 3),
+             tex);
 }
 
 namespace {
@@ -47,10 +48,11 @@ QByteArray TexRenderer::prepareSvg(const QByteArray &svg, const QColor &color, c
         const double w = m.captured(1).toDouble(), h = m.captured(2).toDouble();
         const double vw = m.captured(7).toDouble(), vh = m.captured(8).toDouble();
         const double sx = vw > 0 ? w / vw : 1, sy = vh > 0 ? h / vh : 1;
-        const QString group = QStringLiteral("<g transform=\"translate(%1,%2) scale(%3,%4) translate(%5,%6)\">")
-                                  .arg(m.captured(3), m.captured(4), QString::number(sx, 'g', 8), QString::number(sy, 'g', 8))
-                                  .arg(-m.captured(5).toDouble(), 0, 'g', 8)
-                                  .arg(-m.captured(6).toDouble(), 0, 'g', 8);
+        const QString group =
+            QStringLiteral("<g transform=\"translate(%1,%2) scale(%3,%4) translate(%5,%6)\">")
+                .arg(m.captured(3), m.captured(4), QString::number(sx, 'g', 8), QString::number(sy, 'g', 8))
+                .arg(-m.captured(5).toDouble(), 0, 'g', 8)
+                .arg(-m.captured(6).toDouble(), 0, 'g', 8);
         source.replace(m.capturedStart(), m.capturedLength(), group);
         const qsizetype close = source.indexOf(QLatin1String("</svg>"), m.capturedStart() + group.size());
         if (close < 0)
@@ -84,7 +86,8 @@ TexPicture rasterize(const TexSvg &svg, const TexRequest &request)
         out.error = QStringLiteral("TeX renderer returned no picture");
         return out;
     }
-    const QSize pixels(qMax(1, qCeil(out.width * request.dpr)), qMax(1, qCeil((out.ascent + out.descent) * request.dpr)));
+    const QSize pixels(qMax(1, qCeil(out.width * request.dpr)),
+                       qMax(1, qCeil((out.ascent + out.descent) * request.dpr)));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
@@ -95,7 +98,8 @@ TexPicture rasterize(const TexSvg &svg, const TexRequest &request)
         renderer.render(&painter, QRectF(0, 0, out.width, out.ascent + out.descent));
         if (request.color.alpha() < 255) {
             painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            painter.fillRect(QRectF(0, 0, out.width, out.ascent + out.descent), QColor(0, 0, 0, request.color.alpha()));
+            painter.fillRect(QRectF(0, 0, out.width, out.ascent + out.descent),
+                             QColor(0, 0, 0, request.color.alpha()));
         }
     }
     image.setDevicePixelRatio(request.dpr);
@@ -198,7 +202,8 @@ public:
         if (next >= formulas.size() || !_engine.isLoaded())
             return;
         auto again = [this, formulas](int at) {
-            QMetaObject::invokeMethod(this, [this, formulas, at] { warmUp(formulas, at); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, formulas, at] { warmUp(formulas, at); }, Qt::QueuedConnection);
         };
         if (queued.load() > 0 || !_retries.isEmpty()) {
             again(next); // behind the conversions waiting now
@@ -253,16 +258,19 @@ private:
         if (_retryPosted || _retries.isEmpty())
             return;
         _retryPosted = true;
-        QMetaObject::invokeMethod(this, [this] {
-            _retryPosted = false;
-            if (_retries.isEmpty())
-                return;
-            if (queued.load() == 0) {
-                const Retry retry = _retries.takeFirst();
-                attempt(retry.key, retry.request, retry.attempt);
-            }
-            retryWhenFree();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                _retryPosted = false;
+                if (_retries.isEmpty())
+                    return;
+                if (queued.load() == 0) {
+                    const Retry retry = _retries.takeFirst();
+                    attempt(retry.key, retry.request, retry.attempt);
+                }
+                retryWhenFree();
+            },
+            Qt::QueuedConnection);
     }
 
     // MathJax's result for a formula, or nothing when the watchdog stopped it before it had
@@ -361,8 +369,7 @@ TexRenderer &TexRenderer::instance()
     return *g_renderer;
 }
 
-TexRenderer::TexRenderer()
-    : _pictures(64 * 1024 * 1024)
+TexRenderer::TexRenderer() : _pictures(64 * 1024 * 1024)
 {
     qRegisterMetaType<TexRequest>();
     qRegisterMetaType<TexPicture>();
@@ -385,10 +392,13 @@ void TexRenderer::startWorker()
     // Its engine was made on that thread and is destroyed there, as the thread ends.
     connect(_thread, &QThread::finished, _worker, &QObject::deleteLater);
     const quint64 generation = _generation;
-    connect(_worker, &TexWorker::rendered, this, [this, generation](const QString &key, const TexPicture &picture) {
-        if (generation == _generation)
-            deliver(key, picture);
-    }, Qt::QueuedConnection);
+    connect(
+        _worker, &TexWorker::rendered, this,
+        [this, generation](const QString &key, const TexPicture &picture) {
+            if (generation == _generation)
+                deliver(key, picture);
+        },
+        Qt::QueuedConnection);
     _thread->start();
 }
 
@@ -426,8 +436,10 @@ QStringList TexRenderer::warmUpFormulas()
         QStringLiteral("\\begin{cases}x+y=5\\\\2x-y=1\\end{cases}"),
         QStringLiteral("\\left(-\\frac{b}{2a},\\frac{4ac-b^2}{4a}\\right)"),
         QStringLiteral("\\sin^2\\alpha+\\cos^2\\alpha=1,\\ \\tan\\theta,\\ \\log_2(x+1)"),
-        QStringLiteral("\\sum_{k=1}^{n}k=\\frac{n(n+1)}{2},\\ \\lim_{x\\to 0}\\frac{\\sin x}{x},\\ \\int_0^1 x^2\\,dx"),
-        QStringLiteral("|x-1|\\le 2,\\ x\\ge 0,\\ a\\neq 0,\\ \\pm\\times\\div\\approx,\\ A\\cap B=\\varnothing,\\ x\\in\\{x\\mid x>-1\\}"),
+        QStringLiteral(
+            "\\sum_{k=1}^{n}k=\\frac{n(n+1)}{2},\\ \\lim_{x\\to 0}\\frac{\\sin x}{x},\\ \\int_0^1 x^2\\,dx"),
+        QStringLiteral("|x-1|\\le 2,\\ x\\ge 0,\\ a\\neq 0,\\ \\pm\\times\\div\\approx,\\ A\\cap "
+                       "B=\\varnothing,\\ x\\in\\{x\\mid x>-1\\}"),
         QStringLiteral("v=\\frac{s}{t}=5\\,\\text{m/s},\\ F_{\\text{浮}}=\\rho_{\\text{液}}gV_{\\text{排}}"),
         QStringLiteral("\\begin{array}{cc}1&2\\\\3&4\\end{array}"),
         QStringLiteral("\\ce{2H2 + O2 ->[点燃] 2H2O}"),
@@ -441,7 +453,8 @@ void TexRenderer::warmUp()
         return;
     startWorker();
     _warming = true;
-    QMetaObject::invokeMethod(_worker, [worker = _worker, formulas = warmUpFormulas()] { worker->warmUp(formulas, 0); });
+    QMetaObject::invokeMethod(
+        _worker, [worker = _worker, formulas = warmUpFormulas()] { worker->warmUp(formulas, 0); });
 }
 
 int TexRenderer::warmedUp() const
@@ -463,7 +476,8 @@ std::optional<TexPicture> TexRenderer::picture(const TexRequest &request)
     if (QThread::currentThread() == thread())
         post(key, request);
     else
-        QMetaObject::invokeMethod(this, [this, key, request] { post(key, request); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, key, request] { post(key, request); }, Qt::QueuedConnection);
     return std::nullopt;
 }
 
@@ -520,7 +534,8 @@ void TexRenderer::clearCache(bool svgToo)
         _pictures.clear();
     }
     if (svgToo && _worker)
-        QMetaObject::invokeMethod(_worker, [worker = _worker] { worker->clear(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            _worker, [worker = _worker] { worker->clear(); }, Qt::BlockingQueuedConnection);
 }
 
 void TexRenderer::restartEngine()
@@ -530,5 +545,5 @@ void TexRenderer::restartEngine()
     _pictures.clear();
 }
 
-#include "tex_renderer.moc"
 #include "moc_tex_renderer.cpp"
+#include "tex_renderer.moc"

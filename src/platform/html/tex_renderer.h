@@ -18,10 +18,10 @@ class TexWorker;
 struct TexRequest
 {
     QString tex;
-    qreal em = 16;      // the math em in logical pixels
+    qreal em = 16; // the math em in logical pixels
     QColor color = Qt::black;
-    QString family;     // family of text inside the formula (\text, Chinese)
-    qreal dpr = 1;      // device pixels per logical pixel
+    QString family; // family of text inside the formula (\text, Chinese)
+    qreal dpr = 1;  // device pixels per logical pixel
 
     QString key() const;
 };
@@ -86,7 +86,8 @@ public:
     // For tests: called on the formula thread at every try of a conversion, inside the time
     // the watchdog watches, with the TeX, the number of the try (0 for the first) and a test
     // of whether the watchdog has stopped it. Empty for none.
-    using TryHook = std::function<void(const QString &tex, int attempt, const std::function<bool()> &stopped)>;
+    using TryHook =
+        std::function<void(const QString &tex, int attempt, const std::function<bool()> &stopped)>;
     static void setTryHook(TryHook hook);
 
 Q_SIGNALS:

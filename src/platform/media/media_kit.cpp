@@ -32,7 +32,8 @@ bool MediaKit::ensureInitialized(QString *error)
     mpv_terminate_destroy(probe);
     if (rc < 0) {
         if (error)
-            *error = QStringLiteral("libmpv could not be initialised: %1").arg(QString::fromUtf8(mpv_error_string(rc)));
+            *error = QStringLiteral("libmpv could not be initialised: %1")
+                         .arg(QString::fromUtf8(mpv_error_string(rc)));
         return false;
     }
     return true;

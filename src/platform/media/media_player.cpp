@@ -42,10 +42,14 @@ MediaPlayer::Settings &defaults()
 QVariant fromNode(const mpv_node &node)
 {
     switch (node.format) {
-    case MPV_FORMAT_STRING: return QString::fromUtf8(node.u.string);
-    case MPV_FORMAT_FLAG: return bool(node.u.flag);
-    case MPV_FORMAT_INT64: return qint64(node.u.int64);
-    case MPV_FORMAT_DOUBLE: return node.u.double_;
+    case MPV_FORMAT_STRING:
+        return QString::fromUtf8(node.u.string);
+    case MPV_FORMAT_FLAG:
+        return bool(node.u.flag);
+    case MPV_FORMAT_INT64:
+        return qint64(node.u.int64);
+    case MPV_FORMAT_DOUBLE:
+        return node.u.double_;
     case MPV_FORMAT_NODE_ARRAY: {
         QVariantList list;
         for (int i = 0; i < node.u.list->num; ++i)
@@ -58,15 +62,22 @@ QVariant fromNode(const mpv_node &node)
             map.insert(QString::fromUtf8(node.u.list->keys[i]), fromNode(node.u.list->values[i]));
         return map;
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
 } // namespace
 
-void MediaPlayer::setDefaultSettings(const Settings &settings) { defaults() = settings; }
+void MediaPlayer::setDefaultSettings(const Settings &settings)
+{
+    defaults() = settings;
+}
 
-MediaPlayer::Settings MediaPlayer::defaultSettings() { return defaults(); }
+MediaPlayer::Settings MediaPlayer::defaultSettings()
+{
+    return defaults();
+}
 
 // Shared with the worker making the instance: it hands the instance over only while the player
 // still wants it, and never to a player that is going away.
@@ -98,7 +109,10 @@ MediaPlayer::MediaPlayer(const Settings &settings, QObject *parent)
     });
 }
 
-MediaPlayer::~MediaPlayer() { release(); }
+MediaPlayer::~MediaPlayer()
+{
+    release();
+}
 
 void MediaPlayer::attach(std::shared_ptr<MpvCore> core, const QString &error)
 {
@@ -164,7 +178,10 @@ bool MediaPlayer::isAllowedUrl(const QString &url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-void MediaPlayer::open(const QString &url, bool play) { openPlaylist({url}, 0, play); }
+void MediaPlayer::open(const QString &url, bool play)
+{
+    openPlaylist({url}, 0, play);
+}
 
 void MediaPlayer::openPlaylist(const QStringList &urls, int startIndex, bool play)
 {

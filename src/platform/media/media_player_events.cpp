@@ -75,12 +75,14 @@ void MediaPlayer::handleEvent(const mpv_event &event)
         setPlaying();
         updateBuffering();
         if (end->reason == MPV_END_FILE_REASON_ERROR && wasCurrent)
-            reportError(QStringLiteral("playback failed: %1").arg(QString::fromUtf8(mpv_error_string(end->error))));
+            reportError(
+                QStringLiteral("playback failed: %1").arg(QString::fromUtf8(mpv_error_string(end->error))));
         else if (end->reason == MPV_END_FILE_REASON_EOF && wasCurrent)
             reachedEnd(); // the end without keep-open holding it (a stream that cannot be kept)
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -93,12 +95,14 @@ void MediaPlayer::handleCommandReply(const mpv_event &event)
         if (reply && reply->result.format == MPV_FORMAT_NODE_MAP) {
             const mpv_node_list *map = reply->result.u.list;
             for (int i = 0; i < map->num; ++i) {
-                if (qstrcmp(map->keys[i], "playlist_entry_id") == 0 && map->values[i].format == MPV_FORMAT_INT64)
+                if (qstrcmp(map->keys[i], "playlist_entry_id") == 0 &&
+                    map->values[i].format == MPV_FORMAT_INT64)
                     _latestEntry = map->values[i].u.int64;
             }
         }
         if (event.error < 0)
-            reportError(QStringLiteral("could not open the media: %1").arg(QString::fromUtf8(mpv_error_string(event.error))));
+            reportError(QStringLiteral("could not open the media: %1")
+                            .arg(QString::fromUtf8(mpv_error_string(event.error))));
     }
 }
 
@@ -117,8 +121,12 @@ void MediaPlayer::handleProperty(quint64 id, const void *data, int format)
         if (!_atEnd)
             setPosition(toMs(number()));
         break;
-    case PropDuration: setDuration(toMs(number())); break;
-    case PropCacheTime: setBuffered(toMs(number())); break;
+    case PropDuration:
+        setDuration(toMs(number()));
+        break;
+    case PropCacheTime:
+        setBuffered(toMs(number()));
+        break;
     case PropPausedForCache:
         _pausedForCache = flag();
         updateBuffering();
@@ -133,7 +141,9 @@ void MediaPlayer::handleProperty(quint64 id, const void *data, int format)
                 setCompleted(false);
         }
         break;
-    case PropVideoTrack: _hasVideoTrack = format == MPV_FORMAT_INT64 && has; break;
+    case PropVideoTrack:
+        _hasVideoTrack = format == MPV_FORMAT_INT64 && has;
+        break;
     case PropVideoOutputUp:
         _videoOutputUp = flag();
         if (_videoOutputUp)
@@ -160,7 +170,8 @@ void MediaPlayer::handleProperty(quint64 id, const void *data, int format)
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -37,6 +37,9 @@ static_assert(!(MpvCore::videoChosenReply & (loadTag | pauseTag | 1)));
 constexpr std::chrono::milliseconds videoComesUpWithin{1500};
 constexpr int videoRestartsAtMost = 3;
 
-inline qint64 toMs(double seconds) { return std::isfinite(seconds) ? qint64(std::llround(seconds * 1000.0)) : 0; }
+inline qint64 toMs(double seconds)
+{
+    return std::isfinite(seconds) ? qint64(std::llround(seconds * 1000.0)) : 0;
+}
 
 } // namespace MediaPlayerInternal

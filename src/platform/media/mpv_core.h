@@ -19,8 +19,8 @@ class MpvCore
 public:
     struct Settings
     {
-        bool videoOutput = true;   // false: decode nothing for a screen (vo=null), for tests
-        bool audioOutput = true;   // false: no sound device (ao=null)
+        bool videoOutput = true; // false: decode nothing for a screen (vo=null), for tests
+        bool audioOutput = true; // false: no sound device (ao=null)
         bool hardwareDecoding = true;
     };
 

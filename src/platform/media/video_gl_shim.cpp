@@ -19,13 +19,17 @@ struct RealGl
     std::atomic<void(QOPENGLF_APIENTRYP)(GLint, GLint, GLsizei, GLsizei)> viewport{nullptr};
     std::atomic<void(QOPENGLF_APIENTRYP)(GLint, GLint, GLsizei, GLsizei)> scissor{nullptr};
     std::atomic<void(QOPENGLF_APIENTRYP)(GLbitfield)> clear{nullptr};
-    std::atomic<void(QOPENGLF_APIENTRYP)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum)>
+    std::atomic<void(QOPENGLF_APIENTRYP)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield,
+                                         GLenum)>
         blitFramebuffer{nullptr};
     std::atomic<void(QOPENGLF_APIENTRYP)(GLenum, GLsizei, const GLenum *)> invalidateFramebuffer{nullptr};
 };
 RealGl realGl;
 
-bool drawTarget(GLenum target) { return target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER; }
+bool drawTarget(GLenum target)
+{
+    return target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER;
+}
 
 void QOPENGLF_APIENTRY redirectBindFramebuffer(GLenum target, GLuint framebuffer)
 {
@@ -65,8 +69,9 @@ void QOPENGLF_APIENTRY redirectClear(GLbitfield mask)
     realGl.clear.load()(mask);
 }
 
-void QOPENGLF_APIENTRY redirectBlitFramebuffer(GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx0, GLint dy0,
-                                               GLint dx1, GLint dy1, GLbitfield mask, GLenum filter)
+void QOPENGLF_APIENTRY redirectBlitFramebuffer(GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx0,
+                                               GLint dy0, GLint dx1, GLint dy1, GLbitfield mask,
+                                               GLenum filter)
 {
     // mpv redraws a still picture by copying it from a cache of its own.
     Redirect *r = t_redirect;

@@ -47,9 +47,9 @@ void main()
 class VideoNode : public QSGRenderNode
 {
 public:
-    VideoNode(std::shared_ptr<VideoView::Relay> relay, QQuickWindow *window) : _relay(std::move(relay)), _window(window)
-    {
-    }
+    VideoNode(std::shared_ptr<VideoView::Relay> relay, QQuickWindow *window)
+        : _relay(std::move(relay)), _window(window)
+    {}
     ~VideoNode() override
     {
         detach();
@@ -57,7 +57,8 @@ public:
     }
 
     // On the render thread, while the view waits.
-    void synchronize(std::shared_ptr<MpvCore> core, const QRectF &picture, const QRectF &bounds, const QSize &windowPixels)
+    void synchronize(std::shared_ptr<MpvCore> core, const QRectF &picture, const QRectF &bounds,
+                     const QSize &windowPixels)
     {
         _wanted = std::move(core);
         _picture = picture;
@@ -67,8 +68,8 @@ public:
 
     StateFlags changedStates() const override
     {
-        return DepthState | StencilState | ScissorState | ColorState | BlendState | CullState | ViewportState
-               | RenderTargetState;
+        return DepthState | StencilState | ScissorState | ColorState | BlendState | CullState |
+               ViewportState | RenderTargetState;
     }
     RenderingFlags flags() const override { return BoundedRectRendering; }
     QRectF rect() const override { return _bounds; }
@@ -84,8 +85,8 @@ public:
         _clipped = false;
         for (const QSGClipNode *c = clipList(); c; c = c->clipList()) {
             QRectF area = c->clipRect();
-            if (!c->isRectangular() && c->geometry()
-                && c->geometry()->attributes()->tupleSize == 2 && c->geometry()->sizeOfVertex() == 8) {
+            if (!c->isRectangular() && c->geometry() && c->geometry()->attributes()->tupleSize == 2 &&
+                c->geometry()->sizeOfVertex() == 8) {
                 const QSGGeometry::Point2D *points = c->geometry()->vertexDataAsPoint2D();
                 QPolygonF outline;
                 for (int i = 0; i < c->geometry()->vertexCount(); ++i)
@@ -131,34 +132,39 @@ public:
         target.toClip = *state->projectionMatrix() * _modelView;
         const auto toPixels = [&](const QMatrix4x4 &m, const QPointF &p) {
             const QPointF clip = m.map(p);
-            return QPointF((clip.x() + 1) * target.size.width() / 2, (clip.y() + 1) * target.size.height() / 2);
+            return QPointF((clip.x() + 1) * target.size.width() / 2,
+                           (clip.y() + 1) * target.size.height() / 2);
         };
         const QPointF topLeft = toPixels(target.toClip, _picture.topLeft());
         const QPointF topRight = toPixels(target.toClip, _picture.topRight());
         const QPointF bottomLeft = toPixels(target.toClip, _picture.bottomLeft());
-        const QSize size(int(std::lround(std::hypot(topRight.x() - topLeft.x(), topRight.y() - topLeft.y()))),
-                         int(std::lround(std::hypot(bottomLeft.x() - topLeft.x(), bottomLeft.y() - topLeft.y()))));
+        const QSize size(
+            int(std::lround(std::hypot(topRight.x() - topLeft.x(), topRight.y() - topLeft.y()))),
+            int(std::lround(std::hypot(bottomLeft.x() - topLeft.x(), bottomLeft.y() - topLeft.y()))));
         target.clipped = _clipped;
         if (_clipped) {
             const QPointF a = toPixels(*state->projectionMatrix(), _clip.topLeft());
             const QPointF b = toPixels(*state->projectionMatrix(), _clip.bottomRight());
-            target.clip = QRect(QPoint(int(std::lround(std::min(a.x(), b.x()))), int(std::lround(std::min(a.y(), b.y())))),
-                                QPoint(int(std::lround(std::max(a.x(), b.x()))) - 1,
-                                       int(std::lround(std::max(a.y(), b.y()))) - 1));
+            target.clip = QRect(
+                QPoint(int(std::lround(std::min(a.x(), b.x()))), int(std::lround(std::min(a.y(), b.y())))),
+                QPoint(int(std::lround(std::max(a.x(), b.x()))) - 1,
+                       int(std::lround(std::max(a.y(), b.y()))) - 1));
         }
-        if (_picture.isEmpty() || size.isEmpty() || target.size.isEmpty() || (target.clipped && target.clip.isEmpty())) {
+        if (_picture.isEmpty() || size.isEmpty() || target.size.isEmpty() ||
+            (target.clipped && target.clip.isEmpty())) {
             skip();
             return;
         }
         // Straight into the scene when the picture stands upright and opaque.
         const QMatrix4x4 &m = target.toClip;
         const float scale = std::max(std::abs(m(0, 0)), std::abs(m(1, 1)));
-        const bool upright = m(0, 0) > 0 && m(1, 1) < 0 && std::abs(m(0, 1)) <= scale * 1e-5f
-                             && std::abs(m(1, 0)) <= scale * 1e-5f && std::abs(m(3, 0)) <= 1e-6f
-                             && std::abs(m(3, 1)) <= 1e-6f;
+        const bool upright = m(0, 0) > 0 && m(1, 1) < 0 && std::abs(m(0, 1)) <= scale * 1e-5f &&
+                             std::abs(m(1, 0)) <= scale * 1e-5f && std::abs(m(3, 0)) <= 1e-6f &&
+                             std::abs(m(3, 1)) <= 1e-6f;
         const QPoint corner(int(std::lround(topLeft.x())), int(std::lround(bottomLeft.y())));
-        const bool drawn = upright && inheritedOpacity() >= 0.999 ? drawDirect(gl, target, QRect(corner, size))
-                                                                   : drawThroughTexture(gl, target, size);
+        const bool drawn = upright && inheritedOpacity() >= 0.999
+                               ? drawDirect(gl, target, QRect(corner, size))
+                               : drawThroughTexture(gl, target, size);
         if (drawn && (update & MPV_RENDER_UPDATE_FRAME))
             _relay->frameDrawn();
     }
@@ -206,7 +212,8 @@ private:
     void skip()
     {
         int skip = 1;
-        mpv_render_param params[] = {{MPV_RENDER_PARAM_SKIP_RENDERING, &skip}, {MPV_RENDER_PARAM_INVALID, nullptr}};
+        mpv_render_param params[] = {{MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
+                                     {MPV_RENDER_PARAM_INVALID, nullptr}};
         mpv_render_context_render(_context, params);
     }
 
@@ -297,8 +304,9 @@ private:
         gl->glBindTexture(GL_TEXTURE_2D, _texture->texture());
         const QRectF &r = _picture;
         // mpv's first row, the top of the picture, is the texture's first.
-        const GLfloat positions[] = {GLfloat(r.left()), GLfloat(r.top()),    GLfloat(r.right()), GLfloat(r.top()),
-                                     GLfloat(r.left()), GLfloat(r.bottom()), GLfloat(r.right()), GLfloat(r.bottom())};
+        const GLfloat positions[] = {GLfloat(r.left()),  GLfloat(r.top()),   GLfloat(r.right()),
+                                     GLfloat(r.top()),   GLfloat(r.left()),  GLfloat(r.bottom()),
+                                     GLfloat(r.right()), GLfloat(r.bottom())};
         const GLfloat coords[] = {0, 0, 1, 0, 0, 1, 1, 1};
         gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
         const int position = _program->attributeLocation("position");
@@ -318,9 +326,11 @@ private:
     bool buildProgram()
     {
         auto program = std::make_unique<QOpenGLShaderProgram>();
-        if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, textureVertexShader)
-            || !program->addShaderFromSourceCode(QOpenGLShader::Fragment, textureFragmentShader) || !program->link()) {
-            qWarning("video view: cannot draw the picture with opacity or turned: %s", qPrintable(program->log()));
+        if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, textureVertexShader) ||
+            !program->addShaderFromSourceCode(QOpenGLShader::Fragment, textureFragmentShader) ||
+            !program->link()) {
+            qWarning("video view: cannot draw the picture with opacity or turned: %s",
+                     qPrintable(program->log()));
             return false;
         }
         _program = std::move(program);
@@ -349,7 +359,8 @@ private:
             return;
         }
         mpv_render_context_set_update_callback(
-            _context, [](void *relay) { static_cast<VideoView::Relay *>(relay)->requestUpdate(); }, _relay.get());
+            _context, [](void *relay) { static_cast<VideoView::Relay *>(relay)->requestUpdate(); },
+            _relay.get());
         // Tell mpv when the window has shown a frame, so that it times the next ones from the
         // swap and not from our drawing: a frame slow to reach the screen then does not make
         // mpv find the following ones late. Every swap is told, as mpv asks once it is told one.
@@ -358,7 +369,8 @@ private:
                 RedirectScope swapScope(&_redirect);
                 mpv_render_context_report_swap(_context);
             };
-            _swapped = QObject::connect(_window, &QQuickWindow::frameSwapped, _window, swapped, Qt::DirectConnection);
+            _swapped = QObject::connect(_window, &QQuickWindow::frameSwapped, _window, swapped,
+                                        Qt::DirectConnection);
         }
         // Now mpv can show video: the file playing (if any) takes up its picture.
         setVideoOutput("libmpv");

@@ -5,11 +5,11 @@
 #include <QQuickWindow>
 #include <QRunnable>
 #include <memory>
+#include <mpv/client.h>
+#include <mpv/render_gl.h>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
-#include <mpv/client.h>
-#include <mpv/render_gl.h>
 
 namespace VideoGl {
 

@@ -28,7 +28,8 @@ void VideoView::Relay::frameDrawn()
 {
     std::lock_guard guard(lock);
     if (view)
-        QMetaObject::invokeMethod(view, [v = view] { v->frameDrawn(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            view, [v = view] { v->frameDrawn(); }, Qt::QueuedConnection);
 }
 
 VideoView::VideoView(QQuickItem *parent) : QQuickItem(parent), _relay(std::make_shared<Relay>())
@@ -58,7 +59,8 @@ QSGNode *VideoView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         }
         node = new VideoNode(_relay, window());
     }
-    node->synchronize(_core, _pictureRect, boundingRect(), window()->size() * window()->effectiveDevicePixelRatio());
+    node->synchronize(_core, _pictureRect, boundingRect(),
+                      window()->size() * window()->effectiveDevicePixelRatio());
     node->markDirty(QSGNode::DirtyMaterial);
     return node;
 }
@@ -137,8 +139,9 @@ void VideoView::layoutPicture()
     if (video.isValid() && width() > 0 && height() > 0) {
         const double scale = std::min(width() / video.width(), height() / video.height());
         const QSizeF fitted(std::round(video.width() * scale), std::round(video.height() * scale));
-        rect = QRectF(QPointF(std::round((width() - fitted.width()) / 2), std::round((height() - fitted.height()) / 2)),
-                      fitted);
+        rect = QRectF(
+            QPointF(std::round((width() - fitted.width()) / 2), std::round((height() - fitted.height()) / 2)),
+            fitted);
     }
     // The node is drawn every frame the window draws; a new place shows with the next one.
     update();
@@ -159,9 +162,9 @@ void VideoView::backgroundCheck()
     if (!_pauseInBackground || !_player)
         return;
     const auto state = QGuiApplication::applicationState();
-    const bool hidden = state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended
-                        || (window() && (window()->visibility() == QWindow::Minimized
-                                         || window()->visibility() == QWindow::Hidden));
+    const bool hidden = state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended ||
+                        (window() && (window()->visibility() == QWindow::Minimized ||
+                                      window()->visibility() == QWindow::Hidden));
     if (hidden && _player->isPlaying())
         _player->pause();
 }

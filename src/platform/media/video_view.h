@@ -31,7 +31,8 @@ class VideoView : public QQuickItem
     QML_ELEMENT
     Q_PROPERTY(MediaPlayer *player READ player WRITE setPlayer NOTIFY playerChanged)
     // Pause the player when the application is hidden or minimised (it is not resumed).
-    Q_PROPERTY(bool pauseInBackground READ pauseInBackground WRITE setPauseInBackground NOTIFY pauseInBackgroundChanged)
+    Q_PROPERTY(bool pauseInBackground READ pauseInBackground WRITE setPauseInBackground NOTIFY
+                   pauseInBackgroundChanged)
     // Frames of video drawn so far; 0 until the first picture shows.
     Q_PROPERTY(int framesDrawn READ framesDrawn NOTIFY framesDrawnChanged)
     Q_PROPERTY(QRectF pictureRect READ pictureRect NOTIFY pictureRectChanged)
