@@ -107,7 +107,8 @@ int main(int argc, char *argv[])
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.setInitialProperties({{QStringLiteral("width"), width}, {QStringLiteral("height"), height}});
     engine.load(QUrl::fromLocalFile(QStringLiteral(KALVO_GALLERY_QML)));
-    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    auto *window =
+        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!window)
         return 1;
     window->resize(width, height);
@@ -139,7 +140,8 @@ int main(int argc, char *argv[])
     Toast::show(window, QStringLiteral("提交成功"));
     Toast::show(window, QStringLiteral("提交成功，请在管理系统确认打印"), 4000, 0, 260);
     Toast::show(window, QStringLiteral("快点答题哦"), 4000, 300, 420);
-    Toast::show(window, QStringLiteral("该学期暂未开放，请选择其他学期后再试，或联系老师开通更多课程内容"), 4000, 0, 580);
+    Toast::show(window, QStringLiteral("该学期暂未开放，请选择其他学期后再试，或联系老师开通更多课程内容"),
+                4000, 0, 580);
     clock.advance(1500ms);
     shot(QStringLiteral("toasts"));
     clock.advance(1700ms); // 3200 of 4000: fading
@@ -158,27 +160,30 @@ int main(int argc, char *argv[])
     idle.time = 10;
     idle.comfirmAutoClose = true;
     idle.cancelAutoClose = false;
-    showCustomDialog(QString(), QStringLiteral("继续学习"), QStringLiteral("为防止课时消耗"), window, [] {},
-                     QStringLiteral("assets/images/time_out.png"), idle);
+    showCustomDialog(
+        QString(), QStringLiteral("继续学习"), QStringLiteral("为防止课时消耗"), window, [] {},
+        QStringLiteral("assets/images/time_out.png"), idle);
     clock.advance(200ms);
     shot(QStringLiteral("dialog-opening"));
     clock.advance(2800ms);
     shot(QStringLiteral("dialog-idle"));
 
     scene("dialogs");
-    showCustomDialog(QStringLiteral("取消"), QStringLiteral("确定"), QStringLiteral("确定退出登录吗？"), window, [] {},
-                     QStringLiteral("assets/images/notifaction.png"));
+    showCustomDialog(
+        QStringLiteral("取消"), QStringLiteral("确定"), QStringLiteral("确定退出登录吗？"), window, [] {},
+        QStringLiteral("assets/images/notifaction.png"));
     clock.advance(1500ms);
     shot(QStringLiteral("dialog-signout"));
 
     scene("dialogs");
     CustomDialogArgs message;
     message.isOnlyConfirm = true;
-    showCustomDialog(QString(), QStringLiteral("确定"),
-                     QStringLiteral("您的账号已在其他设备登录，本设备的学习记录已保存。如需继续学习，请重新登录。"
-                                    "若不是您本人操作，请尽快修改密码，并联系老师或客服处理。学习时长以服务器记录为准，"
-                                    "离线期间的记录将在下次登录时同步。"),
-                     window, [] {}, QString(), message);
+    showCustomDialog(
+        QString(), QStringLiteral("确定"),
+        QStringLiteral("您的账号已在其他设备登录，本设备的学习记录已保存。如需继续学习，请重新登录。"
+                       "若不是您本人操作，请尽快修改密码，并联系老师或客服处理。学习时长以服务器记录为准，"
+                       "离线期间的记录将在下次登录时同步。"),
+        window, [] {}, QString(), message);
     clock.advance(1500ms);
     shot(QStringLiteral("dialog-message"));
 
@@ -197,9 +202,10 @@ int main(int argc, char *argv[])
     FakeService pictures;
     pictures.listen();
     const QByteArray figure = figurePng();
-    pictures.onPath(QStringLiteral("/figure.png"), [&figure](const FakeService::Request &, FakeService::Exchange &ex) {
-        ex.reply(200, figure, "image/png");
-    });
+    pictures.onPath(QStringLiteral("/figure.png"),
+                    [&figure](const FakeService::Request &, FakeService::Exchange &ex) {
+                        ex.reply(200, figure, "image/png");
+                    });
     QUrl figureUrl = pictures.baseUrl();
     figureUrl.setPath(QStringLiteral("/figure.png"));
     scene("viewer");
