@@ -10,6 +10,7 @@
 // nothing.
 //
 //   bench_frames [--seconds N] [--cases a,b,...]     (run on a display: scripts or with-display)
+#include "bench/support/cpu_clock.h"
 #include "platform/screen_util.h"
 
 #include <QElapsedTimer>
@@ -25,12 +26,7 @@
 
 namespace {
 
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
+using bench::cpuSeconds;
 
 void wait(int ms)
 {

@@ -12,6 +12,7 @@
 // With --frames it also collects every distinct picture of the window over one cycle of the
 // indicator twice (4.2 s) per case and writes their MD5 sums to DIR/<case>.md5 and the first one
 // to DIR/<case>.png: two builds show the same pictures when their sums are the same sets.
+#include "bench/support/cpu_clock.h"
 #include "bench/support/quick_app.h"
 #include "bench/support/quick_items.h"
 #include "pages/BreakthroughPractice/breakthrough_practice_page_state.h"
@@ -40,12 +41,7 @@
 
 namespace {
 
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
+using bench::cpuSeconds;
 
 // Sleeps in the event loop (the helpers in quick_items.h spin, which would count as CPU).
 void wait(int ms)

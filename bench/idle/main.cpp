@@ -6,6 +6,7 @@
 //   bench_idle [--seconds S] [login] [dialog] [index] [list]   (all pages when none is named)
 //   bench_idle shots <dir> [--at MS]      the sign-in page and its update dialog, clock stopped
 //   bench_idle compare a.png b.png [x y w h]   how far two screenshots differ (in the rect)
+#include "bench/support/demo_port.h"
 #include "tools/demo_service/demo_service.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -86,12 +86,7 @@ struct Probe
 int measure(const QStringList &pages, int seconds)
 {
     DemoService demo;
-    quint16 port = 0;
-    for (int i = 0; i < 50 && !port; ++i) {
-        const auto candidate = quint16(20000 + QRandomGenerator::global()->bounded(10000));
-        if (demo.listen(candidate))
-            port = candidate;
-    }
+    const quint16 port = bench::listenOnFreePort(demo);
     if (!port) {
         std::fprintf(stderr, "no free port for the demo service\n");
         return 1;

@@ -8,6 +8,7 @@
 // lowest and the highest of the rounds). Figures only; it passes or fails nothing.
 //
 //   bench_marks [--seconds N] [--rounds R]     (run on a display: scripts or with-display)
+#include "bench/support/cpu_clock.h"
 #include "platform/screen_util.h"
 
 #include <QElapsedTimer>
@@ -24,12 +25,7 @@
 
 namespace {
 
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
+using bench::cpuSeconds;
 
 void wait(int ms)
 {

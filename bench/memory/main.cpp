@@ -9,6 +9,7 @@
 // the total it prints what the sign-in page's memory is made of: anonymous memory (the heap and
 // the threads' malloc arenas, pictures, the renderer's buffers), mapped files, and the libraries
 // mapped (the video library's tree among them or not).
+#include "bench/support/demo_port.h"
 #include "tools/demo_service/demo_service.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -126,12 +126,7 @@ int main(int argc, char *argv[])
                  QStringLiteral("lesson")};
 
     DemoService demo;
-    quint16 port = 0;
-    for (int i = 0; i < 50 && !port; ++i) {
-        const auto candidate = quint16(20000 + QRandomGenerator::global()->bounded(10000));
-        if (demo.listen(candidate))
-            port = candidate;
-    }
+    const quint16 port = bench::listenOnFreePort(demo);
     if (!port) {
         std::fprintf(stderr, "no free port for the demo service\n");
         return 1;
