@@ -126,10 +126,10 @@ private Q_SLOTS:
         QCOMPARE(holder().position(), 75000);
         QCOMPARE(holder().lessonPosition(), 130 + 75.0);
 
-        emit player().bufferingChanged(true);
-        emit player().bufferingChanged(false);
+        Q_EMIT player().bufferingChanged(true);
+        Q_EMIT player().bufferingChanged(false);
         QCOMPARE(told(), (QStringList{"seek 75000"}));
-        emit player().bufferingChanged(false);
+        Q_EMIT player().bufferingChanged(false);
         QCOMPARE(told(), QStringList());
     }
 
@@ -160,7 +160,7 @@ private Q_SLOTS:
         QList<int> seen;
         for (int i = 0; i < gaps.size(); ++i) {
             world->clock.advance(std::chrono::milliseconds(gaps[i]));
-            emit player().positionChanged(1000 * (i + 1));
+            Q_EMIT player().positionChanged(1000 * (i + 1));
             if (holder().position() == 1000 * (i + 1))
                 seen << i;
         }
@@ -197,7 +197,7 @@ private Q_SLOTS:
         auto pageSpies = spies(&page(), followed);
         auto holderSpies = spies(&holder(), holderFollowed);
         world->clock.advance(std::chrono::milliseconds(500));
-        emit player().positionChanged(3000);
+        Q_EMIT player().positionChanged(3000);
         LessonWorld::settleNotifications();
         QCOMPARE(toldOf(followed, pageSpies), QStringList{"timeTextChanged()"});
         QCOMPARE(toldOf(holderFollowed, holderSpies),
@@ -207,7 +207,7 @@ private Q_SLOTS:
         pageSpies = spies(&page(), followed);
         holderSpies = spies(&holder(), holderFollowed);
         world->clock.advance(std::chrono::milliseconds(500));
-        emit player().positionChanged(3000);
+        Q_EMIT player().positionChanged(3000);
         LessonWorld::settleNotifications();
         QCOMPARE(toldOf(followed, pageSpies), QStringList{});
         QCOMPARE(toldOf(holderFollowed, holderSpies), QStringList{});

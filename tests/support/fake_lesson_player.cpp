@@ -35,12 +35,12 @@ void FakeLessonPlayer::setRate(double rate)
 void FakeLessonPlayer::reportPlaying(bool value)
 {
     playing = value;
-    emit playingChanged(value);
+    Q_EMIT playingChanged(value);
 }
 
 void FakeLessonPlayer::reportEnd()
 {
-    emit completedChanged(true);
+    Q_EMIT completedChanged(true);
 }
 
 #include "moc_fake_lesson_player.cpp"

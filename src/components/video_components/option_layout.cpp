@@ -1,6 +1,6 @@
-#include "option_layout.h"
+#include "components/video_components/option_layout.h"
 
-#include "html_fragment.h"
+#include "platform/html/html_fragment.h"
 #include "utils/option_text.h"
 
 #include <QFont>

@@ -61,10 +61,10 @@ void PlayerPool::initializePlayer(int index)
         qDebug().noquote() << "Player " + QString::number(index) + " error: " + message;
     });
     _players.emplace_back(index, p);
-    emit playerMade(index, p);
+    Q_EMIT playerMade(index, p);
     p->setLean(true);
     p->open(_items.at(index).url, false);
-    emit playersChanged();
+    Q_EMIT playersChanged();
 }
 
 void PlayerPool::managePlayers(int currentIndex)
@@ -92,7 +92,7 @@ void PlayerPool::disposePlayer(int index)
     p->release();
     // Views may still hold it until they are told: they see a released player meanwhile.
     p->deleteLater();
-    emit playersChanged();
+    Q_EMIT playersChanged();
 }
 
 void PlayerPool::disposeAll()

@@ -1,7 +1,7 @@
-#include "answer_regard_new_widget_state.h"
+#include "pages/video/answer_regard_new_widget_state.h"
 
 #include "base/provider_create.h"
-#include "exercise_question_model.h"
+#include "pages/video/exercise_question_model.h"
 #include "providers/lesson_new_provider.h"
 #include "utils/scheduler.h"
 

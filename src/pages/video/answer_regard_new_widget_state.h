@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exercise_question_model.h"
+#include "pages/video/exercise_question_model.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "countdown_new_widget_state.h"
+#include "pages/video/countdown_new_widget_state.h"
 
 #include "base/provider_create.h"
 #include "providers/lesson_new_provider.h"

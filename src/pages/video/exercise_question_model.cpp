@@ -1,4 +1,4 @@
-#include "exercise_question_model.h"
+#include "pages/video/exercise_question_model.h"
 
 #include <QVariantList>
 #include <QVariantMap>

@@ -1,10 +1,10 @@
-#include "exercise_video_state.h"
+#include "pages/video/exercise_video_state.h"
 
-#include "lesson_page_new_state.h"
+#include "pages/video/lesson_page_new_state.h"
+#include "pages/video/video_time_text.h"
 #include "platform/media/media_player.h"
 #include "utils/event_bus.h"
 #include "utils/scheduler.h"
-#include "video_time_text.h"
 
 #include <QDebug>
 #include <cmath>

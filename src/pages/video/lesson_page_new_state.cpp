@@ -1,9 +1,9 @@
-#include "lesson_page_new_state.h"
+#include "pages/video/lesson_page_new_state.h"
 
 #include "base/provider_create.h"
 #include "base/storage_service.h"
 #include "components/toast.h"
-#include "lesson_player.h"
+#include "pages/video/lesson_player.h"
 #include "platform/wake_lock.h"
 #include "providers/lesson_new_provider.h"
 #include "providers/login_provider.h"
@@ -79,7 +79,7 @@ void LessonPageNewState::setLessonId(qint64 id)
     if (_lessonId == id)
         return;
     _lessonId = id;
-    emit lessonIdChanged();
+    Q_EMIT lessonIdChanged();
 }
 
 void LessonPageNewState::setRouteId(quint64 id)
@@ -87,7 +87,7 @@ void LessonPageNewState::setRouteId(quint64 id)
     if (_routeId == id)
         return;
     _routeId = id;
-    emit routeIdChanged();
+    Q_EMIT routeIdChanged();
 }
 
 MediaPlayer *LessonPageNewState::mediaPlayer() const
@@ -226,11 +226,11 @@ void LessonPageNewState::holderChanged()
         _shownIndex = index;
         _shownItem = item;
         _currentItemMap = json::toVariant(item).toMap();
-        emit currentItemChanged();
+        Q_EMIT currentItemChanged();
     }
     if (keyChanged) {
         _shownKind = holder().contentKind();
-        emit contentKeyChanged();
+        Q_EMIT contentKeyChanged();
     }
     _told->tell();
 }
@@ -253,7 +253,7 @@ void LessonPageNewState::start()
     WakeLock::instance().enable();
     if (!_player) {
         _player = playerFactory() ? playerFactory()(nullptr) : new MediaLessonPlayer;
-        emit playerChanged();
+        Q_EMIT playerChanged();
     }
     initData();
 }

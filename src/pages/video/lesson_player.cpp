@@ -1,4 +1,4 @@
-#include "lesson_player.h"
+#include "pages/video/lesson_player.h"
 
 #include "platform/media/media_player.h"
 

@@ -1,11 +1,11 @@
-#include "new_video_item_state.h"
+#include "pages/video/new_video_item_state.h"
 
 #include "base/provider_create.h"
-#include "lesson_page_new_state.h"
-#include "lesson_player.h"
+#include "pages/video/lesson_page_new_state.h"
+#include "pages/video/lesson_player.h"
+#include "pages/video/video_time_text.h"
 #include "providers/lesson_new_provider.h"
 #include "utils/event_bus.h"
-#include "video_time_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +30,7 @@ void NewVideoItemState::setPage(LessonPageNewState *page)
     if (_page == page)
         return;
     _page = page;
-    emit pageChanged();
+    Q_EMIT pageChanged();
 }
 
 LessonPlayer *NewVideoItemState::player() const
@@ -80,13 +80,13 @@ void NewVideoItemState::togglePlayPause()
         p->pause();
     else
         p->play();
-    emit burst();
+    Q_EMIT burst();
 }
 
 void NewVideoItemState::longPressed()
 {
     _isLongPress = true;
-    emit changed();
+    Q_EMIT changed();
     if (LessonPlayer *p = player())
         p->setRate(2.0);
 }
@@ -94,7 +94,7 @@ void NewVideoItemState::longPressed()
 void NewVideoItemState::longPressReleased()
 {
     _isLongPress = false;
-    emit changed();
+    Q_EMIT changed();
     // Back to the speed the student chose, not to 1.0.
     if (LessonPlayer *p = player())
         p->setRate(holder().videoSpeed());
@@ -110,13 +110,13 @@ void NewVideoItemState::horizontalDragUpdated(double x)
     if (!_dragStartX) {
         // The first update only says where the drag starts.
         _dragStartX = x;
-        emit changed();
+        Q_EMIT changed();
         return;
     }
     if (const std::optional<int> delta =
             seekOffset(x - *_dragStartX, p->duration() / 1000, p->position() / 1000))
         _dragSeconds = *delta;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void NewVideoItemState::horizontalDragEnded()
@@ -127,7 +127,7 @@ void NewVideoItemState::horizontalDragEnded()
         p->seek(std::clamp<qint64>(p->position() + qint64(_dragSeconds) * 1000, 0, p->duration()));
     _dragStartX.reset();
     _dragSeconds = 0;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void NewVideoItemState::sliderDragging(bool dragging)
@@ -139,7 +139,7 @@ void NewVideoItemState::sliderDragging(bool dragging)
     if (_isSliderDragging == dragging)
         return;
     _isSliderDragging = dragging;
-    emit changed();
+    Q_EMIT changed();
 }
 
 #include "moc_new_video_item_state.cpp"

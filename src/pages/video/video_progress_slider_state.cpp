@@ -1,7 +1,7 @@
-#include "video_progress_slider_state.h"
+#include "pages/video/video_progress_slider_state.h"
 
 #include "base/provider_create.h"
-#include "lesson_page_new_state.h"
+#include "pages/video/lesson_page_new_state.h"
 #include "platform/media/media_player.h"
 #include "platform/screen_util.h"
 #include "providers/lesson_new_provider.h"
@@ -71,9 +71,9 @@ void VideoProgressSliderState::start()
     }
     _totalTime = lesson.totalDuration();
     _carouselPage = lesson.currentIndex();
-    emit pointsChanged();
-    emit titlesChanged();
-    emit carouselPageChanged();
+    Q_EMIT pointsChanged();
+    Q_EMIT titlesChanged();
+    Q_EMIT carouselPageChanged();
     followPlayback();
 }
 
@@ -103,7 +103,7 @@ void VideoProgressSliderState::setBarWidth(double width)
     if (_barWidth == width)
         return;
     _barWidth = width;
-    emit titlesChanged();
+    Q_EMIT titlesChanged();
 }
 
 double VideoProgressSliderState::textWidth(const QString &text) const
@@ -179,7 +179,7 @@ void VideoProgressSliderState::setShowPreview(bool show)
     if (_showPreview == show)
         return;
     _showPreview = show;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void VideoProgressSliderState::setCarouselPage(int page)
@@ -187,7 +187,7 @@ void VideoProgressSliderState::setCarouselPage(int page)
     if (_carouselPage == page)
         return;
     _carouselPage = page;
-    emit carouselPageChanged();
+    Q_EMIT carouselPageChanged();
 }
 
 void VideoProgressSliderState::followPlayback()
@@ -202,8 +202,8 @@ void VideoProgressSliderState::followPlayback()
         json::text(json::member(lesson.knowledgeItem(index), "type")) == QLatin1String("video"))
         _sliderValue = lesson.itemStart(index) + double(lesson.position() / 1000);
     if (before != _sliderValue || shownBefore != shown) {
-        emit changed();
-        emit titlesChanged();
+        Q_EMIT changed();
+        Q_EMIT titlesChanged();
     }
 }
 
@@ -237,7 +237,7 @@ void VideoProgressSliderState::_findNearestSnapPoint(double x)
     }
     setCarouselPage(_targetIndex);
     _isMagnet = magnet;
-    emit changed();
+    Q_EMIT changed();
     if (_snapPoint != x) {
         ++_hapticTicks;
         startSnapAnimation();
@@ -248,10 +248,10 @@ void VideoProgressSliderState::_findNearestSnapPoint(double x)
 void VideoProgressSliderState::startSnapAnimation()
 {
     _isSnapping = true;
-    emit changed();
+    Q_EMIT changed();
     _snapEnd.start(this, snapEmphasis, [this] {
         _isSnapping = false;
-        emit changed();
+        Q_EMIT changed();
     });
 }
 
@@ -260,7 +260,7 @@ void VideoProgressSliderState::_skipToSnapPoint()
     if (_targetIndex < 0 || size_t(_targetIndex) >= _itemTypes.size())
         return;
     lessonHolder().changePage(_targetIndex);
-    emit seek(_itemTypes[size_t(_targetIndex)] == QLatin1String("video") ? _targetOffset : 0.0);
+    Q_EMIT seek(_itemTypes[size_t(_targetIndex)] == QLatin1String("video") ? _targetOffset : 0.0);
 }
 
 void VideoProgressSliderState::touchDown(double at)
@@ -271,15 +271,15 @@ void VideoProgressSliderState::touchDown(double at)
     const double x = std::clamp(at, 0.0, 1.0) * _totalTime;
     _isDragging = true;
     _dragValue = _sliderValue = x;
-    emit changed();
+    Q_EMIT changed();
     _findNearestSnapPoint(x);
     Scheduler::instance().after(this, touchReport, [this] {
         _skipToSnapPoint();
         _isDragging = false;
-        emit dragging(false);
+        Q_EMIT dragging(false);
         _showPreview = false;
         _isMagnet = false;
-        emit changed();
+        Q_EMIT changed();
     });
 }
 
@@ -304,13 +304,13 @@ void VideoProgressSliderState::change(double v)
         x = 0;
     _isDragging = true;
     lessonHolder().updateControl(true, false);
-    emit dragging(true);
+    Q_EMIT dragging(true);
     _showPreview = true;
-    emit changed();
+    Q_EMIT changed();
     if (_isMagnet && std::abs(_snapPoint - x) <= releaseDistance)
         return;
     _sliderValue = _dragValue = x;
-    emit changed();
+    Q_EMIT changed();
     _findNearestSnapPoint(x);
 }
 
@@ -324,10 +324,10 @@ void VideoProgressSliderState::changeEnd(double v)
         lessonHolder().updateControl(false);
         _isDragging = false;
         _sliderValue = v;
-        emit dragging(false);
+        Q_EMIT dragging(false);
         _showPreview = false;
         _isMagnet = false;
-        emit changed();
+        Q_EMIT changed();
     });
 }
 

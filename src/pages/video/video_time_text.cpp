@@ -1,4 +1,4 @@
-#include "video_time_text.h"
+#include "pages/video/video_time_text.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "html_builder.h"
+#include "platform/html/html_builder.h"
 
-#include "html_fragment.h"
-#include "html_object_handler.h"
+#include "platform/html/html_fragment.h"
+#include "platform/html/html_object_handler.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>

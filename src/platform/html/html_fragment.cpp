@@ -1,4 +1,4 @@
-#include "html_fragment.h"
+#include "platform/html/html_fragment.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,7 +1,7 @@
-#include "html_layout.h"
+#include "platform/html/html_layout.h"
 
-#include "html_fragment.h"
-#include "html_layout_hub.h"
+#include "platform/html/html_fragment.h"
+#include "platform/html/html_layout_hub.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>

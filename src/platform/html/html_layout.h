@@ -1,7 +1,7 @@
 #pragma once
 
-#include "picture_loader.h"
-#include "tex_renderer.h"
+#include "platform/html/picture_loader.h"
+#include "platform/html/tex_renderer.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "html_layout_parts.h"
+#include "platform/html/html_layout_parts.h"
 
 #include <QCache>
 #include <QCoreApplication>

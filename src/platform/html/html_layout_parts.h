@@ -3,7 +3,7 @@
 // What a laid-out fragment is made of, shared by the steps that build it and the view
 // that shows it. Not for use outside the HTML view.
 
-#include "html_layout.h"
+#include "platform/html/html_layout.h"
 
 #include <QFont>
 #include <QGlyphRun>

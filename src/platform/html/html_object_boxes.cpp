@@ -1,4 +1,4 @@
-#include "html_builder.h"
+#include "platform/html/html_builder.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>

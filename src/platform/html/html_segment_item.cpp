@@ -1,6 +1,6 @@
-#include "html_segment_item.h"
+#include "platform/html/html_segment_item.h"
 
-#include "html_layout.h"
+#include "platform/html/html_layout.h"
 
 #include <QDebug>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QQuickItem>
 
-#include "html_layout.h"
+#include "platform/html/html_layout.h"
 
 // Shows one segment of an HtmlLayout, as the layout thread painted it, and answers taps
 // on its pictures and links. Presses anywhere else are left to the items below, so a

@@ -1,4 +1,4 @@
-#include "picture_loader.h"
+#include "platform/html/picture_loader.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

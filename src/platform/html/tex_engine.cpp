@@ -1,4 +1,4 @@
-#include "tex_engine.h"
+#include "platform/html/tex_engine.h"
 
 #include <QFile>
 #include <QJSEngine>

@@ -1,6 +1,6 @@
-#include "tex_renderer.h"
+#include "platform/html/tex_renderer.h"
 
-#include "tex_engine.h"
+#include "platform/html/tex_engine.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

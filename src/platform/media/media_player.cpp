@@ -143,7 +143,7 @@ void MediaPlayer::attach(std::shared_ptr<MpvCore> core, const QString &error)
     const std::vector<Deferred> deferred = std::exchange(_deferred, {});
     for (const Deferred &d : deferred)
         d.run(h);
-    emit readyChanged();
+    Q_EMIT readyChanged();
 }
 
 void MediaPlayer::toMpv(std::function<void(mpv_handle *)> run, bool replacesFile)
@@ -189,11 +189,11 @@ void MediaPlayer::openPlaylist(const QStringList &urls, int startIndex, bool pla
         return;
     if (_playlist != urls) {
         _playlist = urls;
-        emit playlistChanged();
+        Q_EMIT playlistChanged();
     }
     if (urls.isEmpty()) {
         _index = -1;
-        emit currentIndexChanged(_index);
+        Q_EMIT currentIndexChanged(_index);
         ++_loadSeq;
         ++_moves;
         _current = false;
@@ -231,7 +231,7 @@ void MediaPlayer::load(int index, bool play)
 {
     if (_index != index) {
         _index = index;
-        emit currentIndexChanged(_index);
+        Q_EMIT currentIndexChanged(_index);
     }
     _wantPlay = play;
     _pendingSeek = -1;
@@ -315,7 +315,7 @@ void MediaPlayer::setPlaylistMode(PlaylistMode mode)
     toMpv([loop = mode == PlaylistMode::Single ? "inf" : "no"](mpv_handle *h) mutable {
         mpv_set_property_async(h, 0, "loop-file", MPV_FORMAT_STRING, &loop);
     });
-    emit playlistModeChanged();
+    Q_EMIT playlistModeChanged();
 }
 
 void MediaPlayer::setLean(bool lean)
@@ -329,7 +329,7 @@ void MediaPlayer::setLean(bool lean)
             mpv_set_property_async(h, 0, option.name, MPV_FORMAT_STRING, &value);
         }
     });
-    emit leanChanged();
+    Q_EMIT leanChanged();
 }
 
 void MediaPlayer::release()
@@ -360,9 +360,9 @@ void MediaPlayer::release()
     updateBuffering();
     if (_videoSize.isValid()) {
         _videoSize = QSize();
-        emit videoSizeChanged();
+        Q_EMIT videoSizeChanged();
     }
-    emit releasedChanged();
+    Q_EMIT releasedChanged();
 }
 
 QVariant MediaPlayer::mpvProperty(const QString &name) const

@@ -51,7 +51,7 @@ void MediaPlayer::handleEvent(const mpv_event &event)
             _pendingSeek = -1;
             seek(to);
         }
-        emit mediaLoaded(_index);
+        Q_EMIT mediaLoaded(_index);
         break;
     case MPV_EVENT_SEEK:
         _seeking = true;
@@ -152,7 +152,7 @@ void MediaPlayer::handleProperty(quint64 id, const void *data, int format)
     case PropSpeed:
         if (has && number() != _rate) {
             _rate = number();
-            emit rateChanged(_rate);
+            Q_EMIT rateChanged(_rate);
         }
         break;
     case PropWidth:
@@ -166,7 +166,7 @@ void MediaPlayer::handleProperty(quint64 id, const void *data, int format)
             size = size.width() <= 0 && size.height() <= 0 ? QSize() : size;
         if (size != _videoSize) {
             _videoSize = size;
-            emit videoSizeChanged();
+            Q_EMIT videoSizeChanged();
         }
         break;
     }
@@ -242,7 +242,7 @@ void MediaPlayer::stopWatchingVideo()
 void MediaPlayer::reportError(const QString &message)
 {
     _errorString = message;
-    emit errorOccurred(message);
+    Q_EMIT errorOccurred(message);
 }
 
 void MediaPlayer::setPlaying()
@@ -257,7 +257,7 @@ void MediaPlayer::setPlaying()
             else
                 WakeLock::instance().release();
         }
-        emit playingChanged(playing);
+        Q_EMIT playingChanged(playing);
     }
 }
 
@@ -265,7 +265,7 @@ void MediaPlayer::setPosition(qint64 ms)
 {
     if (ms != _position) {
         _position = ms;
-        emit positionChanged(ms);
+        Q_EMIT positionChanged(ms);
     }
 }
 
@@ -273,7 +273,7 @@ void MediaPlayer::setDuration(qint64 ms)
 {
     if (ms != _duration) {
         _duration = ms;
-        emit durationChanged(ms);
+        Q_EMIT durationChanged(ms);
     }
 }
 
@@ -281,7 +281,7 @@ void MediaPlayer::setBuffered(qint64 ms)
 {
     if (ms != _buffered) {
         _buffered = ms;
-        emit bufferedChanged(ms);
+        Q_EMIT bufferedChanged(ms);
     }
 }
 
@@ -290,7 +290,7 @@ void MediaPlayer::updateBuffering()
     const bool buffering = _core && _inFile && (_loading || _seeking || _pausedForCache);
     if (buffering != _buffering) {
         _buffering = buffering;
-        emit bufferingChanged(buffering);
+        Q_EMIT bufferingChanged(buffering);
     }
 }
 
@@ -298,6 +298,6 @@ void MediaPlayer::setCompleted(bool completed)
 {
     if (completed != _completed) {
         _completed = completed;
-        emit completedChanged(completed);
+        Q_EMIT completedChanged(completed);
     }
 }

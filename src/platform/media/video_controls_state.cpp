@@ -43,15 +43,15 @@ void VideoControlsState::setPlayer(MediaPlayer *player)
             setSeeking(false);
             playingUpdated();
             progressUpdated();
-            emit bufferedProgressChanged();
+            Q_EMIT bufferedProgressChanged();
         });
     }
     _landing = false;
     setSeeking(false);
-    emit playerChanged();
+    Q_EMIT playerChanged();
     playingUpdated();
     progressUpdated();
-    emit bufferedProgressChanged();
+    Q_EMIT bufferedProgressChanged();
 }
 
 qint64 VideoControlsState::position() const
@@ -134,7 +134,7 @@ void VideoControlsState::stopLanding()
 
 void VideoControlsState::playingUpdated()
 {
-    emit playingChanged();
+    Q_EMIT playingChanged();
     if (playing()) {
         armHide();
     } else {
@@ -145,13 +145,13 @@ void VideoControlsState::playingUpdated()
 
 void VideoControlsState::progressUpdated()
 {
-    emit progressChanged();
+    Q_EMIT progressChanged();
     const bool withHours = std::max(duration(), position()) >= 3600 * 1000;
     const QString text =
         formatTime(position(), withHours) + QStringLiteral(" / ") + formatTime(duration(), withHours);
     if (text != _timeText) {
         _timeText = text;
-        emit timeTextChanged();
+        Q_EMIT timeTextChanged();
     }
 }
 
@@ -159,7 +159,7 @@ void VideoControlsState::setShown(bool shown)
 {
     if (shown != _shown) {
         _shown = shown;
-        emit shownChanged();
+        Q_EMIT shownChanged();
     }
 }
 
@@ -168,7 +168,7 @@ void VideoControlsState::setSeeking(bool seeking)
     if (seeking == _seeking)
         return;
     _seeking = seeking;
-    emit seekingChanged();
+    Q_EMIT seekingChanged();
     if (seeking)
         stopHide();
 }

@@ -92,7 +92,7 @@ void VideoView::setPlayer(MediaPlayer *player)
         setCore(nullptr);
     }
     layoutPicture();
-    emit playerChanged();
+    Q_EMIT playerChanged();
 }
 
 void VideoView::setPauseInBackground(bool pause)
@@ -100,7 +100,7 @@ void VideoView::setPauseInBackground(bool pause)
     if (pause == _pauseInBackground)
         return;
     _pauseInBackground = pause;
-    emit pauseInBackgroundChanged();
+    Q_EMIT pauseInBackgroundChanged();
     backgroundCheck();
 }
 
@@ -147,14 +147,14 @@ void VideoView::layoutPicture()
     update();
     if (rect != _pictureRect) {
         _pictureRect = rect;
-        emit pictureRectChanged();
+        Q_EMIT pictureRectChanged();
     }
 }
 
 void VideoView::frameDrawn()
 {
     ++_framesDrawn;
-    emit framesDrawnChanged();
+    Q_EMIT framesDrawnChanged();
 }
 
 void VideoView::backgroundCheck()
