@@ -378,15 +378,7 @@ private Q_SLOTS:
 
     // Ids of any size in the home data open their pages with the very ids, as numbers or as
     // decimal text.
-    void idsOfAnySize_data()
-    {
-        QTest::addColumn<qint64>("id");
-        QTest::newRow("2^31 - 1") << qint64(2147483647);
-        QTest::newRow("2^31") << qint64(2147483648);
-        QTest::newRow("2^32 + 1") << qint64(4294967297);
-        QTest::newRow("2^40 + 7") << qint64(1099511627783);
-        QTest::newRow("2^53 - 1") << qint64(9007199254740991);
-    }
+    void idsOfAnySize_data() { addIdsOfAnySize(); }
     void idsOfAnySize()
     {
         QFETCH(qint64, id);

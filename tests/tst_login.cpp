@@ -566,15 +566,7 @@ private Q_SLOTS:
 
     // The sign-in id is a whole number of any size: stored, printed and sent back in every
     // report of the period as the service gave it.
-    void signInIdOfAnySize_data()
-    {
-        QTest::addColumn<qint64>("id");
-        QTest::newRow("2^31 - 1") << qint64(2147483647);
-        QTest::newRow("2^31") << qint64(2147483648);
-        QTest::newRow("2^32 + 1") << qint64(4294967297);
-        QTest::newRow("2^40 + 7") << qint64(1099511627783);
-        QTest::newRow("2^53 - 1") << qint64(9007199254740991);
-    }
+    void signInIdOfAnySize_data() { addIdsOfAnySize(); }
     void signInIdOfAnySize()
     {
         QFETCH(qint64, id);

@@ -35,15 +35,7 @@ class TestPracticeIds : public QObject
         view->tap(target);
         return true;
     }
-    static void ids()
-    {
-        QTest::addColumn<qint64>("id");
-        QTest::newRow("2^31 - 1") << qint64(2147483647);
-        QTest::newRow("2^31") << qint64(2147483648);
-        QTest::newRow("2^32 + 1") << qint64(4294967297);
-        QTest::newRow("2^40 + 7") << qint64(1099511627783);
-        QTest::newRow("2^53 - 1") << qint64(9007199254740991);
-    }
+    static void ids() { addIdsOfAnySize(); }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(world.listen()); }

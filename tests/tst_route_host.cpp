@@ -86,15 +86,7 @@ private Q_SLOTS:
 
     // A page's id arguments are whole numbers of any size: its QML properties hold them as
     // numbers, not cut to 32 bits, and its holder fetches with them.
-    void courseListTakesIdsOfAnySize_data()
-    {
-        QTest::addColumn<qint64>("id");
-        QTest::newRow("2^31 - 1") << qint64(2147483647);
-        QTest::newRow("2^31") << qint64(2147483648);
-        QTest::newRow("2^32 + 1") << qint64(4294967297);
-        QTest::newRow("2^40 + 7") << qint64(1099511627783);
-        QTest::newRow("2^53 - 1") << qint64(9007199254740991);
-    }
+    void courseListTakesIdsOfAnySize_data() { addIdsOfAnySize(); }
     void courseListTakesIdsOfAnySize()
     {
         QFETCH(qint64, id);

@@ -155,15 +155,7 @@ private Q_SLOTS:
     // Every id a route carries is a whole number of any size. Pushed from QML, where it is a
     // JavaScript number, it reaches the page's properties, the "enter" report's options and its
     // records as the very number: up to 2^53, the largest a JavaScript number holds exactly.
-    void idsOfAnySizeFromQml_data()
-    {
-        QTest::addColumn<qint64>("id");
-        QTest::newRow("2^31 - 1") << qint64(2147483647);
-        QTest::newRow("2^31") << qint64(2147483648);
-        QTest::newRow("2^32 + 1") << qint64(4294967297);
-        QTest::newRow("2^40 + 7") << qint64(1099511627783);
-        QTest::newRow("2^53 - 1") << qint64(9007199254740991);
-    }
+    void idsOfAnySizeFromQml_data() { addIdsOfAnySize(); }
 
     void idsOfAnySizeFromQml()
     {

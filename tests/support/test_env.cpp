@@ -9,6 +9,7 @@
 #include "utils/serial_calls.h"
 
 #include <QMutex>
+#include <QTest>
 #include <QtGlobal>
 
 TempSettings::TempSettings() : _dir(std::make_unique<QTemporaryDir>())
@@ -92,4 +93,14 @@ void resetApplicationState()
     SerialCalls::instance().reset();
     ProviderCreate::instance().reset();
     StorageService::cancelTimer();
+}
+
+void addIdsOfAnySize()
+{
+    QTest::addColumn<qint64>("id");
+    QTest::newRow("2^31 - 1") << qint64(2147483647);
+    QTest::newRow("2^31") << qint64(2147483648);
+    QTest::newRow("2^32 + 1") << qint64(4294967297);
+    QTest::newRow("2^40 + 7") << qint64(1099511627783);
+    QTest::newRow("2^53 - 1") << qint64(9007199254740991);
 }

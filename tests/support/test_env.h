@@ -30,6 +30,11 @@ public:
 // token, no calls in flight, no holders made.
 void resetApplicationState();
 
+// The rows of a test table's column "id" (a qint64): ids a real service may hand out, each past
+// a limit a 32-bit or an inexact reading would cut: 2^31 - 1, 2^31, 2^32 + 1, 2^40 + 7 and
+// 2^53 - 1 (the largest whole number a JavaScript number holds exactly).
+void addIdsOfAnySize();
+
 #include "utils/json.h"
 
 // Compares two JSON values by their compact text, so a failure shows both.
