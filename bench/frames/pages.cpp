@@ -44,12 +44,7 @@ namespace {
 using bench::cpuSeconds;
 
 // Sleeps in the event loop (the helpers in quick_items.h spin, which would count as CPU).
-void wait(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using bench::wait;
 
 int argInt(const QStringList &args, const QString &name, int offset, int fallback)
 {

@@ -6,6 +6,7 @@
 //   bench_idle_app --shot FILE --at MS [--dialog]
 // saves the sign-in page (under the update dialog) as it stands MS into its first slide.
 // Once a second it prints "frames N", the frames drawn so far.
+#include "entity/app_version_entity.h"
 #include "main/application.h"
 #include "routes/navigator.h"
 #include "utils/agent.h"

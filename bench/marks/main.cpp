@@ -27,12 +27,7 @@ namespace {
 
 using bench::cpuSeconds;
 
-void wait(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using bench::wait;
 
 const QByteArray sceneQml = R"(
 import QtQuick
