@@ -1,0 +1,1 @@
+// Nothing of its own: the target it belongs to exists to compile the tests' shared headers.
