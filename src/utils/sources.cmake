@@ -15,4 +15,5 @@ target_sources(kalvo_core PRIVATE
   utils/json_failure.h
   utils/qml_id.h
   utils/file_digest.h utils/file_digest.cpp
+  utils/time_text.h utils/time_text.cpp
 )
