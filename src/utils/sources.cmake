@@ -8,6 +8,7 @@ target_sources(kalvo_core PRIVATE
   utils/event_bus.h utils/event_bus.cpp
   utils/app_updater.h utils/app_updater.cpp
   utils/update_presenter.h utils/update_presenter.cpp
+  utils/update_backend.h utils/update_backend.cpp
   utils/serial_calls.h utils/serial_calls.cpp
   utils/question_stem.h utils/question_stem.cpp
   utils/option_text.h utils/option_text.cpp
