@@ -106,6 +106,21 @@ void LessonPageNewState::tabTapped(int index)
         holder().changeAiType(*type);
 }
 
+void LessonPageNewState::changeCatalogExpand(int chapter)
+{
+    holder().changeCatalogExpand(chapter);
+}
+
+void LessonPageNewState::changeCatalogSubItem(int index)
+{
+    holder().changeCatalogSubItem(index);
+}
+
+void LessonPageNewState::cleanAiData()
+{
+    holder().cleanAiData();
+}
+
 // What the content views report.
 
 void LessonPageNewState::quizFinished()
