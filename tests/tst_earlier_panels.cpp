@@ -28,6 +28,9 @@ Window {
     property int itemSelections: 0
     Component.onCompleted: ScreenScale.setScreenSize(width, height)
 
+    // Takes the panels' taps, as a page's state does; never started.
+    LessonPageState { id: pageState }
+
     Column {
         id: side
         x: 1572
@@ -36,31 +39,34 @@ Window {
         Row {
             id: tabs
             width: parent.width
-            VideoTabWidget { objectName: "tab0"; width: parent.width / 2; index: 0; title: "目录" }
-            VideoTabWidget { objectName: "tab1"; width: parent.width / 2; index: 1 }
+            VideoTabWidget { objectName: "tab0"; width: parent.width / 2; index: 0; title: "目录"; pageState: pageState }
+            VideoTabWidget { objectName: "tab1"; width: parent.width / 2; index: 1; pageState: pageState }
         }
         VideoCatalogWidget {
             objectName: "catalog"
             width: parent.width
             height: 500
+            pageState: pageState
             onItemSelected: root.itemSelections++
         }
         AiTeacherWidget {
             objectName: "chat"
             width: parent.width
             height: 500
+            pageState: pageState
         }
     }
     Row {
         x: 40
         y: 10
-        AnswerTabButton { objectName: "answerTab0"; width: 110; height: 61; index: 0; title: "答案" }
-        AnswerTabButton { objectName: "answerTab1"; width: 110; height: 61; index: 1; title: "原题" }
+        AnswerTabButton { objectName: "answerTab0"; width: 110; height: 61; index: 0; title: "答案"; pageState: pageState }
+        AnswerTabButton { objectName: "answerTab1"; width: 110; height: 61; index: 1; title: "原题"; pageState: pageState }
     }
     AnswerRegardWidget {
         objectName: "answers"
         y: 90
         width: 1500
+        pageState: pageState
         lessonId: 35
         index: 1
     }

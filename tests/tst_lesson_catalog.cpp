@@ -23,6 +23,9 @@ Window {
     property int itemTaps: 0
     property var tapsSeen: []
 
+    // Takes the catalogue's taps, as the page's state does; never started.
+    LessonPageNewState { id: pageState }
+
     Row {
         id: tabs
         width: parent.width
@@ -30,6 +33,7 @@ Window {
             width: parent.width / 2
             index: 0
             title: "目录"
+            pageState: pageState
             onTap: {
                 tapsSeen = tapsSeen.concat([LessonNewProvider.chats.rowCount()])
                 LessonNewProvider.changeTab()
@@ -38,6 +42,7 @@ Window {
         VideoTabNewWidget {
             width: parent.width / 2
             index: 1
+            pageState: pageState
             onTap: {
                 tapsSeen = tapsSeen.concat([LessonNewProvider.chats.rowCount()])
                 LessonNewProvider.changeTab()
@@ -49,6 +54,7 @@ Window {
         anchors.top: tabs.bottom
         anchors.bottom: parent.bottom
         width: parent.width
+        pageState: pageState
         onItemTap: itemTaps += 1
     }
 }

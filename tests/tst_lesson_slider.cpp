@@ -283,6 +283,30 @@ private Q_SLOTS:
         QCOMPARE(titles[1].toMap().value("bold").toBool(), true);
         QVERIFY(titles[1].toMap().value("x").toDouble() >= 20 * 1600.0 / 1920 - 1);
     }
+
+    // Playback moves the slider every second; the titles (and the view's title items) change
+    // only when the marked chapter does.
+    void titlesAreToldOnlyWhenTheyChange()
+    {
+        auto s = slider(chapters(300, 3, 3));
+        s->setBarWidth(1600);
+        holder().changePage(1);
+        holder().updatePosition(5000);
+        LessonWorld::settleNotifications();
+        QSignalSpy told(s.get(), &VideoProgressSliderState::titlesChanged);
+        QSignalSpy moved(s.get(), &VideoProgressSliderState::changed);
+        for (qint64 at : {6000, 7000, 8000}) {
+            holder().updatePosition(at);
+            LessonWorld::settleNotifications();
+        }
+        QCOMPARE(moved.count(), 3);
+        QCOMPARE(told.count(), 0);
+        holder().changePage(2);
+        holder().updatePosition(98000);
+        LessonWorld::settleNotifications();
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(s->chapterTitles()[1].toMap().value("accent").toBool(), true);
+    }
 };
 
 QTEST_MAIN(TestLessonSlider)

@@ -110,7 +110,7 @@ int main(int argc, char *argv[])
             page->previousTapped();
             break;
         case 2:
-            holder.changeCatalogSubItem((holder.currentIndex() + 2) % items);
+            page->changeCatalogSubItem((holder.currentIndex() + 2) % items);
             page->catalogChoice();
             break;
         default:

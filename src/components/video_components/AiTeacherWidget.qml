@@ -6,6 +6,8 @@ import Kalvo.Core
 // teacher's whole answers. The conversation lives in the holder, so it outlives the panel.
 Item {
     id: panel
+    // Takes the questions and the input.
+    property EarlierPageState pageState
 
     readonly property color accent: Qt.rgba(30 / 255, 249 / 255, 1, 1)
     readonly property color accentSoft: Qt.rgba(30 / 255, 249 / 255, 1, 0.1)
@@ -13,7 +15,7 @@ Item {
     function send(fromButton) {
         if (fromButton)
             input.focus = false
-        LessonProvider.sendQuestion()
+        panel.pageState.sendQuestion()
     }
 
     Rectangle {
@@ -191,7 +193,7 @@ Item {
             }
             MouseArea {
                 anchors.fill: parent
-                onClicked: LessonProvider.clear()
+                onClicked: panel.pageState.clearChat()
             }
         }
 
@@ -215,9 +217,9 @@ Item {
                 font.family: "HarmonyOS Sans"
                 font.pixelSize: ScreenUtil.sp(16)
                 text: LessonProvider.inputText
-                onTextEdited: LessonProvider.inputText = text
+                onTextEdited: panel.pageState.setInputText(text)
                 onAccepted: panel.send(false)
-                onActiveFocusChanged: LessonProvider.inputFocus = activeFocus
+                onActiveFocusChanged: panel.pageState.setInputFocus(activeFocus)
                 Text {
                     visible: input.text.length === 0
                     anchors.verticalCenter: parent.verticalCenter

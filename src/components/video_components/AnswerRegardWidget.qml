@@ -5,9 +5,11 @@ import Kalvo.Core
 // The answers of an exercise item's questions, each with the student's own mark (reported as
 // it is given), its worked explanation to unfold, and its explanation videos to choose.
 //
-//     AnswerRegardWidget { lessonId: page.lessonId; index: page.index }
+//     AnswerRegardWidget { pageState: page.pageState; lessonId: page.lessonId; index: page.index }
 Column {
     id: panel
+    // Takes the marks and taps.
+    property EarlierPageState pageState
     property real lessonId
     // The exercise item's position in the holder's list.
     property int index
@@ -88,7 +90,7 @@ Column {
                                                         : "qrc:/assets/images/lesson/error_select.png"
                                 MouseArea {
                                     anchors.fill: parent
-                                    onClicked: LessonProvider.markQuestion(panel.lessonId, panel.index, card.index, 0)
+                                    onClicked: panel.pageState.markQuestion(panel.lessonId, panel.index, card.index, 0)
                                 }
                             }
                             Row {
@@ -102,7 +104,7 @@ Column {
                                     source: "qrc:/assets/images/lesson/correct_icon.png"
                                     MouseArea {
                                         anchors.fill: parent
-                                        onClicked: LessonProvider.markQuestion(panel.lessonId, panel.index, card.index, 1)
+                                        onClicked: panel.pageState.markQuestion(panel.lessonId, panel.index, card.index, 1)
                                     }
                                 }
                                 Image {
@@ -112,7 +114,7 @@ Column {
                                     source: "qrc:/assets/images/lesson/error_icon.png"
                                     MouseArea {
                                         anchors.fill: parent
-                                        onClicked: LessonProvider.markQuestion(panel.lessonId, panel.index, card.index, 2)
+                                        onClicked: panel.pageState.markQuestion(panel.lessonId, panel.index, card.index, 2)
                                     }
                                 }
                             }
@@ -153,7 +155,7 @@ Column {
                                     }
                                     MouseArea {
                                         anchors.fill: parent
-                                        onClicked: LessonProvider.selectVideoExplanation(panel.index, card.index, videoCard.index)
+                                        onClicked: panel.pageState.selectVideoExplanation(panel.index, card.index, videoCard.index)
                                     }
                                 }
                             }
@@ -175,7 +177,7 @@ Column {
                                 height: ScreenUtil.w(13)
                                 source: "qrc:/assets/images/lesson/arrow_" + (card.solutionOpen ? "up" : "down") + ".png"
                             }
-                            TapHandler { onTapped: LessonProvider.toggleSolution(panel.index, card.index) }
+                            TapHandler { onTapped: panel.pageState.toggleSolution(panel.index, card.index) }
                         }
                     }
                 }

@@ -8,6 +8,8 @@ Item {
     id: button
     property int index
     property string title
+    // Takes the taps.
+    property EarlierPageState pageState
 
     readonly property bool selected: LessonProvider.answerTab === index
 
@@ -33,6 +35,6 @@ Item {
     }
     MouseArea {
         anchors.fill: parent
-        onClicked: LessonProvider.answerTabTapped(button.index)
+        onClicked: button.pageState.answerTabTapped(button.index)
     }
 }

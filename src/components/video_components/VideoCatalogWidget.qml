@@ -11,6 +11,8 @@ ListView {
     signal itemSelected()
     // The chosen item's mark moves only while its page plays: a paused page draws nothing.
     property bool playing: true
+    // Takes the taps.
+    property EarlierPageState pageState
 
     readonly property color accent: "#1EF9FF"
 
@@ -51,7 +53,7 @@ ListView {
         }
         MouseArea {
             anchors.fill: parent
-            onClicked: LessonProvider.changeCatalogExpand(chapterRow.row.chapterIndex)
+            onClicked: catalog.pageState.changeCatalogExpand(chapterRow.row.chapterIndex)
         }
     }
 
@@ -109,7 +111,7 @@ ListView {
             onClicked: {
                 if (itemRow.row.selected)
                     return
-                LessonProvider.changeCatalogSubItem(itemRow.row.itemIndex)
+                catalog.pageState.changeCatalogSubItem(itemRow.row.itemIndex)
                 catalog.itemSelected()
             }
         }

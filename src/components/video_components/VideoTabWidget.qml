@@ -8,6 +8,8 @@ Item {
     id: tab
     property int index
     property string title
+    // Takes the taps.
+    property EarlierPageState pageState
 
     readonly property bool selected: LessonProvider.selectedTab === index
 
@@ -21,7 +23,7 @@ Item {
         index: tab.index
         title: tab.title
         selected: tab.selected
-        TapHandler { onTapped: LessonProvider.tabTapped(tab.index) }
+        TapHandler { onTapped: tab.pageState.tabTapped(tab.index) }
     }
     VideoTabIndicator {
         anchors.horizontalCenter: parent.horizontalCenter
@@ -29,7 +31,7 @@ Item {
         selected: tab.selected
         TapHandler {
             enabled: tab.selected
-            onTapped: LessonProvider.tabTapped(tab.index)
+            onTapped: tab.pageState.tabTapped(tab.index)
         }
     }
 }

@@ -69,6 +69,7 @@ Item {
                     id: answerPanel
                     visible: LessonProvider.answerTab === 0
                     width: parent.width
+                    pageState: itemPage.pageState
                     lessonId: itemPage.pageState.lessonId
                     index: itemPage.index
                 }

@@ -85,8 +85,8 @@ Item {
                         anchors.fill: parent
                         anchors.leftMargin: ScreenUtil.w(6)
                         anchors.rightMargin: ScreenUtil.w(6)
-                        AnswerTabButton { width: parent.width / 2; height: parent.height; index: 0; title: "答案" }
-                        AnswerTabButton { width: parent.width / 2; height: parent.height; index: 1; title: "原题" }
+                        AnswerTabButton { width: parent.width / 2; height: parent.height; index: 0; title: "答案"; pageState: frame.pageState }
+                        AnswerTabButton { width: parent.width / 2; height: parent.height; index: 1; title: "原题"; pageState: frame.pageState }
                     }
                 }
             }
@@ -147,8 +147,8 @@ Item {
             Row {
                 id: tabs
                 width: parent.width
-                VideoTabWidget { width: parent.width / 2; index: 0; title: "目录" }
-                VideoTabWidget { width: parent.width / 2; index: 1; title: "" }
+                VideoTabWidget { width: parent.width / 2; index: 0; title: "目录"; pageState: frame.pageState }
+                VideoTabWidget { width: parent.width / 2; index: 1; title: ""; pageState: frame.pageState }
             }
             Item {
                 width: parent.width
@@ -158,12 +158,13 @@ Item {
                     anchors.fill: parent
                     visible: LessonProvider.selectedTab === 0
                     playing: frame.pageState.isPlaying
+                    pageState: frame.pageState
                     onItemSelected: frame.pageState.catalogChoice()
                 }
                 Loader {
                     anchors.fill: parent
                     active: LessonProvider.selectedTab !== 0 && LessonProvider.aiEnabled
-                    sourceComponent: AiTeacherWidget {}
+                    sourceComponent: AiTeacherWidget { pageState: frame.pageState }
                 }
             }
         }

@@ -251,3 +251,60 @@ bool EarlierPageState::holds(int index, MediaPlayer *player) const
 {
     return !_closed && player && itemPlayer(index) == player;
 }
+
+// The side panel's and the answer panel's taps, and the chat.
+
+void EarlierPageState::tabTapped(int index)
+{
+    holder().tabTapped(index);
+}
+
+void EarlierPageState::changeCatalogExpand(int chapter)
+{
+    holder().changeCatalogExpand(chapter);
+}
+
+void EarlierPageState::changeCatalogSubItem(int index)
+{
+    holder().changeCatalogSubItem(index);
+}
+
+void EarlierPageState::answerTabTapped(int index)
+{
+    holder().answerTabTapped(index);
+}
+
+void EarlierPageState::markQuestion(double lessonId, int item, int question, int status)
+{
+    holder().markQuestion(lessonId, item, question, status);
+}
+
+void EarlierPageState::toggleSolution(int item, int question)
+{
+    holder().toggleSolution(item, question);
+}
+
+void EarlierPageState::selectVideoExplanation(int item, int question, int video)
+{
+    holder().selectVideoExplanation(item, question, video);
+}
+
+void EarlierPageState::setInputText(const QString &text)
+{
+    holder().setInputText(text);
+}
+
+void EarlierPageState::setInputFocus(bool focus)
+{
+    holder().setInputFocus(focus);
+}
+
+void EarlierPageState::sendQuestion()
+{
+    holder().sendQuestion();
+}
+
+void EarlierPageState::clearChat()
+{
+    holder().clear();
+}

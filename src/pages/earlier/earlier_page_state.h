@@ -174,6 +174,20 @@ public:
     // The page view shows page `index` (told while it moves, and after a jump).
     Q_INVOKABLE void pageReported(int index);
 
+    // The side panel's and the answer panel's taps and the chat's input, as the holder takes
+    // them.
+    Q_INVOKABLE void tabTapped(int index);
+    Q_INVOKABLE void changeCatalogExpand(int chapter);
+    Q_INVOKABLE void changeCatalogSubItem(int index);
+    Q_INVOKABLE void answerTabTapped(int index);
+    Q_INVOKABLE void markQuestion(double lessonId, int item, int question, int status);
+    Q_INVOKABLE void toggleSolution(int item, int question);
+    Q_INVOKABLE void selectVideoExplanation(int item, int question, int video);
+    Q_INVOKABLE void setInputText(const QString &text);
+    Q_INVOKABLE void setInputFocus(bool focus);
+    Q_INVOKABLE void sendQuestion();
+    Q_INVOKABLE void clearChat();
+
     // The explanation player's view.
     Q_INVOKABLE void onController(MediaPlayer *player);
     Q_INVOKABLE void _pause();

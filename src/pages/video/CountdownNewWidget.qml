@@ -39,11 +39,13 @@ Item {
             height: ScreenUtil.w(300)
             anchors.horizontalCenter: parent.horizontalCenter
 
+            // A large picture, decoded off the UI thread: it may come a frame after the digits.
             Image {
                 anchors.fill: parent
                 source: "qrc:/assets/images/lesson/lesson_timer.png"
                 sourceSize.width: width
                 fillMode: Image.PreserveAspectFit
+                asynchronous: true
             }
             Text {
                 objectName: "countdownText"

@@ -14,12 +14,14 @@ Item {
             width: tabs.width / 2
             index: 0
             title: "目录"
+            pageState: panel.pageState
             onTap: panel.pageState.tabTapped(0)
         }
         VideoTabNewWidget {
             width: tabs.width / 2
             index: 1
             title: ""
+            pageState: panel.pageState
             onTap: panel.pageState.tabTapped(1)
         }
     }
@@ -33,6 +35,7 @@ Item {
             objectName: "catalogue"
             anchors.fill: parent
             visible: LessonNewProvider.tabIndex === 0
+            pageState: panel.pageState
             onItemTap: panel.pageState.catalogChoice()
         }
         Loader {

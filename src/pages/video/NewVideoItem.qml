@@ -171,6 +171,8 @@ Item {
                     height: ScreenUtil.h(142)
                     fillMode: Image.PreserveAspectFit
                     source: "qrc:/assets/images/lesson/kalvo_logo.png"
+                    // Decoded off the UI thread: it may come a frame after the picture.
+                    asynchronous: true
                 }
 
                 Loader {

@@ -9,6 +9,8 @@ ListView {
     id: catalog
     // After a tap has made another item current.
     signal itemTap()
+    // Takes the taps.
+    property LessonPageNewState pageState
 
     readonly property color accent: "#1EF9FF"
     readonly property real padding: ScreenUtil.w(20)
@@ -51,7 +53,7 @@ ListView {
         }
         MouseArea {
             anchors.fill: parent
-            onClicked: LessonNewProvider.changeCatalogExpand(chapterRow.row.chapterIndex)
+            onClicked: catalog.pageState.changeCatalogExpand(chapterRow.row.chapterIndex)
         }
     }
 
@@ -111,7 +113,7 @@ ListView {
             onClicked: {
                 if (itemRow.row.selected)
                     return
-                LessonNewProvider.changeCatalogSubItem(itemRow.row.itemIndex)
+                catalog.pageState.changeCatalogSubItem(itemRow.row.itemIndex)
                 catalog.itemTap()
             }
         }

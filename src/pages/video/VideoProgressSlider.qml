@@ -48,10 +48,13 @@ Item {
                 color: "transparent"
                 border.color: Qt.rgba(1, 1, 1, 77 / 255)
                 border.width: 2
+                // The preview is hidden while its pictures load: they are decoded off the UI
+                // thread.
                 Image {
                     anchors.fill: parent
                     source: "qrc:/assets/images/lesson/video_background.png"
                     fillMode: Image.PreserveAspectCrop
+                    asynchronous: true
                 }
                 Image {
                     anchors.fill: parent
@@ -86,6 +89,7 @@ Item {
                     source: preview.shown.type === "exercise" ? "qrc:/assets/images/lesson/exercise.png"
                                                               : "qrc:/assets/images/lesson/activity.png"
                     fillMode: Image.PreserveAspectCrop
+                    asynchronous: true
                 }
             }
             Item { width: 1; height: ScreenUtil.h(30) }

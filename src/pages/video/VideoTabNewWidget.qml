@@ -10,6 +10,8 @@ Item {
     property int index
     property string title
     signal tap()
+    // Empties the conversation.
+    property LessonPageNewState pageState
 
     readonly property bool selected: LessonNewProvider.tabIndex === index
 
@@ -40,7 +42,7 @@ Item {
             const leavingAi = LessonNewProvider.tabIndex !== 0
             tab.tap()
             if (leavingAi)
-                LessonNewProvider.cleanAiData()
+                tab.pageState.cleanAiData()
         }
     }
 }

@@ -2,19 +2,12 @@
 
 #include "base/provider_create.h"
 #include "base/storage_service.h"
-#include "components/toast.h"
+#include "pages/video/lesson_page_new_items.h"
 #include "pages/video/lesson_player.h"
 #include "platform/wake_lock.h"
 #include "providers/lesson_new_provider.h"
 #include "providers/login_provider.h"
-#include "routes/navigator.h"
-#include "utils/event_bus.h"
 #include "utils/scheduler.h"
-#include "utils/time_text.h"
-
-#include <QDebug>
-#include <QRegularExpression>
-#include <cmath>
 
 namespace {
 
@@ -22,31 +15,6 @@ LessonPageNewState::PlayerFactory &playerFactory()
 {
     static LessonPageNewState::PlayerFactory factory;
     return factory;
-}
-
-QString typeOf(const Json &item)
-{
-    return json::text(json::member(item, "type"));
-}
-
-QString nameOf(const Json &item)
-{
-    return json::shown(json::member(item, "name"));
-}
-
-bool containsAny(const QString &text, std::initializer_list<const char16_t *> words)
-{
-    for (const char16_t *word : words) {
-        if (text.contains(QString::fromUtf16(word)))
-            return true;
-    }
-    return false;
-}
-
-qint64 wholeSecondsMs(double seconds)
-{
-    // Halves away from zero.
-    return qint64(std::lround(seconds)) * 1000;
 }
 
 } // namespace
@@ -103,7 +71,7 @@ const Json &LessonPageNewState::current() const
 
 bool LessonPageNewState::currentIsVideo() const
 {
-    return typeOf(current()) == QLatin1String("video");
+    return lesson_items::typeOf(current()) == QLatin1String("video");
 }
 
 bool LessonPageNewState::isLast() const
@@ -114,126 +82,6 @@ bool LessonPageNewState::isLast() const
 void LessonPageNewState::resetCountdown()
 {
     ProviderCreate::get<LoginProvider>()->resetCountdown();
-}
-
-// What the views show.
-
-bool LessonPageNewState::isVideoContent() const
-{
-    const int kind = holder().contentKind();
-    return kind == LessonNewProvider::VideoContent || kind == LessonNewProvider::ExerciseVideoContent;
-}
-
-QString LessonPageNewState::timeText() const
-{
-    return formatTime(holder().lessonPosition()) + QStringLiteral(" / ") +
-           formatTime(holder().totalDuration());
-}
-
-QString LessonPageNewState::speedText() const
-{
-    return time_text::speedLabel(holder().videoSpeed());
-}
-
-bool LessonPageNewState::isHandsUpName(const QString &name)
-{
-    return containsAny(name, {u"引入", u"知识精讲", u"知识梳理", u"典例剖析"});
-}
-
-bool LessonPageNewState::handsUpShown() const
-{
-    return holder().itemCount() > 0 && isHandsUpName(nameOf(current()));
-}
-
-bool LessonPageNewState::continueShown() const
-{
-    if (holder().itemCount() == 0 || isLast())
-        return false;
-    const Json &item = current();
-    const bool reviewShown = typeOf(item) == QLatin1String("exercise") &&
-                             json::member(item, "selectedRegardAnswer") == true &&
-                             holder().contentKind() != LessonNewProvider::ExerciseVideoContent;
-    return reviewShown || _showContinue;
-}
-
-bool LessonPageNewState::hasPrevious() const
-{
-    return holder().currentIndex() > 0;
-}
-
-bool LessonPageNewState::hasNext() const
-{
-    return !isLast();
-}
-
-bool LessonPageNewState::showLogo() const
-{
-    return holder().contentKind() == LessonNewProvider::VideoContent &&
-           !json::shown(json::member(json::member(current(), "data"), "logo")).isEmpty();
-}
-
-bool LessonPageNewState::showTitleIcon() const
-{
-    return holder().contentKind() == LessonNewProvider::VideoContent && !titleIcon().isEmpty();
-}
-
-QString LessonPageNewState::titleIcon() const
-{
-    return pictureName(json::member(json::member(current(), "data"), "title_icon"));
-}
-
-QString LessonPageNewState::currentName() const
-{
-    return nameOf(current());
-}
-
-QString LessonPageNewState::formatTime(double seconds)
-{
-    return time_text::unpaddedMinutesSeconds(time_text::wholeSeconds(seconds));
-}
-
-QString LessonPageNewState::pictureName(const Json &value)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]+$"));
-    if (!value.is_string())
-        return {};
-    const QString name = json::qs(value.get<std::string>());
-    return plain.match(name).hasMatch() ? name : QString();
-}
-
-std::optional<int> LessonPageNewState::aiTypeFor(const QString &name, const QString &type)
-{
-    if (isHandsUpName(name))
-        return 0;
-    if (type == QLatin1String("exercise") || containsAny(name, {u"变式训练", u"课后小测", u"强化练习"}))
-        return 1;
-    return std::nullopt;
-}
-
-void LessonPageNewState::holderChanged()
-{
-    const int index = holder().currentIndex();
-    const Json &item = current();
-    const bool keyChanged = index != _shownIndex || holder().contentKind() != _shownKind;
-    if (keyChanged || item != _shownItem) {
-        _shownIndex = index;
-        _shownItem = item;
-        _currentItemMap = json::toVariant(item).toMap();
-        Q_EMIT currentItemChanged();
-    }
-    if (keyChanged) {
-        _shownKind = holder().contentKind();
-        Q_EMIT contentKeyChanged();
-    }
-    _told->tell();
-}
-
-void LessonPageNewState::setShowContinue(bool show)
-{
-    if (_showContinue == show)
-        return;
-    _showContinue = show;
-    _told->tell();
 }
 
 // Life of the page.
@@ -343,7 +191,7 @@ void LessonPageNewState::bufferingReported(bool buffering)
 {
     if (buffering || _pendingSeekTime == 0)
         return;
-    const qint64 at = wholeSecondsMs(_pendingSeekTime);
+    const qint64 at = lesson_items::wholeSecondsMs(_pendingSeekTime);
     _pendingSeekTime = 0;
     _player->seek(at);
 }
@@ -359,7 +207,7 @@ void LessonPageNewState::completedReported(bool completed)
     _completedUnlock.start(this, completionLock, [this] { _completedLock = false; });
     const int index = holder().currentIndex();
     if (index < holder().itemCount() - 1) {
-        if (typeOf(holder().knowledgeItem(index + 1)) != QLatin1String("video"))
+        if (lesson_items::typeOf(holder().knowledgeItem(index + 1)) != QLatin1String("video"))
             _player->pause();
         holder().changePage(index + 1);
         _nextVideo();
@@ -382,7 +230,7 @@ void LessonPageNewState::getStudyPosition(qint64 loginId, qint64 lessonId)
     if (found < 0)
         return;
     _player->pause();
-    if (typeOf(holder().knowledgeItem(found)) == QLatin1String("video")) {
+    if (lesson_items::typeOf(holder().knowledgeItem(found)) == QLatin1String("video")) {
         holder().changePage(found);
         _resetExerciseSelect(found);
         _nextVideo();
@@ -391,255 +239,6 @@ void LessonPageNewState::getStudyPosition(qint64 loginId, qint64 lessonId)
         holder().videoAssociationCatalog(found);
         _resetExerciseSelect(found);
     }
-}
-
-// Ways to an item.
-
-void LessonPageNewState::_nextVideo(double seektime)
-{
-    if (!_player)
-        return;
-    resetCountdown();
-    holder().closeAi();
-    const int index = holder().currentIndex();
-    holder().videoAssociationCatalog(index);
-    _resetExerciseSelect(index);
-    setShowContinue(false);
-    if (!currentIsVideo()) {
-        _player->pause();
-        return;
-    }
-    _player->jump(index);
-    if (seektime != 0) {
-        // The seek lands once the new slot has loaded, and once more when it stops buffering.
-        _pendingSeekTime = seektime;
-        const qint64 at = wholeSecondsMs(seektime);
-        holder().updatePosition(at);
-        _seekTo(at);
-    }
-}
-
-void LessonPageNewState::_seekTo(qint64 positionMs)
-{
-    _player->seek(positionMs);
-    if (!holder().isPlaying())
-        _player->play();
-}
-
-void LessonPageNewState::_previousVideo()
-{
-    if (!_player)
-        return;
-    const int index = holder().currentIndex();
-    holder().videoAssociationCatalog(index);
-    _resetExerciseSelect(index);
-    if (currentIsVideo())
-        _player->jump(index);
-    else
-        _player->pause();
-}
-
-void LessonPageNewState::_resetExerciseSelect(int index)
-{
-    holder().changeContentKind(typeOf(holder().knowledgeItem(index)));
-    holder().resetExerciseAndAi();
-}
-
-void LessonPageNewState::catalogChoice()
-{
-    if (!_player)
-        return;
-    resetCountdown();
-    holder().resetExerciseAndAi();
-    holder().updatePosition(0);
-    _changItem();
-}
-
-void LessonPageNewState::_changItem()
-{
-    setShowContinue(false);
-    if (currentIsVideo())
-        _player->jump(holder().currentIndex());
-    else
-        _player->pause();
-}
-
-void LessonPageNewState::setSDVideo(qint64 positionMs)
-{
-    if (!_player || !_playlistBuilt)
-        return;
-    _playlist = holder().isHD() ? holder().videoUrls() : holder().noHDVideoUrls();
-    _player->openPlaylist(_playlist, _playlistStart);
-    _player->jump(holder().currentIndex());
-    _resolutionSeek.start(this, resolutionSeekDelay, [this, positionMs] { _player->seek(positionMs); });
-}
-
-void LessonPageNewState::back()
-{
-    if (_left)
-        return;
-    if (holder().contentKind() == LessonNewProvider::ExerciseVideoContent) {
-        holder().changeAI(false, 0);
-        if (_player)
-            _player->pause();
-        holder().changeContentKind(QStringLiteral("exercise"));
-        return;
-    }
-    holder().saveStudyPosition(_loginId, _lessonId);
-    holder().resetData();
-    leave();
-}
-
-void LessonPageNewState::leave()
-{
-    if (_left)
-        return;
-    _left = true;
-    if (_player)
-        _player->pause();
-    Navigator &navigator = Navigator::instance();
-    if (_routeId != 0 && navigator.contains(_routeId))
-        navigator.removeRoute(_routeId);
-    else if (_routeId == 0)
-        navigator.pop();
-}
-
-// The control row, the continue button and the side panel.
-
-void LessonPageNewState::playTapped()
-{
-    EventBus::instance().fireNamed(QStringLiteral("playOrPause"));
-    if (holder().tabIndex() == 1) {
-        holder().unfocusInput();
-        holder().closeAi();
-    }
-}
-
-void LessonPageNewState::aiContinue()
-{
-    playTapped();
-}
-
-void LessonPageNewState::handsUpTapped()
-{
-    if (!_player || holder().tabIndex() == 1 || holder().itemCount() == 0)
-        return;
-    _player->pause();
-    holder().cleanAiData();
-    holder().changeAI(true, json::integer(json::member(current(), "id")).value_or(0));
-    holder().changeAiType(0);
-    holder().changeTab();
-}
-
-void LessonPageNewState::speedTapped()
-{
-    holder().changeVideoSpeed();
-    if (_player)
-        _player->setRate(holder().videoSpeed());
-}
-
-void LessonPageNewState::resolutionTapped()
-{
-    resetCountdown();
-    holder().changeVideoMode();
-    if (holder().contentKind() == LessonNewProvider::VideoContent)
-        setSDVideo(holder().position());
-}
-
-void LessonPageNewState::continueTapped()
-{
-    setShowContinue(false);
-    if (holder().tabIndex() == 1)
-        holder().setTabIndex(0);
-    if (!isLast()) {
-        holder().changePage(holder().currentIndex() + 1);
-        _nextVideo();
-    } else if (_player) {
-        _player->pause();
-    }
-}
-
-void LessonPageNewState::previousTapped()
-{
-    if (holder().currentIndex() <= 0)
-        return;
-    resetCountdown();
-    holder().changePage(holder().currentIndex() - 1);
-    _previousVideo();
-}
-
-void LessonPageNewState::nextTapped()
-{
-    if (isLast())
-        return;
-    resetCountdown();
-    holder().changePage(holder().currentIndex() + 1);
-    _nextVideo();
-}
-
-void LessonPageNewState::tabTapped(int index)
-{
-    if (index == 0) {
-        holder().changeTab();
-        return;
-    }
-    if (_player)
-        _player->pause();
-    const Json &item = current();
-    if (holder().tabIndex() != 1) {
-        if (currentIsVideo()) {
-            holder().cleanAiData();
-            holder().changeAI(true, json::integer(json::member(item, "id")).value_or(0));
-            holder().changeAiType(0);
-            holder().changeTab();
-        } else {
-            Toast::show(this, QStringLiteral("嘘~AI老师还没就位呢"));
-        }
-    }
-    if (const std::optional<int> type = aiTypeFor(nameOf(item), typeOf(item)))
-        holder().changeAiType(*type);
-}
-
-// What the content views report.
-
-void LessonPageNewState::quizFinished()
-{
-    setShowContinue(true);
-}
-
-void LessonPageNewState::toAi()
-{
-    holder().setTabIndex(1);
-}
-
-void LessonPageNewState::playExplanation(const QVariant &entry)
-{
-    playExplanation(
-        json::fromVariant(entry.canConvert<QJSValue>() ? entry.value<QJSValue>().toVariant() : entry));
-}
-
-void LessonPageNewState::playExplanation(const Json &entry)
-{
-    resetCountdown();
-    const bool hd = holder().isHD();
-    const QString url =
-        json::shown(json::member(entry, hd ? "site_hd" : "site")) + json::shown(json::member(entry, "src"));
-    const QStringList hdUrls = holder().exerciseVideoUrls();
-    const QStringList sdUrls = holder().exerciseNoHDVideoUrls();
-    const int index = int((hd ? hdUrls : sdUrls).indexOf(url));
-    if (index < 0) {
-        qDebug().noquote() << "explanation video not among the exercise's videos:" << url;
-        return;
-    }
-    const QString titleIcon = json::shown(json::member(entry, "title_icon"));
-    QVariantMap properties;
-    properties.insert(QStringLiteral("hdUrls"), hdUrls);
-    properties.insert(QStringLiteral("sdUrls"), sdUrls);
-    properties.insert(QStringLiteral("startIndex"), index);
-    properties.insert(QStringLiteral("isHD"), hd);
-    properties.insert(QStringLiteral("showTitle"), !titleIcon.isEmpty());
-    properties.insert(QStringLiteral("titleIcon"), titleIcon);
-    Navigator::instance().showDialog(QStringLiteral("ExerciseVideo"), properties, this);
 }
 
 #include "moc_lesson_page_new_state.cpp"

@@ -134,6 +134,11 @@ public:
     Q_INVOKABLE void nextTapped();
     Q_INVOKABLE void tabTapped(int index);
     Q_INVOKABLE void aiContinue();
+    // The catalogue's taps: a chapter opened or closed, an item chosen.
+    Q_INVOKABLE void changeCatalogExpand(int chapter);
+    Q_INVOKABLE void changeCatalogSubItem(int index);
+    // The conversation emptied, as the AI tab is left.
+    Q_INVOKABLE void cleanAiData();
 
     // What the content views report.
     Q_INVOKABLE void quizFinished();

@@ -41,6 +41,8 @@ qt_target_qml_sources(kalvo_ui QML_FILES
 target_sources(kalvo_core PRIVATE
   pages/video/lesson_player.h pages/video/lesson_player.cpp
   pages/video/lesson_page_new_state.h pages/video/lesson_page_new_state.cpp
+  pages/video/lesson_page_new_view.cpp pages/video/lesson_page_new_moves.cpp
+  pages/video/lesson_page_new_controls.cpp pages/video/lesson_page_new_items.h
   pages/video/new_video_item_state.h pages/video/new_video_item_state.cpp
   pages/video/video_progress_slider_state.h pages/video/video_progress_slider_state.cpp
 )

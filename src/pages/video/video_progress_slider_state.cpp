@@ -72,6 +72,7 @@ void VideoProgressSliderState::start()
     _totalTime = lesson.totalDuration();
     _carouselPage = lesson.currentIndex();
     Q_EMIT pointsChanged();
+    _toldTitles = chapterTitles();
     Q_EMIT titlesChanged();
     Q_EMIT carouselPageChanged();
     followPlayback();
@@ -103,6 +104,7 @@ void VideoProgressSliderState::setBarWidth(double width)
     if (_barWidth == width)
         return;
     _barWidth = width;
+    _toldTitles = chapterTitles();
     Q_EMIT titlesChanged();
 }
 
@@ -203,8 +205,19 @@ void VideoProgressSliderState::followPlayback()
         _sliderValue = lesson.itemStart(index) + double(lesson.position() / 1000);
     if (before != _sliderValue || shownBefore != shown) {
         Q_EMIT changed();
-        Q_EMIT titlesChanged();
+        tellTitles();
     }
+}
+
+void VideoProgressSliderState::tellTitles()
+{
+    // The titles change with the playing chapter only: a list equal to the one told would
+    // make the view build every title anew for nothing, once a second during playback.
+    QVariantList titles = chapterTitles();
+    if (titles == _toldTitles)
+        return;
+    _toldTitles = std::move(titles);
+    Q_EMIT titlesChanged();
 }
 
 void VideoProgressSliderState::_findNearestSnapPoint(double x)

@@ -101,6 +101,7 @@ Q_SIGNALS:
 
 private:
     void followPlayback();
+    void tellTitles();
     void startSnapAnimation();
     void setCarouselPage(int page);
     double textWidth(const QString &text) const;
@@ -113,6 +114,8 @@ private:
     std::vector<QString> _itemTypes;
     QVariantList _items;
     double _barWidth = 0;
+    // The titles as last told to the view.
+    QVariantList _toldTitles;
     bool _started = false;
 
     double _sliderValue = 0;
