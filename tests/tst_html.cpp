@@ -23,6 +23,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -30,6 +31,9 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <QThread>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -412,6 +416,25 @@ private Q_SLOTS:
         const QRect onScreen =
             QRectF(w->mapToScene(boxes.first().rect.topLeft()), boxes.first().rect.size()).toAlignedRect();
         QVERIFY(pixelsNear(grab(), onScreen, green) > 20);
+    }
+
+    // No file that a picture names is ever opened, not even to size it before the picture is
+    // placed: a pipe that nobody writes to would hold the layout for good.
+    void pictureSourceIsNeverOpenedAsAFile()
+    {
+        QTemporaryDir dir;
+        const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("picture.png")));
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        HtmlLayout::clearCache();
+        HtmlLayout l;
+        l.setAvailableWidth(300);
+        l.setHtml(QStringLiteral("图<img src=\"%1\">完").arg(QFile::decodeName(pipe)));
+        const bool settled = QTest::qWaitFor([&] { return l.settled(); }, 5000);
+        // A layout thread that opened the pipe goes on once a writer comes and goes.
+        if (const int writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK); writer >= 0)
+            ::close(writer);
+        QVERIFY(settled);
+        QCOMPARE(l.pictureBoxes().first().state, QStringLiteral("failed"));
     }
 
     // A loaded picture takes its own size; a tap on it reports its URL once.

@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <cmath>
+#include <utility>
 
 using html_layout_detail::compute;
 using html_layout_detail::drawSegment;
@@ -49,6 +50,7 @@ HtmlLayout::~HtmlLayout()
     if (_jobCancel)
         _jobCancel->store(true);
     HtmlLayoutHub::instance().remove(_id);
+    HtmlLayoutHub::instance().retire(std::move(_result));
 }
 
 void HtmlLayout::classBegin()
@@ -176,8 +178,7 @@ void HtmlLayout::schedule()
         return;
     // A result made for the same fragment and parameters is shown at once, with no frame
     // drawn empty in between.
-    const Params p = params();
-    if (auto hit = HtmlLayoutHub::instance().cached(p.key())) {
+    if (auto hit = cachedResult()) {
         adopt(hit, _generation, true);
         return;
     }
@@ -193,17 +194,26 @@ void HtmlLayout::schedule()
         Qt::QueuedConnection);
 }
 
+// A text that grows keeps none of its texts on the way in the cache, so a streamed answer
+// spends no time looking its whole text up at every piece.
+std::shared_ptr<const HtmlLayout::Result> HtmlLayout::cachedResult() const
+{
+    if (_appended)
+        return nullptr;
+    return HtmlLayoutHub::instance().cached(params().key());
+}
+
 void HtmlLayout::startJob()
 {
     if (!_complete || upToDate() || _jobGeneration == _generation)
         return;
     if (_jobGeneration >= _inputGeneration)
         return; // more text came meanwhile: this layout is shown first, then the rest is laid out
-    const Params p = params();
-    if (auto hit = HtmlLayoutHub::instance().cached(p.key())) {
+    if (auto hit = cachedResult()) {
         adopt(hit, _generation, true);
         return;
     }
+    const Params p = params();
     if (_jobCancel)
         _jobCancel->store(true); // made for parameters that have changed since
     _jobCancel = std::make_shared<std::atomic_bool>(false);
@@ -253,7 +263,7 @@ void HtmlLayout::ensureLayout()
 void HtmlLayout::adopt(std::shared_ptr<const Result> result, quint64 generation, bool fromCache)
 {
     Q_UNUSED(fromCache);
-    _result = std::move(result);
+    HtmlLayoutHub::instance().retire(std::exchange(_result, std::move(result)));
     _resultGeneration = generation;
     // Formulas converted, or pictures arrived, while it was being laid out: lay out again.
     _waitingFormulas.clear();

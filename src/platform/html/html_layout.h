@@ -217,6 +217,7 @@ private:
     void takeInput(Change change);
     void keepStreamed();
     void schedule();
+    std::shared_ptr<const Result> cachedResult() const;
     void startJob();
     void ensureLayout();
     void adopt(std::shared_ptr<const Result> result, quint64 generation, bool fromCache);

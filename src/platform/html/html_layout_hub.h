@@ -42,19 +42,32 @@ public:
                 result = html_layout_detail::compute(params, cancel.get());
             if (result)
                 result->moveToThread(thread());
+            // The UI thread is its only owner from here on.
             QMetaObject::invokeMethod(
                 this,
-                [this, id, result, generation] {
+                [this, id, result = std::move(result), generation]() mutable {
                     --_inFlight;
                     if (!result)
                         return;
                     if (HtmlLayout *layout = _layouts.value(id))
                         layout->deliver(result, generation);
+                    retire(std::move(result)); // when the view did not take it
                 },
                 Qt::QueuedConnection);
         });
     }
     int inFlight() const { return _inFlight; }
+
+    // A result let go of on the UI thread. Freeing a long text's documents and pictures
+    // takes as long as laying it out took, so the last owner frees it on a layout thread.
+    void retire(std::shared_ptr<const html_layout_detail::Result> result)
+    {
+        if (!result || result.use_count() > 1)
+            return; // another view or the cache still shows it
+        // Only this thread shared it; the documents leave it so that another may delete them.
+        const_cast<html_layout_detail::Result &>(*result).moveToThread(nullptr);
+        _pool.start([result = std::move(result)]() mutable { result.reset(); });
+    }
     bool allSettled() const
     {
         for (const HtmlLayout *layout : _layouts)
