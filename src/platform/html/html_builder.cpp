@@ -353,11 +353,12 @@ void Builder::plainCellText(QTextDocument *doc, QTextTable *table)
     }
 }
 
-std::shared_ptr<Result> compute(const Params &params, const std::atomic_bool *cancel)
+std::shared_ptr<Result> compute(const Params &params, const std::atomic_bool *cancel,
+                                const std::vector<Tiles> &earlier)
 {
     auto result = std::make_shared<Result>();
     result->params = params;
-    Builder builder(*result, cancel);
+    Builder builder(*result, cancel, earlier);
     if (!builder.run())
         return nullptr;
     return result;

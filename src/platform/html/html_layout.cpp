@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -218,7 +219,11 @@ void HtmlLayout::startJob()
         _jobCancel->store(true); // made for parameters that have changed since
     _jobCancel = std::make_shared<std::atomic_bool>(false);
     _jobGeneration = _generation;
-    HtmlLayoutHub::instance().start(_id, p, _generation, _jobCancel);
+    std::vector<html_layout_detail::Tiles> earlier; // what is shown, to share what stays the same
+    if (_result)
+        for (const auto &s : _result->segments)
+            earlier.push_back(s->tiles);
+    HtmlLayoutHub::instance().start(_id, p, _generation, _jobCancel, std::move(earlier));
 }
 
 void HtmlLayout::deliver(std::shared_ptr<const Result> result, quint64 generation)
@@ -448,11 +453,27 @@ bool HtmlLayout::segmentIsTable(int segment) const
            _result->segments[size_t(segment)]->table;
 }
 
+const std::vector<HtmlLayout::Tile> &HtmlLayout::segmentTiles(int segment) const
+{
+    static const std::vector<Tile> none;
+    if (!_result || segment < 0 || size_t(segment) >= _result->segments.size())
+        return none;
+    return _result->segments[size_t(segment)]->tiles;
+}
+
 QImage HtmlLayout::segmentImage(int segment) const
 {
-    if (!_result || segment < 0 || size_t(segment) >= _result->segments.size())
+    const std::vector<Tile> &tiles = segmentTiles(segment);
+    if (tiles.empty())
         return QImage();
-    return _result->segments[size_t(segment)]->image;
+    const Tile &last = tiles.back();
+    QImage image(last.image.width(), last.top + last.rows, last.image.format());
+    image.setDevicePixelRatio(last.image.devicePixelRatio());
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const Tile &t : tiles)
+        painter.drawImage(QPoint(0, t.top), t.image.copy(0, t.above, t.image.width(), t.rows));
+    return image;
 }
 
 QString HtmlLayout::linkAt(int segment, QPointF point) const

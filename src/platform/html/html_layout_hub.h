@@ -33,13 +33,13 @@ public:
     void remove(quint64 id) { _layouts.remove(id); }
 
     void start(quint64 id, const html_layout_detail::Params &params, quint64 generation,
-               std::shared_ptr<std::atomic_bool> cancel)
+               std::shared_ptr<std::atomic_bool> cancel, std::vector<html_layout_detail::Tiles> earlier)
     {
         ++_inFlight;
-        _pool.start([this, id, params, generation, cancel] {
+        _pool.start([this, id, params, generation, cancel, earlier = std::move(earlier)] {
             std::shared_ptr<html_layout_detail::Result> result;
             if (!cancel->load())
-                result = html_layout_detail::compute(params, cancel.get());
+                result = html_layout_detail::compute(params, cancel.get(), earlier);
             if (result)
                 result->moveToThread(thread());
             // The UI thread is its only owner from here on.
