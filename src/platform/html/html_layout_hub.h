@@ -58,12 +58,12 @@ public:
     }
     int inFlight() const { return _inFlight; }
 
-    // A result let go of on the UI thread. Freeing a long text's documents and pictures
-    // takes as long as laying it out took, so the last owner frees it on a layout thread.
+    // A result let go of on the UI thread. Freeing the documents and pictures of a long text
+    // takes time in step with its length, so the last owner frees it on a layout thread.
     void retire(std::shared_ptr<const html_layout_detail::Result> result)
     {
-        if (!result || result.use_count() > 1)
-            return; // another view or the cache still shows it
+        if (!result || result.use_count() > 1 || _closing)
+            return; // another view or the cache still shows it, or it goes here as the run ends
         // Only this thread shared it; the documents leave it so that another may delete them.
         const_cast<html_layout_detail::Result &>(*result).moveToThread(nullptr);
         _pool.start([result = std::move(result)]() mutable { result.reset(); });
@@ -116,6 +116,7 @@ private:
         _pool.setExpiryTimeout(-1);
         _pool.setObjectName(QStringLiteral("html layout"));
         connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+            _closing = true; // nothing runs on the layout threads while the application goes
             _pool.clear();
             _pool.waitForDone();
         });
@@ -131,4 +132,5 @@ private:
     QCache<QString, Entry> _cache;
     quint64 _lastId = 0;
     int _inFlight = 0;
+    bool _closing = false;
 };
