@@ -286,8 +286,12 @@ Tiles Builder::cut(const QImage &image, size_t segment) const
         t.rows = qMin(Tile::rowsPerTile, image.height() - top);
         t.above = top > 0 ? 1 : 0;
         const int below = top + t.rows < image.height() ? 1 : 0;
-        t.image = image.copy(0, top - t.above, image.width(), t.above + t.rows + below);
-        t.image.setDevicePixelRatio(image.devicePixelRatio());
+        if (t.rows == image.height()) {
+            t.image = image; // one band: the picture itself
+        } else {
+            t.image = image.copy(0, top - t.above, image.width(), t.above + t.rows + below);
+            t.image.setDevicePixelRatio(image.devicePixelRatio());
+        }
         const size_t i = tiles.size();
         if (i < before.size() && before[i] == t)
             t.image = before[i].image;
