@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMetaProperty>
 #include <QMutex>
@@ -23,6 +24,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -30,6 +32,9 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <QThread>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -412,6 +417,25 @@ private Q_SLOTS:
         const QRect onScreen =
             QRectF(w->mapToScene(boxes.first().rect.topLeft()), boxes.first().rect.size()).toAlignedRect();
         QVERIFY(pixelsNear(grab(), onScreen, green) > 20);
+    }
+
+    // No file that a picture names is ever opened, not even to size it before the picture is
+    // placed: a pipe that nobody writes to would hold the layout for good.
+    void pictureSourceIsNeverOpenedAsAFile()
+    {
+        QTemporaryDir dir;
+        const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("picture.png")));
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        HtmlLayout::clearCache();
+        HtmlLayout l;
+        l.setAvailableWidth(300);
+        l.setHtml(QStringLiteral("图<img src=\"%1\">完").arg(QFile::decodeName(pipe)));
+        const bool settled = QTest::qWaitFor([&] { return l.settled(); }, 5000);
+        // A layout thread that opened the pipe goes on once a writer comes and goes.
+        if (const int writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK); writer >= 0)
+            ::close(writer);
+        QVERIFY(settled);
+        QCOMPARE(l.pictureBoxes().first().state, QStringLiteral("failed"));
     }
 
     // A loaded picture takes its own size; a tap on it reports its URL once.
@@ -905,6 +929,71 @@ private Q_SLOTS:
         for (int i = 0; i < once.segmentCount(); ++i)
             QVERIFY2(streamed.segmentImage(i) == once.segmentImage(i),
                      qPrintable(QStringLiteral("segment %1").arg(i)));
+    }
+
+    // Text appended to a long fragment repaints only the bands of its picture that change: the
+    // ones above are the very pictures shown before, so the view uploads nothing for them.
+    void appendedTextSharesItsFinishedBands()
+    {
+        const QString text =
+            QStringLiteral("第一步：把已知条件代入，两条直角边的平方和等于斜边的平方，<tex>x^2</tex>。<br>")
+                .repeated(24);
+        HtmlLayout::clearCache();
+        HtmlLayout l;
+        l.setFontFamily(QStringLiteral("Italic"));
+        l.setAvailableWidth(320);
+        l.setHtml(text);
+        QTRY_VERIFY_WITH_TIMEOUT(l.settled(), 20000);
+        const std::vector<HtmlLayout::Tile> before = l.segmentTiles(0);
+        QVERIFY(before.size() > 2);
+        l.setHtml(text + QStringLiteral("再检查"));
+        QTRY_VERIFY_WITH_TIMEOUT(l.settled(), 20000);
+        const std::vector<HtmlLayout::Tile> &after = l.segmentTiles(0);
+        QVERIFY(after.size() >= before.size());
+        for (size_t i = 0; i + 1 < before.size(); ++i)
+            QVERIFY2(after[i].image.cacheKey() == before[i].image.cacheKey(), qPrintable(QString::number(i)));
+        QVERIFY(after.back().image.cacheKey() != before.back().image.cacheKey());
+    }
+
+    // A fragment of many bands is drawn as its picture is, seams and all, wherever it stands.
+    void viewDrawsEveryBand_data()
+    {
+        QTest::addColumn<qreal>("y");
+        QTest::newRow("on a pixel") << 10.0;
+        QTest::newRow("between pixels") << 10.5;
+    }
+    void viewDrawsEveryBand()
+    {
+        QFETCH(qreal, y);
+        // On a background, so that the rows at the seams have something on them.
+        const QString html =
+            QStringLiteral("<p style=\"background-color:#3a6\">%1</p>")
+                .arg(QStringLiteral("第一步：把已知条件代入，两条直角边的平方和等于斜边的平方。<br>")
+                         .repeated(8));
+        QQuickItem *w = widget({{"html", html}, {"width", 600}});
+        QVERIFY(w);
+        w->setY(y);
+        const HtmlLayout *shown = layoutOf(w);
+        QVERIFY(shown->segmentTiles(0).size() > 2);
+        QVERIFY(shown->segmentImage(0).height() < _window->height() - 20);
+        // The picture drawn the same way in one piece.
+        QQmlComponent component(_engine);
+        component.setData("import QtQuick\nImage { smooth: true }\n",
+                          QUrl(QStringLiteral("qrc:/tst_html/One.qml")));
+        const QImage picture = shown->segmentImage(0);
+        const QString file = QDir::temp().filePath(QStringLiteral("tst_html_bands.png"));
+        QVERIFY(picture.save(file));
+        const QImage withBands = grab();
+        w->setVisible(false);
+        std::unique_ptr<QQuickItem> one(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+            {{"source", QUrl::fromLocalFile(file)}, {"y", y}, {"cache", false}})));
+        QVERIFY(one);
+        one->setParentItem(_window->contentItem());
+        QTRY_COMPARE(one->property("status").toInt(), 1); // Image.Ready
+        const QImage inOnePiece = grab();
+        QFile::remove(file);
+        const QRect area(0, 0, picture.width(), qCeil(y) + picture.height() + 1);
+        QCOMPARE(withBands.copy(area), inOnePiece.copy(area));
     }
 
     // Text appended while a layout runs does not throw that layout away: it is shown, then

@@ -9,9 +9,15 @@
 // the messages make. The longest own work of the UI thread between two turns of its event
 // loop is the stall a student would feel.
 //
-//   bench_ai_panel [--pieces-ms N] [--size WxH] [--shot file.png] [--only KB]
+// With --rest: the panel at rest once its opening is answered (the head asleep, nothing
+// streaming), beside a bare window of the same size showing the head's frame sequence alone:
+// the process's processor time as a share of a core and the frames drawn per second
+// [target: within 1.5x of the bare window].
+//
+//   bench_ai_panel [--pieces-ms N] [--size WxH] [--shot file.png] [--only KB] [--rest [--seconds N]]
 //   (under Xvfb: xvfb-run -s "-screen 0 1920x1080x24"); --shot saves the window at the end.
 #include "base/provider_create.h"
+#include "bench/support/cpu_clock.h"
 #include "bench/support/quick_app.h"
 #include "bench/support/quick_items.h"
 #include "bench/support/stall_meter.h"
@@ -55,6 +61,25 @@ Window {
         y: ScreenUtil.h(40)
         width: ScreenUtil.w(540)
         height: ScreenUtil.h(1000)
+    }
+}
+)";
+
+// The head as the panel places it, alone in a window.
+const QByteArray headQml = R"(
+import QtQuick
+import Kalvo
+import Kalvo.Core
+Window {
+    width: ScreenUtil.screenWidth
+    height: ScreenUtil.screenHeight
+    color: "#0b1a33"
+    AiHeadGifWidget {
+        x: ScreenUtil.w(1360) + (ScreenUtil.w(540) - width) / 2
+        y: ScreenUtil.h(40) + ScreenUtil.h(10)
+        width: ScreenUtil.w(182)
+        height: ScreenUtil.w(182)
+        status: 0
     }
 }
 )";
@@ -160,6 +185,28 @@ double threadsCpuMs(const QByteArray &name)
     return ms;
 }
 
+struct Rest
+{
+    double cpuShare = 0;
+    double framesPerSecond = 0;
+};
+
+// The process's processor time and the frames `window` draws over `seconds` of real time.
+Rest measureRest(QQuickWindow *window, int seconds)
+{
+    int frames = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; }, Qt::DirectConnection);
+    const double cpu = bench::cpuSeconds();
+    QElapsedTimer t;
+    t.start();
+    bench::wait(seconds * 1000);
+    const double elapsed = double(t.nsecsElapsed()) / 1e9;
+    Rest rest{(bench::cpuSeconds() - cpu) / elapsed, frames / elapsed};
+    QObject::disconnect(counting);
+    return rest;
+}
+
 class Bench
 {
 public:
@@ -260,6 +307,40 @@ public:
         return result;
     }
 
+    // The panel once its opening is answered, then the head alone.
+    void rest(int seconds)
+    {
+        LessonNewProvider &holder = *ProviderCreate::get<LessonNewProvider>();
+        holder.resetAiData();
+        _slow = false;
+        auto show = [this](const QByteArray &qml) {
+            QQmlComponent component(&_engine);
+            component.setData(qml, QUrl(QStringLiteral("qrc:/bench/AiPanelRest.qml")));
+            std::unique_ptr<QObject> root(component.create());
+            auto *window = qobject_cast<QQuickWindow *>(root.get());
+            if (!window)
+                qFatal("%s", qPrintable(component.errorString()));
+            window->show();
+            return root;
+        };
+        std::unique_ptr<QObject> panel = show(windowQml);
+        const quint64 g = holder.answerGeneration();
+        bench::waitFor([&holder, g] { return !holder.isAnswerRunning(g) && !holder.isAnswering(); });
+        bench::waitMs(2000); // formulas converted, the head back asleep, any fade over
+        const Rest atRest = measureRest(qobject_cast<QQuickWindow *>(panel.get()), seconds);
+        panel.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        std::unique_ptr<QObject> head = show(headQml);
+        bench::waitMs(2000);
+        const Rest bare = measureRest(qobject_cast<QQuickWindow *>(head.get()), seconds);
+        std::printf("  panel at rest      %6.1f %% of a core, %5.1f frames/s\n", 100 * atRest.cpuShare,
+                    atRest.framesPerSecond);
+        std::printf("  the head alone     %6.1f %% of a core, %5.1f frames/s\n", 100 * bare.cpuShare,
+                    bare.framesPerSecond);
+        std::printf("  ratio %.2f (limit 1.5)\n", atRest.cpuShare / bare.cpuShare);
+    }
+
 private:
     FakeService _service;
     QQmlEngine _engine;
@@ -314,6 +395,14 @@ int main(int argc, char *argv[])
         print(r);
         return r;
     };
+    if (args.contains(QStringLiteral("--rest"))) {
+        int seconds = 5;
+        if (const qsizetype at = args.indexOf(QStringLiteral("--seconds")); at >= 0 && at + 1 < args.size())
+            seconds = qMax(1, args.at(at + 1).toInt());
+        std::printf("bench/ai_panel: the panel at rest for %d s\n", seconds);
+        Bench(pieceMs).rest(seconds);
+        return 0;
+    }
     if (only > 0) {
         runOne("answer", 0, only * 1024, shot);
         return 0;

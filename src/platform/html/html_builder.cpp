@@ -130,6 +130,9 @@ std::unique_ptr<QTextDocument> Builder::newDocument(const QString &html) const
     doc->setDocumentMargin(0);
     doc->documentLayout()->registerHandler(FormulaObject, r.handler.get());
     doc->documentLayout()->registerHandler(PictureObject, r.handler.get());
+    // The renderer's own handler would read the file that a placeholder's "src" names, at
+    // every layout, before the placeholder is replaced by a formula or a picture.
+    doc->documentLayout()->registerHandler(QTextFormat::ImageObject, r.handler.get());
 
     const qreal px = par.textPx;
     QFont font(par.family);
@@ -350,11 +353,12 @@ void Builder::plainCellText(QTextDocument *doc, QTextTable *table)
     }
 }
 
-std::shared_ptr<Result> compute(const Params &params, const std::atomic_bool *cancel)
+std::shared_ptr<Result> compute(const Params &params, const std::atomic_bool *cancel,
+                                const std::vector<Tiles> &earlier)
 {
     auto result = std::make_shared<Result>();
     result->params = params;
-    Builder builder(*result, cancel);
+    Builder builder(*result, cancel, earlier);
     if (!builder.run())
         return nullptr;
     return result;

@@ -18,7 +18,8 @@ namespace html_layout_detail {
 class Builder
 {
 public:
-    Builder(Result &result, const std::atomic_bool *cancel) : r(result), par(result.params), _cancel(cancel)
+    Builder(Result &result, const std::atomic_bool *cancel, const std::vector<Tiles> &earlier)
+        : r(result), par(result.params), _cancel(cancel), _earlier(earlier)
     {}
 
     bool run();
@@ -51,11 +52,13 @@ private:
     void layoutSegments();
     int truncate(QTextDocument *doc, int budget);
     void paintImages();
+    Tiles cut(const QImage &image, size_t segment) const;
     void describe();
 
     Result &r;
     const Params &par;
     const std::atomic_bool *_cancel;
+    const std::vector<Tiles> &_earlier;
 };
 
 } // namespace html_layout_detail

@@ -268,9 +268,36 @@ void Builder::paintImages()
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         drawSegment(r, s, &painter);
         painter.end();
-        r.bytes += image.sizeInBytes();
-        s.image = std::move(image);
+        s.tiles = cut(image, size_t(&sp - r.segments.data()));
+        for (const Tile &t : s.tiles)
+            r.bytes += t.image.sizeInBytes();
     }
+}
+
+// The segment's picture in bands; a band that the result before holds the same is shared.
+Tiles Builder::cut(const QImage &image, size_t segment) const
+{
+    static const Tiles none;
+    const Tiles &before = segment < _earlier.size() ? _earlier[segment] : none;
+    Tiles tiles;
+    for (int top = 0; top < image.height(); top += Tile::rowsPerTile) {
+        Tile t;
+        t.top = top;
+        t.rows = qMin(Tile::rowsPerTile, image.height() - top);
+        t.above = top > 0 ? 1 : 0;
+        const int below = top + t.rows < image.height() ? 1 : 0;
+        if (t.rows == image.height()) {
+            t.image = image; // one band: the picture itself
+        } else {
+            t.image = image.copy(0, top - t.above, image.width(), t.above + t.rows + below);
+            t.image.setDevicePixelRatio(image.devicePixelRatio());
+        }
+        const size_t i = tiles.size();
+        if (i < before.size() && before[i] == t)
+            t.image = before[i].image;
+        tiles.push_back(std::move(t));
+    }
+    return tiles;
 }
 
 } // namespace html_layout_detail

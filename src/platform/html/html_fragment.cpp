@@ -310,88 +310,129 @@ bool showsSomething(const QString &html)
     return !decodeEntities(stripTags(html)).trimmed().isEmpty();
 }
 
-} // namespace
-
-QList<Segment> splitTables(const QString &html)
+// Walks the tags of a fragment once, cutting it before and after each outermost table.
+class TableSplitter
 {
-    static const QRegularExpression tagRe(
-        QStringLiteral("<!--.*?-->|<(/?)([a-zA-Z][a-zA-Z0-9]*)\\b[^>]*?(/?)>"),
-        QRegularExpression::DotMatchesEverythingOption);
+public:
+    explicit TableSplitter(const QString &html) : _html(html) {}
+
+    QList<Segment> run()
+    {
+        static const QRegularExpression tagRe(
+            QStringLiteral("<!--.*?-->|<(/?)([a-zA-Z][a-zA-Z0-9]*)\\b[^>]*?(/?)>"),
+            QRegularExpression::DotMatchesEverythingOption);
+        auto it = tagRe.globalMatch(_html);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            if (!m.captured(2).isEmpty()) // else a comment
+                takeTag(m);
+        }
+        finish();
+        return _out;
+    }
+
+private:
     struct Open
     {
         QString name;
         QString tag;
     };
-    QList<Open> open; // elements open outside tables, outermost first
-    QList<Segment> out;
-    QString current;
-    int tableDepth = 0;
-    QList<Open> openAtTable;
-    qsizetype last = 0;
 
-    auto closing = [](const QList<Open> &stack) {
+    void takeTag(const QRegularExpressionMatch &m)
+    {
+        const QString name = m.captured(2).toLower();
+        const bool isClose = !m.captured(1).isEmpty();
+        if (name == u"table") {
+            if (!isClose)
+                tableOpened(m);
+            else
+                tableClosed(m);
+            return;
+        }
+        if (_tableDepth > 0 || isVoid(name) || !m.captured(3).isEmpty())
+            return; // inside a table the renderer keeps the nesting; void elements nest nothing
+        if (isClose)
+            closeElement(name);
+        else
+            _open.append({name, m.captured(0)});
+    }
+
+    // The text before an outermost table becomes a segment of its own, closed where it stops.
+    void tableOpened(const QRegularExpressionMatch &m)
+    {
+        if (_tableDepth++ > 0)
+            return;
+        _current += QStringView(_html).mid(_last, m.capturedStart() - _last);
+        push(_current + closing(_open), false);
+        _current = opening(_open);
+        _last = m.capturedStart();
+        _openAtTable = _open;
+    }
+
+    void tableClosed(const QRegularExpressionMatch &m)
+    {
+        if (_tableDepth == 0 || --_tableDepth > 0)
+            return;
+        _current += QStringView(_html).mid(_last, m.capturedEnd() - _last);
+        push(_current + closing(_openAtTable), true);
+        _current = opening(_open);
+        _last = m.capturedEnd();
+    }
+
+    // A closing tag closes the innermost element of its name and whatever is open inside it.
+    void closeElement(const QString &name)
+    {
+        for (qsizetype i = _open.size() - 1; i >= 0; --i) {
+            if (_open[i].name == name) {
+                _open.resize(i);
+                return;
+            }
+        }
+    }
+
+    void finish()
+    {
+        _current += QStringView(_html).mid(_last);
+        if (_tableDepth > 0) // a table that is never closed runs to the end of the fragment
+            push(_current + QStringLiteral("</table>") + closing(_openAtTable), true);
+        else
+            push(_current, false);
+    }
+
+    static QString closing(const QList<Open> &stack)
+    {
         QString s;
         for (qsizetype i = stack.size() - 1; i >= 0; --i)
             s += QStringLiteral("</%1>").arg(stack[i].name);
         return s;
-    };
-    auto opening = [](const QList<Open> &stack) {
+    }
+    static QString opening(const QList<Open> &stack)
+    {
         QString s;
         for (const Open &o : stack)
             s += o.tag;
         return s;
-    };
-    auto push = [&out](const QString &segmentHtml, bool table) {
+    }
+    void push(const QString &segmentHtml, bool table)
+    {
         if (table || showsSomething(segmentHtml))
-            out.append({segmentHtml, table});
-    };
+            _out.append({segmentHtml, table});
+    }
 
-    auto it = tagRe.globalMatch(html);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        if (m.captured(2).isEmpty())
-            continue; // a comment
-        const QString name = m.captured(2).toLower();
-        const bool isClose = !m.captured(1).isEmpty();
-        const bool selfClosing = !m.captured(3).isEmpty();
-        if (name == u"table") {
-            if (!isClose) {
-                if (tableDepth++ == 0) {
-                    current += QStringView(html).mid(last, m.capturedStart() - last);
-                    push(current + closing(open), false);
-                    current = opening(open);
-                    last = m.capturedStart();
-                    openAtTable = open;
-                }
-            } else if (tableDepth > 0 && --tableDepth == 0) {
-                current += QStringView(html).mid(last, m.capturedEnd() - last);
-                push(current + closing(openAtTable), true);
-                current = opening(open);
-                last = m.capturedEnd();
-            }
-            continue;
-        }
-        if (tableDepth > 0 || isVoid(name) || selfClosing)
-            continue;
-        if (!isClose) {
-            open.append({name, m.captured(0)});
-        } else {
-            for (qsizetype i = open.size() - 1; i >= 0; --i) {
-                if (open[i].name == name) {
-                    open.resize(i);
-                    break;
-                }
-            }
-        }
-    }
-    current += QStringView(html).mid(last);
-    if (tableDepth > 0) {
-        // A table that is never closed runs to the end of the fragment.
-        push(current + QStringLiteral("</table>") + closing(openAtTable), true);
-    } else {
-        push(current, false);
-    }
-    return out;
+    const QString &_html;
+    QList<Open> _open;        // elements open outside tables, outermost first
+    QList<Open> _openAtTable; // those open where the current table began
+    QList<Segment> _out;
+    QString _current;
+    int _tableDepth = 0;
+    qsizetype _last = 0;
+};
+
+} // namespace
+
+QList<Segment> splitTables(const QString &html)
+{
+    return TableSplitter(html).run();
 }
 
 } // namespace HtmlFragment

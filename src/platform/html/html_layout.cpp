@@ -5,11 +5,13 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <cmath>
+#include <utility>
 
 using html_layout_detail::compute;
 using html_layout_detail::drawSegment;
@@ -49,6 +51,7 @@ HtmlLayout::~HtmlLayout()
     if (_jobCancel)
         _jobCancel->store(true);
     HtmlLayoutHub::instance().remove(_id);
+    HtmlLayoutHub::instance().retire(std::move(_result));
 }
 
 void HtmlLayout::classBegin()
@@ -176,8 +179,7 @@ void HtmlLayout::schedule()
         return;
     // A result made for the same fragment and parameters is shown at once, with no frame
     // drawn empty in between.
-    const Params p = params();
-    if (auto hit = HtmlLayoutHub::instance().cached(p.key())) {
+    if (auto hit = cachedResult()) {
         adopt(hit, _generation, true);
         return;
     }
@@ -193,22 +195,35 @@ void HtmlLayout::schedule()
         Qt::QueuedConnection);
 }
 
+// A text that grows keeps none of its texts on the way in the cache, so a streamed answer
+// spends no time looking its whole text up at every piece.
+std::shared_ptr<const HtmlLayout::Result> HtmlLayout::cachedResult() const
+{
+    if (_appended)
+        return nullptr;
+    return HtmlLayoutHub::instance().cached(params().key());
+}
+
 void HtmlLayout::startJob()
 {
     if (!_complete || upToDate() || _jobGeneration == _generation)
         return;
     if (_jobGeneration >= _inputGeneration)
         return; // more text came meanwhile: this layout is shown first, then the rest is laid out
-    const Params p = params();
-    if (auto hit = HtmlLayoutHub::instance().cached(p.key())) {
+    if (auto hit = cachedResult()) {
         adopt(hit, _generation, true);
         return;
     }
+    const Params p = params();
     if (_jobCancel)
         _jobCancel->store(true); // made for parameters that have changed since
     _jobCancel = std::make_shared<std::atomic_bool>(false);
     _jobGeneration = _generation;
-    HtmlLayoutHub::instance().start(_id, p, _generation, _jobCancel);
+    std::vector<html_layout_detail::Tiles> earlier; // what is shown, to share what stays the same
+    if (_result)
+        for (const auto &s : _result->segments)
+            earlier.push_back(s->tiles);
+    HtmlLayoutHub::instance().start(_id, p, _generation, _jobCancel, std::move(earlier));
 }
 
 void HtmlLayout::deliver(std::shared_ptr<const Result> result, quint64 generation)
@@ -253,7 +268,7 @@ void HtmlLayout::ensureLayout()
 void HtmlLayout::adopt(std::shared_ptr<const Result> result, quint64 generation, bool fromCache)
 {
     Q_UNUSED(fromCache);
-    _result = std::move(result);
+    HtmlLayoutHub::instance().retire(std::exchange(_result, std::move(result)));
     _resultGeneration = generation;
     // Formulas converted, or pictures arrived, while it was being laid out: lay out again.
     _waitingFormulas.clear();
@@ -438,11 +453,27 @@ bool HtmlLayout::segmentIsTable(int segment) const
            _result->segments[size_t(segment)]->table;
 }
 
+const std::vector<HtmlLayout::Tile> &HtmlLayout::segmentTiles(int segment) const
+{
+    static const std::vector<Tile> none;
+    if (!_result || segment < 0 || size_t(segment) >= _result->segments.size())
+        return none;
+    return _result->segments[size_t(segment)]->tiles;
+}
+
 QImage HtmlLayout::segmentImage(int segment) const
 {
-    if (!_result || segment < 0 || size_t(segment) >= _result->segments.size())
+    const std::vector<Tile> &tiles = segmentTiles(segment);
+    if (tiles.empty())
         return QImage();
-    return _result->segments[size_t(segment)]->image;
+    const Tile &last = tiles.back();
+    QImage image(last.image.width(), last.top + last.rows, last.image.format());
+    image.setDevicePixelRatio(last.image.devicePixelRatio());
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const Tile &t : tiles)
+        painter.drawImage(QPoint(0, t.top), t.image.copy(0, t.above, t.image.width(), t.rows));
+    return image;
 }
 
 QString HtmlLayout::linkAt(int segment, QPointF point) const

@@ -137,7 +137,26 @@ public:
     // The height guessed from the text and the width, before any layout.
     qreal estimatedHeight() const;
     Q_INVOKABLE bool segmentIsTable(int segment) const;
-    // The segment painted at the device pixel ratio (null when it draws nothing).
+    // A band of a segment's picture. A text that grows at its end changes only its last
+    // bands: the others are taken over from the result before, pixel for pixel the same, so
+    // that the view uploads only what changed.
+    struct Tile
+    {
+        static constexpr int rowsPerTile = 256; // device pixels
+        QImage image;  // the band with a row of its neighbours above and below, where there are any
+        int top = 0;   // first row of the segment's picture it shows
+        int rows = 0;  // rows it shows
+        int above = 0; // rows of the neighbour above held in the image
+
+        bool operator==(const Tile &o) const
+        {
+            return top == o.top && rows == o.rows && above == o.above &&
+                   image.devicePixelRatio() == o.image.devicePixelRatio() && image == o.image;
+        }
+    };
+    // The segment painted at the device pixel ratio, in bands from the top (none when it
+    // draws nothing), and the bands put together, for tests and tools.
+    const std::vector<Tile> &segmentTiles(int segment) const;
     QImage segmentImage(int segment) const;
     int progressRevision() const { return _progressRevision; }
 
@@ -217,6 +236,7 @@ private:
     void takeInput(Change change);
     void keepStreamed();
     void schedule();
+    std::shared_ptr<const Result> cachedResult() const;
     void startJob();
     void ensureLayout();
     void adopt(std::shared_ptr<const Result> result, quint64 generation, bool fromCache);

@@ -33,28 +33,41 @@ public:
     void remove(quint64 id) { _layouts.remove(id); }
 
     void start(quint64 id, const html_layout_detail::Params &params, quint64 generation,
-               std::shared_ptr<std::atomic_bool> cancel)
+               std::shared_ptr<std::atomic_bool> cancel, std::vector<html_layout_detail::Tiles> earlier)
     {
         ++_inFlight;
-        _pool.start([this, id, params, generation, cancel] {
+        _pool.start([this, id, params, generation, cancel, earlier = std::move(earlier)] {
             std::shared_ptr<html_layout_detail::Result> result;
             if (!cancel->load())
-                result = html_layout_detail::compute(params, cancel.get());
+                result = html_layout_detail::compute(params, cancel.get(), earlier);
             if (result)
                 result->moveToThread(thread());
+            // The UI thread is its only owner from here on.
             QMetaObject::invokeMethod(
                 this,
-                [this, id, result, generation] {
+                [this, id, result = std::move(result), generation]() mutable {
                     --_inFlight;
                     if (!result)
                         return;
                     if (HtmlLayout *layout = _layouts.value(id))
                         layout->deliver(result, generation);
+                    retire(std::move(result)); // when the view did not take it
                 },
                 Qt::QueuedConnection);
         });
     }
     int inFlight() const { return _inFlight; }
+
+    // A result let go of on the UI thread. Freeing the documents and pictures of a long text
+    // takes time in step with its length, so the last owner frees it on a layout thread.
+    void retire(std::shared_ptr<const html_layout_detail::Result> result)
+    {
+        if (!result || result.use_count() > 1 || _closing)
+            return; // another view or the cache still shows it, or it goes here as the run ends
+        // Only this thread shared it; the documents leave it so that another may delete them.
+        const_cast<html_layout_detail::Result &>(*result).moveToThread(nullptr);
+        _pool.start([result = std::move(result)]() mutable { result.reset(); });
+    }
     bool allSettled() const
     {
         for (const HtmlLayout *layout : _layouts)
@@ -103,6 +116,7 @@ private:
         _pool.setExpiryTimeout(-1);
         _pool.setObjectName(QStringLiteral("html layout"));
         connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+            _closing = true; // nothing runs on the layout threads while the application goes
             _pool.clear();
             _pool.waitForDone();
         });
@@ -118,4 +132,5 @@ private:
     QCache<QString, Entry> _cache;
     quint64 _lastId = 0;
     int _inFlight = 0;
+    bool _closing = false;
 };

@@ -62,6 +62,9 @@ struct Picture
     int position = 0;
 };
 
+using Tile = HtmlLayout::Tile;
+using Tiles = std::vector<Tile>;
+
 struct Segment
 {
     std::unique_ptr<QTextDocument> doc;
@@ -73,7 +76,7 @@ struct Segment
     qreal height = 0;
     qreal naturalWidth = 0;
     int lines = 0;
-    QImage image; // the segment painted, at the device pixel ratio
+    Tiles tiles; // the segment painted, at the device pixel ratio, top to bottom
 };
 
 } // namespace html_layout_detail
@@ -121,8 +124,10 @@ namespace html_layout_detail {
 using Result = HtmlLayout::Result;
 using Params = HtmlLayout::Params;
 
-// Lays out and paints a fragment for `params`; null when cancelled on the way.
-std::shared_ptr<Result> compute(const Params &params, const std::atomic_bool *cancel);
+// Lays out and paints a fragment for `params`; null when cancelled on the way. Bands of
+// `earlier` (the tiles of each segment of a result before) that come out the same are shared.
+std::shared_ptr<Result> compute(const Params &params, const std::atomic_bool *cancel,
+                                const std::vector<Tiles> &earlier = {});
 // Draws a segment's document with `painter` (segment coordinates).
 void drawSegment(const Result &r, const Segment &s, QPainter *painter);
 // The boxes of the formulas and pictures in column coordinates, in document order.

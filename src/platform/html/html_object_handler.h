@@ -31,6 +31,8 @@ public:
 
     QSizeF intrinsicSize(QTextDocument *, int, const QTextFormat &format) override
     {
+        if (format.objectType() == QTextFormat::ImageObject)
+            return QSizeF(0, 0); // a placeholder not yet replaced: nothing is loaded for it
         const int index = format.intProperty(indexProperty);
         if (format.objectType() == HtmlLayout::FormulaObject) {
             if (index >= 0 && size_t(index) < _result->formulas.size())
@@ -44,6 +46,8 @@ public:
     void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int posInDocument,
                     const QTextFormat &format) override
     {
+        if (format.objectType() == QTextFormat::ImageObject)
+            return;
         const int index = format.intProperty(indexProperty);
         if (format.objectType() == HtmlLayout::FormulaObject) {
             if (index < 0 || size_t(index) >= _result->formulas.size())

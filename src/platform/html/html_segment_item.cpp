@@ -1,6 +1,6 @@
 #include "platform/html/html_segment_item.h"
 
-#include "platform/html/html_layout.h"
+#include "platform/html/html_layout_parts.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -36,32 +36,48 @@ void HtmlSegmentItem::setSegment(int segment)
     update();
 }
 
-// The segment's picture at its own size, cut to the item's box. Uploading it is all the
-// drawing left to do here.
+// The segment's picture at its own size, cut to the item's box, one node for each band of
+// it. Uploading the bands that changed is all the drawing left to do here.
 QSGNode *HtmlSegmentItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
-    auto *node = static_cast<QSGImageNode *>(old);
-    const QImage image = _layout ? _layout->segmentImage(_segment) : QImage();
-    const QSizeF size = image.deviceIndependentSize().boundedTo(QSizeF(width(), height()));
-    if (image.isNull() || size.isEmpty()) {
-        delete node;
-        _shownImage = 0;
+    static const std::vector<HtmlLayout::Tile> none;
+    const std::vector<HtmlLayout::Tile> &tiles = _layout ? _layout->segmentTiles(_segment) : none;
+    const QRectF box(0, 0, width(), height());
+    QSGNode *root = old ? old : new QSGNode;
+    int shown = 0;
+    for (const HtmlLayout::Tile &t : tiles) {
+        const qreal dpr = t.image.devicePixelRatio();
+        const QRectF band = QRectF(0, t.top / dpr, t.image.width() / dpr, t.rows / dpr).intersected(box);
+        if (band.isEmpty())
+            continue;
+        auto *node = static_cast<QSGImageNode *>(root->childAtIndex(shown));
+        if (!node) {
+            node = window()->createImageNode();
+            node->setOwnsTexture(true);
+            root->appendChildNode(node);
+            _shownTiles.append(0);
+        }
+        if (_shownTiles.at(shown) != t.image.cacheKey()) {
+            node->setTexture(window()->createTextureFromImage(t.image));
+            _shownTiles[shown] = t.image.cacheKey();
+        }
+        node->setSourceRect(
+            QRectF(0, t.above + (band.top() * dpr - t.top), band.width() * dpr, band.height() * dpr));
+        node->setRect(band);
+        node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+        ++shown;
+    }
+    while (root->childCount() > shown) {
+        QSGNode *extra = root->lastChild();
+        root->removeChildNode(extra);
+        delete extra;
+        _shownTiles.removeLast();
+    }
+    if (shown == 0) {
+        delete root;
         return nullptr;
     }
-    if (!node) {
-        node = window()->createImageNode();
-        node->setOwnsTexture(true);
-        _shownImage = 0;
-    }
-    if (_shownImage != image.cacheKey()) {
-        node->setTexture(window()->createTextureFromImage(image));
-        _shownImage = image.cacheKey();
-    }
-    const qreal dpr = image.devicePixelRatio();
-    node->setSourceRect(QRectF(0, 0, size.width() * dpr, size.height() * dpr));
-    node->setRect(QRectF(QPointF(0, 0), size));
-    node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
-    return node;
+    return root;
 }
 
 void HtmlSegmentItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)

@@ -43,5 +43,5 @@ private:
     QString _pressedTarget;
     bool _pressedPicture = false;
     QPointF _pressPoint;
-    qint64 _shownImage = 0; // cache key of the picture in the node
+    QList<qint64> _shownTiles; // cache keys of the bands in the nodes, top to bottom
 };

@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThread>
+#include <QtConcurrent>
 #include <utility>
 
 PictureLoader &PictureLoader::instance()
@@ -21,7 +22,28 @@ PictureLoader &PictureLoader::instance()
     return *loader;
 }
 
-PictureLoader::PictureLoader() : _network(new QNetworkAccessManager(this)), _done(128 * 1024 * 1024) {}
+PictureLoader::PictureLoader(QObject *parent)
+    : QObject(parent), _network(new QNetworkAccessManager(this)), _done(128 * 1024 * 1024)
+{}
+
+// Downloads are aborted while the loader is still whole, so that what they tell finds it so.
+PictureLoader::~PictureLoader()
+{
+    endNetwork();
+}
+
+namespace {
+
+QImage decode(const QByteArray &data)
+{
+    QByteArray bytes = data;
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+} // namespace
 
 bool PictureLoader::isAllowed(const QUrl &url)
 {
@@ -101,23 +123,34 @@ void PictureLoader::finish(QNetworkReply *reply, const QString &url)
     if (_replies.value(url) != reply)
         return; // cleared meanwhile
     _replies.remove(url);
-    Entry *done = nullptr;
-    {
-        QMutexLocker lock(&_mutex);
-        done = new Entry(_loading.take(url));
-    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-        QByteArray data = reply->readAll();
-        QBuffer buffer(&data);
-        QImageReader reader(&buffer);
-        reader.setAutoTransform(true);
-        done->image = reader.read();
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+        store(url, QImage());
+        return;
     }
-    done->state = done->image.isNull() ? State::Failed : State::Loaded;
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    _decoding.insert(url, watcher);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, url] {
+        watcher->deleteLater();
+        if (_decoding.value(url) != watcher)
+            return; // cleared meanwhile
+        _decoding.remove(url);
+        store(url, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(decode, reply->readAll()));
+}
+
+// The end of a download: the picture, or a failure when there is none.
+void PictureLoader::store(const QString &url, const QImage &image)
+{
     {
         QMutexLocker lock(&_mutex);
-        _done.insert(url, done, qBound<qsizetype>(1, done->image.sizeInBytes(), _done.maxCost() / 8));
+        if (!_loading.contains(url))
+            return; // cleared meanwhile
+        auto *done = new Entry(_loading.take(url));
+        done->image = image;
+        done->state = image.isNull() ? State::Failed : State::Loaded;
+        _done.insert(url, done, qBound<qsizetype>(1, image.sizeInBytes(), _done.maxCost() / 8));
     }
     Q_EMIT changed(url);
 }
@@ -132,6 +165,8 @@ void PictureLoader::clear()
 {
     const auto replies = _replies;
     _replies.clear();
+    // A picture being decoded is dropped with its watcher; the worker's result goes nowhere.
+    qDeleteAll(std::exchange(_decoding, {}));
     {
         QMutexLocker lock(&_mutex);
         _loading.clear();

@@ -18,3 +18,5 @@ target_sources(kalvo_ui PRIVATE
 # MathJax bundled into one script from the pinned npm packages, embedded in the core.
 add_subdirectory(${PROJECT_SOURCE_DIR}/third_party/mathjax ${PROJECT_BINARY_DIR}/third_party/mathjax)
 target_link_libraries(kalvo_core PRIVATE kalvo_mathjax_bundle)
+# Downloaded pictures are decoded on worker threads.
+target_link_libraries(kalvo_core PRIVATE Qt6::Concurrent)
