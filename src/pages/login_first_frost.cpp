@@ -60,9 +60,12 @@ Texel samplePicture(const QImage &picture, float px, float py)
     };
     const QRgb p00 = pixel(x0, y0), p10 = pixel(x0 + 1, y0), p01 = pixel(x0, y0 + 1),
                p11 = pixel(x0 + 1, y0 + 1);
+    // Premultiplied, as the texture holds it (the slides are opaque: nothing changes there).
+    const QRgb q00 = qPremultiply(p00), q10 = qPremultiply(p10), q01 = qPremultiply(p01),
+               q11 = qPremultiply(p11);
     auto mix = [&](int (*channel)(QRgb)) {
-        const float top = float(channel(p00)) * (1 - ax) + float(channel(p10)) * ax;
-        const float bottom = float(channel(p01)) * (1 - ax) + float(channel(p11)) * ax;
+        const float top = float(channel(q00)) * (1 - ax) + float(channel(q10)) * ax;
+        const float bottom = float(channel(q01)) * (1 - ax) + float(channel(q11)) * ax;
         return top * (1 - ay) + bottom * ay;
     };
     return {mix(qRed), mix(qGreen), mix(qBlue), mix(qAlpha)};
@@ -114,8 +117,9 @@ QImage backdrop(const QImage &picture, const QSize &window, const QRectF &card)
 {
     if (picture.isNull() || window.isEmpty() || card.isEmpty())
         return QImage();
-    const QImage source = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QRectF shown = croppedSource(source.size(), window);
+    // Read where the backdrop samples it, as it is: a copy in another format would cost more
+    // than the whole blur.
+    const QRectF shown = croppedSource(picture.size(), window);
 
     // The slides behind the card, at a quarter of its size.
     Layer backdrop(qCeil(card.width() / 4), qCeil(card.height() / 4));
@@ -126,7 +130,7 @@ QImage backdrop(const QImage &picture, const QSize &window, const QRectF &card)
             // The picture's own pixel at that point of the page (its zoom starts at 1).
             const qreal px = shown.x() + pageX * shown.width() / window.width();
             const qreal py = shown.y() + pageY * shown.height() / window.height();
-            backdrop.store(x, y, samplePicture(source, float(px), float(py)));
+            backdrop.store(x, y, samplePicture(picture, float(px), float(py)));
         }
     }
     const Layer level1 = half(backdrop);
