@@ -34,7 +34,7 @@ namespace {
 
 // Serves the pictures decoded ahead (utils/picture_ahead.h), and the sign-in card's blur for the
 // first frame (pages/login_first_frost.h), which is worked out from the first slide: whichever is
-// asked for first takes that slide, and it is kept until both have been served.
+// asked for first takes that slide, and it is kept until both have been served, once.
 class AheadProvider : public QQuickImageProvider
 {
 public:
@@ -61,13 +61,15 @@ private:
     QImage firstSlide(Use use)
     {
         QMutexLocker lock(&_mutex);
+        if (_firstPairServed) // later sign-in pages blur on their own: nothing to keep
+            return PictureAhead::take(LoginPageState::backgroundImage(1), firstSlideSize);
         if (_firstSlide.isNull())
             _firstSlide = PictureAhead::take(LoginPageState::backgroundImage(1), firstSlideSize);
         const QImage slide = _firstSlide;
         (use == Use::Slide ? _slideServed : _frostServed) = true;
         if (_slideServed && _frostServed) {
             _firstSlide = QImage();
-            _slideServed = _frostServed = false;
+            _firstPairServed = true;
         }
         return slide;
     }
@@ -77,6 +79,7 @@ private:
     QImage _firstSlide;
     bool _slideServed = false;
     bool _frostServed = false;
+    bool _firstPairServed = false;
 };
 
 // A view that loads what its first frame shows in the background tells of it with
