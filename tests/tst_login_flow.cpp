@@ -26,9 +26,12 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
 
 using namespace std::chrono_literals;
 
@@ -146,9 +149,13 @@ private:
 
     void screenshot(const QString &name)
     {
-        const QString dir = qEnvironmentVariable("KALVO_SCREENSHOT_DIR");
         QTest::qWait(200); // let the page finish sliding in
-        const QImage image = window->grabWindow();
+        screenshot(window->grabWindow(), name);
+    }
+
+    void screenshot(const QImage &image, const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("KALVO_SCREENSHOT_DIR");
         QVERIFY(!image.isNull());
         QCOMPARE(image.size(), window->size() * window->devicePixelRatio());
         if (!dir.isEmpty()) {
@@ -173,13 +180,18 @@ private Q_SLOTS:
         QVERIFY(demo->listen(0));
         Agent::instance().setBase(demo->server().baseUrl());
         Navigator::instance().addObserver(&MyNavigatorObserver::instance());
+        const bool firstFrame =
+            QTest::currentTestFunction() == QLatin1String("theFirstFrameBlursAsTheCardDoes");
+        if (firstFrame)
+            Application::startFirstPictures(); // as the application does before its first view
         engine = std::make_unique<QQmlApplicationEngine>();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        Application::addImageProviders(*engine);
         engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Kalvo/main/KalvoApp.qml")));
         QVERIFY(!engine->rootObjects().isEmpty());
         window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
         QVERIFY(window);
-        if (QTest::currentTestFunction() == QLatin1String("theWindowWaitsForTheFirstPicture"))
+        if (firstFrame || QTest::currentTestFunction() == QLatin1String("theWindowWaitsForTheFirstPicture"))
             return; // it shows the window itself
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -241,6 +253,69 @@ private Q_SLOTS:
         QVERIFY(behindEmptyWhenShown); // the window draws no frame before it is shown
         QTRY_VERIFY(!behind->property("source").toUrl().isEmpty());
         QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    // The first frame of the run draws the card from a blur worked out ahead from the first
+    // slide; the card's own blur takes over on the frames after it. The two look the same.
+    void theFirstFrameBlursAsTheCardDoes_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+        QTest::newRow("1280x720") << QSize(1280, 720);
+        QTest::newRow("1600x1200") << QSize(1600, 1200);
+    }
+
+    void theFirstFrameBlursAsTheCardDoes()
+    {
+        QFETCH(QSize, size);
+        window->resize(size);
+        Application::layOut(window);
+        QQuickItem *page = topView();
+        QVERIFY(page);
+        QCOMPARE(page->size(), QSizeF(size));
+        QTRY_VERIFY(page->property("readyToShow").toBool());
+        QVERIFY(!page->property("blurLive").toBool()); // no offscreen pass in the first frame
+        QQuickItem *ahead = named("firstFrost");
+        QCOMPARE(ahead->property("status").toInt(), 1); // Image.Ready
+        const QImage first = window->grabWindow();      // drawn before the window is shown
+        QVERIFY(!first.isNull());
+        screenshot(first, QStringLiteral("login-first-frame-%1x%2").arg(size.width()).arg(size.height()));
+
+        window->show(); // at the size it was laid out at
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(page->property("blurLive").toBool());
+        QTRY_COMPARE(ahead->property("status").toInt(), 0); // Image.Null: let go
+        const QImage live = window->grabWindow();
+        QCOMPARE(live.size(), first.size());
+
+        // Pixel by pixel, the card within what 8-bit filtering rounds differently. (Outside it,
+        // a grab before the window is shown draws text from glyphs of its own.)
+        const QRectF card =
+            named("card")->mapRectToScene(QRectF(0, 0, named("card")->width(), named("card")->height()));
+        const QImage a = first.convertToFormat(QImage::Format_RGB32),
+                     b = live.convertToFormat(QImage::Format_RGB32);
+        int largest = 0;
+        qint64 sum = 0, pixels = 0;
+        const QRect bounds = card.toAlignedRect() & a.rect();
+        for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+            for (int x = bounds.left(); x <= bounds.right(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                        std::abs(qBlue(p) - qBlue(q))});
+                if (card.contains(QPointF(x + 0.5, y + 0.5))) {
+                    largest = std::max(largest, d);
+                    sum += d;
+                    ++pixels;
+                }
+            }
+        }
+        qInfo("card: largest difference %d/255, mean %.3f", largest, double(sum) / double(pixels));
+        QVERIFY2(largest <= 2, qPrintable(QString::number(largest)));
+        // The card shows the slide behind it, not an empty texture: its colours vary.
+        QSet<QRgb> colours;
+        for (int y = int(card.top()) + 40; y < int(card.bottom()) - 40; y += 37)
+            colours.insert(a.pixel(int(card.left()) + 60, y));
+        QVERIFY(colours.size() > 3);
     }
 
     void signInAndOut()

@@ -15,8 +15,11 @@ Window {
     onHeightChanged: ScreenScale.setScreenSize(width, height)
     Component.onCompleted: ScreenScale.setScreenSize(width, height)
 
+    // Sized by the window itself, not by its content item, which a hidden window sizes only
+    // once it is shown: the first page is then made at its size, and not laid out again.
     RouteHost {
-        anchors.fill: parent
+        width: window.width
+        height: window.height
         initialRoute: "login"
         focus: true
     }

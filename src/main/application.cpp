@@ -6,6 +6,7 @@
 #include "dilog/update_presenter.h"
 #include "main/startup.h"
 #include "main/view_warm_up.h"
+#include "pages/login_first_frost.h"
 #include "pages/login_page_state.h"
 #include "platform/media/media_kit.h"
 #include "platform/window_manager.h"
@@ -18,28 +19,68 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMetaProperty>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickImageProvider>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QRectF>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
-// Serves the pictures decoded ahead (utils/picture_ahead.h).
+// Serves the pictures decoded ahead (utils/picture_ahead.h), and the sign-in card's blur for the
+// first frame (pages/login_first_frost.h), which is worked out from the first slide: whichever is
+// asked for first takes that slide, and it is kept until both have been served, once.
 class AheadProvider : public QQuickImageProvider
 {
 public:
     AheadProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override
     {
-        QImage image = PictureAhead::take(id, requestedSize);
+        QImage image;
+        QSize window;
+        QRectF card;
+        if (LoginFirstFrost::parseId(id, &window, &card)) {
+            image = LoginFirstFrost::backdrop(firstSlide(Use::Frost), window, card);
+        } else if (id == LoginPageState::backgroundImage(1) && requestedSize == firstSlideSize) {
+            image = firstSlide(Use::Slide);
+        } else {
+            image = PictureAhead::take(id, requestedSize);
+        }
         if (size)
             *size = image.size();
         return image;
     }
+
+private:
+    enum class Use { Slide, Frost };
+    QImage firstSlide(Use use)
+    {
+        QMutexLocker lock(&_mutex);
+        if (_firstPairServed) // later sign-in pages blur on their own: nothing to keep
+            return PictureAhead::take(LoginPageState::backgroundImage(1), firstSlideSize);
+        if (_firstSlide.isNull())
+            _firstSlide = PictureAhead::take(LoginPageState::backgroundImage(1), firstSlideSize);
+        const QImage slide = _firstSlide;
+        (use == Use::Slide ? _slideServed : _frostServed) = true;
+        if (_slideServed && _frostServed) {
+            _firstSlide = QImage();
+            _firstPairServed = true;
+        }
+        return slide;
+    }
+
+    static constexpr QSize firstSlideSize = QSize(1920, 1080); // as the slides draw it
+    QMutex _mutex;
+    QImage _firstSlide;
+    bool _slideServed = false;
+    bool _frostServed = false;
+    bool _firstPairServed = false;
 };
 
 // A view that loads what its first frame shows in the background tells of it with
@@ -126,15 +167,11 @@ void configure(QGuiApplication &app)
 
 int exec(QGuiApplication &app, const std::function<void(QQuickWindow *)> &onRootWindow)
 {
-    // The sign-in page's first picture, at the slides' size, and its card's pictures, while the
-    // views are made.
-    PictureAhead::start(LoginPageState::backgroundImage(1), QSize(1920, 1080));
-    for (const auto &[path, size] : LoginPageState::cardPictures())
-        PictureAhead::start(path, size);
+    startFirstPictures();
     auto ownEngine = std::make_unique<QQmlApplicationEngine>();
     QQmlApplicationEngine &engine = *ownEngine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.addImageProvider(QLatin1String(PictureAhead::providerName), new AheadProvider);
+    addImageProviders(engine);
     int exitCode = 0;
 
     auto fatal = [&engine, &exitCode](const QString &message) {
@@ -186,8 +223,28 @@ int exec(QGuiApplication &app, const std::function<void(QQuickWindow *)> &onRoot
     return exitCode != 0 ? exitCode : code;
 }
 
+void startFirstPictures()
+{
+    // The sign-in page's first picture, at the slides' size, and its card's pictures, while the
+    // views are made.
+    PictureAhead::start(LoginPageState::backgroundImage(1), QSize(1920, 1080));
+    for (const auto &[path, size] : LoginPageState::cardPictures())
+        PictureAhead::start(path, size);
+}
+
+void addImageProviders(QQmlEngine &engine)
+{
+    engine.addImageProvider(QLatin1String(PictureAhead::providerName), new AheadProvider);
+}
+
+void layOut(QQuickWindow *window)
+{
+    window->contentItem()->setSize(window->size());
+}
+
 void showWhenReady(QQuickWindow *window)
 {
+    layOut(window);
     ShowWhenReady::start(window);
 }
 

@@ -15,7 +15,7 @@ Item {
     // page is made (the logo alone, scaled as it is read, took 10 ms there).
     readonly property bool readyToShow: foregroundLayer.pictureSettled && settled(logo)
                                         && settled(loginButton) && phoneField.prefixSettled
-                                        && passwordField.prefixSettled
+                                        && passwordField.prefixSettled && settled(firstFrost)
     function settled(image) {
         return image.status === Image.Ready || image.status === Image.Error || image.status === Image.Null
     }
@@ -28,7 +28,23 @@ Item {
         function onFrameSwapped() { page.firstPictureIn = true }
     }
 
-    Component.onCompleted: updateStrip.startUpdater()
+    // The first frame of the run draws the card's blur worked out ahead from the first slide
+    // (see login_first_frost.h): the card's own blur takes five offscreen passes, whose shaders
+    // that frame would wait for. They are made on the frames after it; every later sign-in page
+    // blurs on its own at once.
+    property bool drawsFirstFrame: false
+    readonly property url firstFrostSource: drawsFirstFrame
+                                            ? loginState.firstFrostSource(width, height, Qt.rect(card.x, card.y, card.width, card.height))
+                                            : ""
+    // The card's own blur also stands in while the one worked out ahead is not in (the window
+    // shown at another size than it was laid out at asks for it anew).
+    readonly property bool blurLive: String(firstFrostSource) === "" || firstPictureIn
+                                     || firstFrost.status !== Image.Ready
+
+    Component.onCompleted: {
+        drawsFirstFrame = !(Window.window && Window.window.visible)
+        updateStrip.startUpdater()
+    }
 
     // The back action: refused, unless it is the second within a second (then we leave).
     function handleBack() {
@@ -150,7 +166,7 @@ Item {
         // that size too: the blur holds nothing finer.
         ShaderEffectSource {
             id: backdropSource
-            sourceItem: slides
+            sourceItem: page.blurLive ? slides : null
             sourceRect: Qt.rect(card.x, card.y, card.width, card.height)
             width: blur.width
             height: blur.height
@@ -162,18 +178,20 @@ Item {
         // them: built by the software renderer as a mipmap, they cost about 60 ms of the first
         // frame.
         component HalfLevel: ShaderEffectSource {
+            id: halfLevel
             required property Item before
-            sourceItem: before
+            required property bool live
+            sourceItem: halfLevel.live ? halfLevel.before : null
             hideSource: true
-            width: Math.max(1, Math.floor(before.width / 2))
-            height: Math.max(1, Math.floor(before.height / 2))
+            width: Math.max(1, Math.floor(halfLevel.before.width / 2))
+            height: Math.max(1, Math.floor(halfLevel.before.height / 2))
             textureSize.width: width
             textureSize.height: height
             smooth: true
         }
-        HalfLevel { id: level1; before: backdropSource }
-        HalfLevel { id: level2; before: level1 }
-        HalfLevel { id: level3; before: level2; visible: false }
+        HalfLevel { id: level1; before: backdropSource; live: page.blurLive }
+        HalfLevel { id: level2; before: level1; live: page.blurLive }
+        HalfLevel { id: level3; before: level2; live: page.blurLive; visible: false }
         ShaderEffect {
             id: blur
             width: Math.ceil(card.width / 4)
@@ -187,12 +205,24 @@ Item {
         }
         ShaderEffectSource {
             id: blurredSource
-            sourceItem: blur
+            sourceItem: page.blurLive ? blur : null
             hideSource: true
             visible: false
             live: page.visible
             smooth: true
         }
+        // The blur of the first frame of the run, worked out ahead; a texture of the same size
+        // and filtering as the card's own.
+        Image {
+            id: firstFrost
+            objectName: "firstFrost"
+            visible: false
+            asynchronous: true
+            cache: false
+            smooth: true
+            source: page.firstPictureIn ? "" : page.firstFrostSource
+        }
+        readonly property Item blurred: page.blurLive ? blurredSource : firstFrost
         // The glass in five pieces: the inside, which the outline does not cut, drawn opaque
         // (the window then skips the slide behind it), and the rim around it, cut to the
         // rounded outline: a band at the top and bottom holding the corners, and a pixel-wide
@@ -214,7 +244,7 @@ Item {
             y: card.radius
             width: card.width - 2
             height: card.height - 2 * card.radius
-            blurred: blurredSource
+            blurred: card.blurred
             cardSize: card.glassSize
             blending: false
             fragmentShader: "qrc:/kalvo/shaders/pages/login_frosted_inside.frag.qsb"
@@ -222,7 +252,7 @@ Item {
         FrostPiece {
             width: card.width
             height: card.radius
-            blurred: blurredSource
+            blurred: card.blurred
             cardSize: card.glassSize
             radius: card.radius
         }
@@ -230,7 +260,7 @@ Item {
             y: card.height - card.radius
             width: card.width
             height: card.radius
-            blurred: blurredSource
+            blurred: card.blurred
             cardSize: card.glassSize
             radius: card.radius
         }
@@ -238,7 +268,7 @@ Item {
             y: card.radius
             width: 1
             height: card.height - 2 * card.radius
-            blurred: blurredSource
+            blurred: card.blurred
             cardSize: card.glassSize
             radius: card.radius
         }
@@ -247,7 +277,7 @@ Item {
             y: card.radius
             width: 1
             height: card.height - 2 * card.radius
-            blurred: blurredSource
+            blurred: card.blurred
             cardSize: card.glassSize
             radius: card.radius
         }

@@ -5,6 +5,7 @@
 #include "build_settings.h"
 #include "components/toast.h"
 #include "dilog/custom_dialog.h"
+#include "pages/login_first_frost.h"
 #include "providers/login_provider.h"
 #include "routes/my_navigator_observer.h"
 #include "routes/navigator.h"
@@ -331,6 +332,16 @@ QList<QPair<QString, QSize>> LoginPageState::cardPictures()
 QUrl LoginPageState::cardSource(const QString &path) const
 {
     return PictureAhead::source(path);
+}
+
+QUrl LoginPageState::firstFrostSource(double windowWidth, double windowHeight, const QRectF &card) const
+{
+    const QUrl slide = PictureAhead::source(backgroundImage(1));
+    const QSize window(qRound(windowWidth), qRound(windowHeight));
+    if (slide.scheme() != QLatin1String("image") || window.isEmpty() || card.isEmpty())
+        return QUrl();
+    return QUrl(QStringLiteral("image://%1/%2")
+                    .arg(QLatin1String(PictureAhead::providerName), LoginFirstFrost::id(window, card)));
 }
 
 void LoginPageState::_initLocalBackgrounds()

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQmlParserStatus>
+#include <QRectF>
 #include <QSize>
 #include <QStringList>
 #include <QUrl>
@@ -96,6 +97,10 @@ public:
     static QList<QPair<QString, QSize>> cardPictures();
     // What the card shows the picture at `path` by.
     Q_INVOKABLE QUrl cardSource(const QString &path) const;
+    // The card's blurred backdrop worked out ahead for the first frame of the run, for a window
+    // of `windowWidth` x `windowHeight` and the card at `card` (login_first_frost.h): empty
+    // unless the first slide is decoded ahead, so that the card blurs on its own at once.
+    Q_INVOKABLE QUrl firstFrostSource(double windowWidth, double windowHeight, const QRectF &card) const;
     QVariantList sloganList() const;
     int foregroundIndex() const { return _layers[0].index; }
     int backgroundIndex() const { return _layers[1].index; }

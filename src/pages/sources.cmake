@@ -1,5 +1,6 @@
 target_sources(kalvo_core PRIVATE
   pages/login_page_state.h pages/login_page_state.cpp
+  pages/login_first_frost.h pages/login_first_frost.cpp
   pages/index_state.h pages/index_state.cpp
 )
 qt_target_qml_sources(kalvo_ui QML_FILES
