@@ -5,7 +5,7 @@
 #include "platform/media/mpv_core.h"
 #include "platform/wake_lock.h"
 #include "tests/support/manual_scheduler.h"
-#include "tst_player_media.h"
+#include "tests/support/player_media.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>

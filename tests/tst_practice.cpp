@@ -3,7 +3,7 @@
 #include "pages/BreakthroughPractice/practice_look.h"
 #include "providers/breakthrough_practice_provider.h"
 #include "providers/login_provider.h"
-#include "tests/tst_practice_fixture.h"
+#include "tests/support/practice_fixture.h"
 
 #include <QSignalSpy>
 #include <QTest>

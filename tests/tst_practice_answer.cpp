@@ -4,7 +4,7 @@
 #include "pages/BreakthroughPractice/breakthrough_practice_page_state.h"
 #include "providers/breakthrough_practice_provider.h"
 #include "providers/reported_values.h"
-#include "tests/tst_practice_fixture.h"
+#include "tests/support/practice_fixture.h"
 #include "utils/question_stem.h"
 #include "utils/serial_calls.h"
 

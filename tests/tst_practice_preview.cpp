@@ -1,6 +1,6 @@
 #include "pages/BreakthroughPractice/breakthrough_practice_page_state.h"
 #include "pages/BreakthroughPractice/pdf_preview.h"
-#include "tests/tst_practice_fixture.h"
+#include "tests/support/practice_fixture.h"
 
 #include <QBuffer>
 #include <QDir>

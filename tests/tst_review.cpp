@@ -3,7 +3,7 @@
 #include "providers/login_provider.h"
 #include "providers/reported_values.h"
 #include "providers/review_book_provider.h"
-#include "tests/tst_practice_fixture.h"
+#include "tests/support/practice_fixture.h"
 #include "utils/serial_calls.h"
 
 #include <QScopeGuard>

@@ -1,9 +1,9 @@
 #include "base/provider_create.h"
 #include "providers/login_provider.h"
 #include "providers/review_book_provider.h"
+#include "tests/support/practice_fixture.h"
 #include "tests/support/quick_test_main.h"
-#include "tests/tst_practice_fixture.h"
-#include "tests/view_fixture.h"
+#include "tests/support/view_fixture.h"
 #include "utils/serial_calls.h"
 
 #include <QQuickItem>
