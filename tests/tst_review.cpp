@@ -523,8 +523,10 @@ private Q_SLOTS:
         QVERIFY(page->loading());
         QCOMPARE(told.count(), 0);
         world.release(1, book(8));
-        QTRY_VERIFY(!page->loading());
-        QCOMPARE(told.count(), 1);
+        // The holder tells its listeners on a later turn of the event loop than the one that
+        // ends its load: wait for the telling, not for the end of the load.
+        QTRY_COMPARE(told.count(), 1);
+        QVERIFY(!page->loading());
         QCOMPARE(page->lessons()->rowCount(), 1);
     }
 
