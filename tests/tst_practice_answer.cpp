@@ -65,7 +65,6 @@ class TestPracticeAnswer : public QObject
     static bool flag(const Json &q, const char *key) { return q.value(key, false); }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(world.listen()); }
     void init()
     {
         world.reset();
@@ -334,7 +333,7 @@ private Q_SLOTS:
     // second set is asked for once it is in, and only its questions show.
     void aLateReplyOfAnEarlierSetIsDropped()
     {
-        world.service.clearHandlers();
+        world.service().clearHandlers();
         world.hold("exerciseAnswer");
         holder()->getPracticeList(5, 2);
         QVERIFY(world.waitHeld(1));

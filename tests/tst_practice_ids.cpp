@@ -38,7 +38,6 @@ class TestPracticeIds : public QObject
     static void ids() { addIdsOfAnySize(); }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(world.listen()); }
 
     void init()
     {

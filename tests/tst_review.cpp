@@ -92,7 +92,6 @@ class TestReview : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(world.listen()); }
     void init() { world.reset(); }
     void cleanup()
     {
@@ -175,7 +174,7 @@ private Q_SLOTS:
         page->getReviewBookList();
         QVERIFY(settled());
         QTRY_VERIFY(holder()->isError());
-        world.service.clearHandlers();
+        world.service().clearHandlers();
         answerBooks(50);
         page->getReviewBookList();
         // The earlier error stays until the new reply is read.
@@ -189,7 +188,7 @@ private Q_SLOTS:
     {
         QVERIFY(openPage());
         QCOMPARE(holder()->printLessonId(), qint64(11));
-        world.service.clearHandlers();
+        world.service().clearHandlers();
         world.hold("reviewbook");
         makePage();
         page->getReviewBookList();
@@ -280,7 +279,7 @@ private Q_SLOTS:
     {
         QVERIFY(openPage(QStringLiteral("数学"), 99));
         page->lessonTapped(2);
-        world.service.clearHandlers();
+        world.service().clearHandlers();
         world.answer("reviewbook", Json::parse(R"({"lessons":[{"id":11,"questions":[{"question_id":1}]}]})"));
         page->getReviewBookList();
         QVERIFY(settled());
