@@ -1,4 +1,5 @@
 #include "tests/support/fake_service.h"
+#include "tests/support/manual_scheduler.h"
 #include "tests/support/test_env.h"
 #include "utils/agent.h"
 #include "utils/logger.h"
@@ -10,6 +11,8 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -43,6 +46,13 @@ class TestAgent : public QObject
 
     FakeService service;
     std::unique_ptr<Agent> agent;
+
+    // The reply of the one call in flight.
+    QNetworkReply *onlyReply()
+    {
+        const auto replies = agent->network()->findChildren<QNetworkReply *>();
+        return replies.size() == 1 ? replies.first() : nullptr;
+    }
 
     // Calls `func` and waits for its one result.
     Json call(const QString &func, const Json &params = Json::object())
@@ -248,26 +258,66 @@ private Q_SLOTS:
         JCOMPARE((*result)["errno"], Json(-1));
     }
 
-    void silentReplyTimesOutAndFreesTheFunction()
+    // The limit is a silence on the manual clock: a reply that says nothing for all of it fails,
+    // one a moment short of it is still waited for.
+    void silenceEndsACallOnlyPastTheLimit()
     {
-        service.onFunc("index", [](const Json &, FakeService::Exchange &) { /* never answers */ });
-        agent->setTimeout(std::chrono::milliseconds(300));
-        const Json result = call("index");
-        JCOMPARE(result["errno"], Json(-1));
-        QVERIFY(!agent->isInFlight("index"));
+        ManualScheduler clock;
+        QPointer<FakeService::Exchange> held;
+        service.onFunc("index", [&](const Json &, FakeService::Exchange &x) { held = &x; });
+        agent->setTimeout(10s);
+        std::optional<Json> result;
+        agent->asyncCall("index", Json::object(), nullptr, [&](const Json &r) { result = r; });
+        QNetworkReply *reply = onlyReply();
+        QVERIFY(reply);
+        QSignalSpy sent(reply, &QNetworkReply::uploadProgress);
+        // The request is all out: nothing of it restarts the silence after this.
+        QTRY_VERIFY(held && !sent.isEmpty() && sent.last().at(0) == sent.last().at(1));
 
-        // Slow but steady data is not a silence.
-        service.clearHandlers();
-        service.onFunc("index", [](const Json &, FakeService::Exchange &x) {
-            const QByteArray body =
-                QByteArray::fromStdString(json::dump(FakeService::functionReply("index", 1, std::nullopt)));
-            x.write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+        clock.advance(10s - 1ms);
+        QCoreApplication::processEvents();
+        QVERIFY(!result.has_value());
+        QVERIFY(agent->isInFlight("index"));
+
+        clock.advance(1ms);
+        QTRY_VERIFY(result.has_value());
+        JCOMPARE((*result)["errno"], Json(-1));
+        JCOMPARE((*result)["errmsg"], Json("No reply from the service for 10 seconds"));
+        QVERIFY(!agent->isInFlight("index"));
+    }
+
+    // Slow but steady data is not a silence: every piece starts it anew.
+    void steadyDataIsNotASilence()
+    {
+        ManualScheduler clock;
+        QPointer<FakeService::Exchange> held;
+        service.onFunc("index", [&](const Json &, FakeService::Exchange &x) { held = &x; });
+        agent->setTimeout(10s);
+        std::optional<Json> result;
+        agent->asyncCall("index", Json::object(), nullptr, [&](const Json &r) { result = r; });
+        QNetworkReply *reply = onlyReply();
+        QVERIFY(reply);
+        QSignalSpy headers(reply, &QNetworkReply::metaDataChanged);
+        QSignalSpy data(reply, &QNetworkReply::readyRead);
+        QTRY_VERIFY(held);
+
+        const QByteArray body =
+            QByteArray::fromStdString(json::dump(FakeService::functionReply("index", 1, std::nullopt)));
+        held->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                     QByteArray::number(body.size()) + "\r\n\r\n");
-            for (int i = 0; i < body.size(); i += 8)
-                x.write(body.mid(i, 8), 100);
-            x.done();
-        });
-        JCOMPARE(call("index"), Json(1));
+        QTRY_VERIFY(!headers.isEmpty());
+        clock.advance(10s - 1ms);
+        const qsizetype last = (body.size() - 1) / 8 * 8;
+        for (qsizetype at = 0; at < last; at += 8) {
+            const qsizetype before = data.size();
+            held->write(body.mid(at, 8));
+            QTRY_VERIFY(data.size() > before);
+            clock.advance(10s - 1ms);
+            QVERIFY2(!result.has_value(), "timed out while data came");
+        }
+        held->write(body.mid(last)).done();
+        QTRY_VERIFY(result.has_value());
+        JCOMPARE(*result, Json(1));
     }
 
     void resultForAContextThatIsGoneIsDropped()

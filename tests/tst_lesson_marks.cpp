@@ -45,7 +45,8 @@ class TestLessonMarks : public QObject
             x->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
                      "90\r\n\r\n{\"status\":200,")
                 .close();
-        // time-out: never answered
+        else if (failure == u"time-out") // never answered: the client's limit passes
+            world->clock.advance(Agent::instance().timeout());
     }
     int notSavedToasts() const
     {

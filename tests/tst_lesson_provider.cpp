@@ -453,6 +453,8 @@ private Q_SLOTS:
                                                                "保存失败", QStringLiteral("tok")));
             else if (failure == QLatin1String("HTTP 500"))
                 exchange->reply(500, "{}");
+            else if (failure == QLatin1String("time-out"))
+                world->clock.advance(Agent::instance().timeout());
             if (n + 1 < answers.size())
                 QTRY_COMPARE(service.count(QStringLiteral("QuestionAnswer")), n + 2);
         }

@@ -94,6 +94,8 @@ private slots:
     void offerWithoutDigestIsNotDownloaded();
     void dialogOnlyOnSignInPage();
     void failedCheckDuringDownloadKeepsOffer();
+    void repliesWithoutOffer_data();
+    void repliesWithoutOffer();
     void onePeriodicCheckPerProcess();
     void installOpensThenEnds();
     void installRefusals_data();
@@ -487,6 +489,47 @@ void TstUpdater::failedCheckDuringDownloadKeepsOffer()
     QVERIFY(state);
     QCOMPARE(state->version(), QStringLiteral("1.1.0"));
     QCOMPARE(state->remindWord(), QStringLiteral("修复了若干问题"));
+}
+
+// Replies that offer nothing take the offer back; a reply that is no version reply at all is
+// told and changes nothing. Neither downloads.
+void TstUpdater::repliesWithoutOffer_data()
+{
+    QTest::addColumn<QByteArray>("reply"); // the function's data; "error" for an error map
+    QTest::addColumn<bool>("offerKept");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("error map") << QByteArray("error") << false << QString();
+    QTest::newRow("no update") << QByteArray(R"({"update":false})") << false << QString();
+    QTest::newRow("update without info") << QByteArray(R"({"update":true})") << false << QString();
+    QTest::newRow("info without update")
+        << QByteArray(R"({"update":false,"info":{"version":"1.1.0"}})") << false << QString();
+    QTest::newRow("not an object") << QByteArray(R"("1.1.0")") << true
+                                   << QStringLiteral("更新检查失败: 返回的数据不是 JSON 对象");
+}
+
+void TstUpdater::repliesWithoutOffer()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, offerKept);
+    QFETCH(QString, message);
+    if (reply == "error")
+        _offer = Agent::errorMap(500, "busy");
+    else
+        QVERIFY(json::parse(reply, _offer));
+    const AppVersionInfo earlier = AppVersionInfo::fromJson(offer()["info"]);
+    holder()->updateVersionInfo(true, earlier);
+
+    MessageCapture messages;
+    checkAndWait();
+    QCOMPARE(holder()->hasNewVersion(), offerKept);
+    QCOMPARE(holder()->versionInfo().has_value(), offerKept);
+    if (offerKept)
+        QCOMPARE(*holder()->versionInfo(), earlier);
+    QCOMPARE(messages.contains(QStringLiteral("更新检查失败: ")), !message.isEmpty());
+    if (!message.isEmpty())
+        QVERIFY(messages.contains(message));
+    QVERIFY(!holder()->isDownloading());
+    QCOMPARE(fileRanges().size(), 0);
 }
 
 void TstUpdater::onePeriodicCheckPerProcess()

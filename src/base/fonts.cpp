@@ -205,6 +205,86 @@ bool familyListed(const char *name)
     return listed;
 }
 
+// The faces found installed: their files (each once, in the order first found), each face with
+// the index of its file, the families they answer to, and what the scan of them depends on.
+struct Installed
+{
+    bool complete = true; // every face was found
+    QList<QByteArray> files;
+    QList<std::pair<const Face *, qsizetype>> faces;
+    QList<QByteArray> names;
+    QByteArray probe;
+    QByteArray signature = "1\n";
+};
+
+Installed installedFaces(FcConfig *config)
+{
+    Installed installed;
+    for (const Face &face : faces()) {
+        const QByteArray file = installedFile(config, face);
+        if (file.isEmpty()) {
+            qWarning("Fonts: %s %s is not installed (package %s); \"%s\" falls back to the default font",
+                     face.family, face.style, face.package, face.names.front());
+            installed.complete = false;
+            continue;
+        }
+        if (installed.probe.isEmpty())
+            installed.probe = face.names.front();
+        if (!installed.files.contains(file))
+            installed.files << file;
+        installed.faces.append({&face, installed.files.indexOf(file)});
+        installed.signature += QByteArray(face.family) + ' ' + QByteArray::number(face.weight) + ' ' +
+                               QByteArray::number(face.slant);
+        for (const char *name : face.names) {
+            installed.signature += QByteArray(" ") + name;
+            if (!installed.names.contains(name))
+                installed.names << name;
+        }
+        installed.signature += '\n';
+    }
+    return installed;
+}
+
+// The configuration that names our copies of the faces and puts the Chinese face behind each of
+// our families; `files` are the files added, one for each of `installed.files`.
+QByteArray familyRules(const Installed &installed, const QList<QByteArray> &files)
+{
+    QByteArray rules = "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">"
+                       "<fontconfig>";
+    for (const auto &[face, index] : installed.faces)
+        rules += scanRule(files[index], *face);
+    for (const QByteArray &name : installed.names)
+        rules += fallbackRule(name.constData());
+    return rules + "</fontconfig>";
+}
+
+// Reads the rules into `config`, adds our files (the link folder, or else the files one by one)
+// and makes it the current configuration; false when any of it fails, with nothing kept.
+bool install(FcConfig *config, const QByteArray &rules, const QByteArray &folder,
+             const QList<QByteArray> &files)
+{
+    // Parsed after the system fonts are built, so the scan rules reach only our own copies.
+    if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(rules.constData()),
+                                        FcTrue)) {
+        qWarning("Fonts: the family rules could not be read");
+        FcConfigDestroy(config);
+        return false;
+    }
+    State &s = state();
+    s.folder = folder;
+    s.files = folder.isEmpty() ? files : QList<QByteArray>();
+    addFonts(config);
+    const bool current = FcConfigSetCurrent(config);
+    FcConfigDestroy(config); // the current configuration holds its own reference
+    if (!current) {
+        qWarning("Fonts: the font configuration could not be made current");
+        s.folder.clear();
+        s.files.clear();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 namespace Fonts {
@@ -227,65 +307,18 @@ bool registerFamilies()
         return false;
     }
 
-    bool complete = true;
-    QList<QByteArray> names, files;
-    QList<std::pair<const Face *, qsizetype>> found; // face, index of its file
-    QByteArray probe, signature = "1\n";
-    for (const Face &face : faces()) {
-        const QByteArray file = installedFile(config, face);
-        if (file.isEmpty()) {
-            qWarning("Fonts: %s %s is not installed (package %s); \"%s\" falls back to the default font",
-                     face.family, face.style, face.package, face.names.front());
-            complete = false;
-            continue;
-        }
-        if (probe.isEmpty())
-            probe = face.names.front();
-        if (!files.contains(file))
-            files << file;
-        found.append({&face, files.indexOf(file)});
-        signature += QByteArray(face.family) + ' ' + QByteArray::number(face.weight) + ' ' +
-                     QByteArray::number(face.slant);
-        for (const char *name : face.names) {
-            signature += QByteArray(" ") + name;
-            if (!names.contains(name))
-                names << name;
-        }
-        signature += '\n';
-    }
+    const Installed installed = installedFaces(config);
     QByteArray folder;
-    const QList<QByteArray> links =
-        files.isEmpty() ? QList<QByteArray>() : linkFolder(files, signature, &folder);
-
-    QByteArray rules = "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">"
-                       "<fontconfig>";
-    for (const auto &[face, index] : found)
-        rules += scanRule(links.isEmpty() ? files[index] : links[index], *face);
-    for (const QByteArray &name : names)
-        rules += fallbackRule(name.constData());
-    rules += "</fontconfig>";
-
-    // Parsed after the system fonts are built, so the scan rules reach only our own copies.
-    if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(rules.constData()),
-                                        FcTrue)) {
-        qWarning("Fonts: the family rules could not be read");
-        FcConfigDestroy(config);
+    const QList<QByteArray> links = installed.files.isEmpty()
+                                        ? QList<QByteArray>()
+                                        : linkFolder(installed.files, installed.signature, &folder);
+    const QList<QByteArray> &files = links.isEmpty() ? installed.files : links;
+    if (!install(config, familyRules(installed, files), folder, installed.files))
         return false;
-    }
-    s.folder = folder;
-    s.files = links.isEmpty() ? files : QList<QByteArray>();
-    addFonts(config);
-    const bool current = FcConfigSetCurrent(config);
-    FcConfigDestroy(config); // the current configuration holds its own reference
-    if (!current) {
-        qWarning("Fonts: the font configuration could not be made current");
-        s.folder.clear();
-        s.files.clear();
-        return false;
-    }
-    s.probe = probe;
+    s.probe = installed.probe;
 
     // Called late, after Qt read its font list, the families stay unknown to Qt.
+    bool complete = installed.complete;
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && !s.probe.isEmpty() &&
         !QFontDatabase::hasFamily(QString::fromUtf8(s.probe))) {
         qWarning("Fonts: the families were registered after the first font was resolved");

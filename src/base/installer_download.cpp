@@ -324,6 +324,7 @@ void InstallerDownload::onFinished(QNetworkReply *reply)
     SettingsStore &sp = StorageService::sp();
     sp.setString(kApkPath, t.path);
     sp.setBool(kIsDownloadCompleted, true);
+    _checkedOffer = std::make_unique<AppVersionInfo>(t.info);
     finish(std::nullopt);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "entity/app_version_entity.h"
+#include "utils/update_backend.h"
 
 #include <QObject>
 #include <QPointer>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,31 +16,24 @@ class QNetworkReply;
 // over the bytes an earlier attempt left on disk, the size and MD5 check of the result, and
 // the progress keys in the settings store. The holder hears of the progress through the
 // updater's presenter; the outcome goes to the caller.
-class InstallerDownload : public QObject
+class InstallerDownload : public QObject, public UpdateBackend::Download
 {
     Q_OBJECT
 public:
-    struct Progress
-    {
-        qint64 progress = 0;
-        qint64 total = 0;
-    };
-    // The failure's text, or none once the installer is on disk and checked.
-    using Done = std::function<void(const std::optional<QString> &failure)>;
+    using Progress = UpdateBackend::Progress;
+    using Done = UpdateBackend::Done;
 
     // A download that receives nothing for this long fails, to be resumed by a later check.
     static constexpr std::chrono::seconds stallTimeout{60};
 
-    explicit InstallerDownload(QObject *parent);
+    explicit InstallerDownload(QObject *parent = nullptr);
     ~InstallerDownload() override;
-    // The transfer ends unreported and the HTTP client goes with its worker thread.
-    void endNetwork();
+    void endNetwork() override;
 
-    bool isRunning() const { return bool(_transfer); }
-    // Downloads the installer `info` offers to `path` (inside `directory`) for the running
-    // `version`; `done` hears of the outcome, after the transfer has ended.
+    bool isRunning() const override { return bool(_transfer); }
     void start(const QString &version, const AppVersionInfo &info, const QString &directory,
-               const QString &path, Done done);
+               const QString &path, Done done) override;
+    const AppVersionInfo *checkedOffer() const override { return _checkedOffer.get(); }
 
     static Progress storedProgress(const QString &version);
     static void saveProgress(const QString &version, qint64 progress, qint64 total);
@@ -67,4 +60,5 @@ private:
     std::unique_ptr<Transfer> _transfer;
     // The cancel token of the running transfer: its reply.
     QPointer<QNetworkReply> _reply;
+    std::unique_ptr<AppVersionInfo> _checkedOffer;
 };

@@ -5,4 +5,5 @@ target_sources(kalvo_core PRIVATE
   base/provider_create.h base/provider_create.cpp base/provider_list.cpp
   base/storage_service.h base/storage_service.cpp
   base/installer_download.h base/installer_download.cpp
+  base/installer_backend.h base/installer_backend.cpp
 )

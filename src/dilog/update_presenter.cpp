@@ -41,9 +41,10 @@ qreal UpdateDialogPresenter::progress() const
     return holder()->progress();
 }
 
-std::optional<AppVersionInfo> UpdateDialogPresenter::versionInfo() const
+const AppVersionInfo *UpdateDialogPresenter::versionInfo() const
 {
-    return holder()->versionInfo();
+    const std::optional<AppVersionInfo> &info = holder()->versionInfo();
+    return info ? &*info : nullptr;
 }
 
 void UpdateDialogPresenter::updateDownloadStatus(bool isDownloading)
@@ -67,9 +68,9 @@ void UpdateDialogPresenter::updateProgress(const QString &downloadedMB, const QS
     holder()->updateProgress(downloadedMB, totalMB, progress);
 }
 
-void UpdateDialogPresenter::updateVersionInfo(bool hasNewVersion, const std::optional<AppVersionInfo> &info)
+void UpdateDialogPresenter::updateVersionInfo(bool hasNewVersion, const AppVersionInfo *info)
 {
-    holder()->updateVersionInfo(hasNewVersion, info);
+    holder()->updateVersionInfo(hasNewVersion, info ? std::optional(*info) : std::nullopt);
 }
 
 bool UpdateDialogPresenter::isSignInPageShown() const
@@ -80,8 +81,9 @@ bool UpdateDialogPresenter::isSignInPageShown() const
 quint64 UpdateDialogPresenter::showUpdateDialog(QObject *context, const AppVersionInfo &info,
                                                 AppUpdater *updater)
 {
-    holder()->changeIsShow(true);
+    // A copy first: `info` may be the holder's own, and the holder's listeners hear of the mark.
     auto *state = new UpdateDialogState(info, updater);
+    holder()->changeIsShow(true);
     QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
     const quint64 id = Navigator::instance().showDialog(
         QStringLiteral("UpdateDialog"), {{QStringLiteral("dialog"), QVariant::fromValue(state)}}, context);

@@ -14,12 +14,12 @@ public:
     bool isDownloadCompleted() const override;
     bool isDialogShown() const override;
     qreal progress() const override;
-    std::optional<AppVersionInfo> versionInfo() const override;
+    const AppVersionInfo *versionInfo() const override;
     void updateDownloadStatus(bool isDownloading) override;
     void updateDownloadCompleted() override;
     void updateApkPath(const QString &path) override;
     void updateProgress(const QString &downloadedMB, const QString &totalMB, qreal progress) override;
-    void updateVersionInfo(bool hasNewVersion, const std::optional<AppVersionInfo> &info) override;
+    void updateVersionInfo(bool hasNewVersion, const AppVersionInfo *info) override;
 
     bool isSignInPageShown() const override;
     quint64 showUpdateDialog(QObject *context, const AppVersionInfo &info, AppUpdater *updater) override;

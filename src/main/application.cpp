@@ -1,6 +1,7 @@
 #include "main/application.h"
 
 #include "base/fonts.h"
+#include "base/installer_backend.h"
 #include "build_settings.h"
 #include "dilog/update_presenter.h"
 #include "main/startup.h"
@@ -120,6 +121,7 @@ void configure(QGuiApplication &app)
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     Fonts::keepRegistered(app);
     UpdatePresenter::install(&UpdateDialogPresenter::instance());
+    UpdateBackend::install(&InstallerBackend::instance());
 }
 
 int exec(QGuiApplication &app, const std::function<void(QQuickWindow *)> &onRootWindow)

@@ -1,5 +1,7 @@
 #include "providers/lesson_catalog_model.h"
 
+#include "providers/lesson_catalog_index.h"
+
 QVariant LessonCatalogModel::data(const QModelIndex &index, int role) const
 {
     const Json &row = rowAt(index.row());
@@ -27,18 +29,12 @@ QHash<int, QByteArray> LessonCatalogModel::roleNames() const
             {NameRole, "name"}, {SelectedRole, "selected"},         {ShownRole, "shown"}};
 }
 
-bool LessonCatalogModel::isListed(const Json &item)
-{
-    const Json &mark = json::member(item, "is_exercise");
-    return mark.is_null() || mark == false;
-}
-
 void LessonCatalogModel::refresh(const Json &chapters, const std::vector<int> &chapterFirst,
                                  const Json &items)
 {
+    const LessonCatalogIndex index(chapterFirst, int(items.size()));
     Json rows = Json::array();
-    const int chapterCount = int(chapters.size());
-    for (int c = 0; c < chapterCount; ++c) {
+    for (int c = 0; c < int(chapters.size()); ++c) {
         const Json &chapter = chapters[size_t(c)];
         const bool open = json::member(chapter, "selected") == true;
         Json row = Json::object();
@@ -49,9 +45,8 @@ void LessonCatalogModel::refresh(const Json &chapters, const std::vector<int> &c
         row["shown"] = true;
         rows.push_back(std::move(row));
 
-        const int first = chapterFirst[size_t(c)];
-        const int end = c + 1 < chapterCount ? chapterFirst[size_t(c) + 1] : int(items.size());
-        for (int i = first; i < end; ++i) {
+        const int first = index.chapterFirstItem(c);
+        for (int i = first; i < first + index.chapterItemCount(c); ++i) {
             const Json &item = items[size_t(i)];
             Json itemRow = Json::object();
             itemRow["kind"] = int(ItemRow);
@@ -59,7 +54,7 @@ void LessonCatalogModel::refresh(const Json &chapters, const std::vector<int> &c
             itemRow["item"] = i;
             itemRow["name"] = json::str(json::shown(json::member(item, "name")));
             itemRow["selected"] = json::member(item, "selected") == true;
-            itemRow["shown"] = open && isListed(item);
+            itemRow["shown"] = open && LessonCatalogIndex::isListed(item);
             rows.push_back(std::move(itemRow));
         }
     }

@@ -33,7 +33,4 @@ public:
     // Brings the rows in line with the chapters (their "selected" says open) and the lesson's
     // items, chapter c holding the items from chapterFirst[c] to the next chapter's first.
     void refresh(const Json &chapters, const std::vector<int> &chapterFirst, const Json &items);
-
-    // Whether an item appears in the catalogue: one marked "is_exercise" does not.
-    static bool isListed(const Json &item);
 };

@@ -62,7 +62,7 @@ void LessonNewProvider::flush()
     if (talk & LessonConversation::FollowUpsChanged)
         dirty |= FollowUpsDirty;
     if (dirty & CatalogDirty)
-        _catalog->refresh(_chapters, _chapterFirst, _items);
+        _catalog->refresh(_chapters, _index.chapterFirst(), _items);
     if (dirty & ChatDirty)
         _chats->refresh(_conversation.chatList());
     if (dirty & FollowUpsDirty)
@@ -88,29 +88,9 @@ const Json &LessonNewProvider::knowledgeItem(int index) const
     return json::element(_items, index < 0 ? _items.size() : size_t(index));
 }
 
-int LessonNewProvider::chapterFirstItem(int chapter) const
+LessonCatalogIndex::Flags LessonNewProvider::itemFlags()
 {
-    if (chapter < 0 || chapter >= int(_chapterFirst.size()))
-        return -1;
-    return _chapterFirst[size_t(chapter)];
-}
-
-int LessonNewProvider::chapterItemCount(int chapter) const
-{
-    const int first = chapterFirstItem(chapter);
-    if (first < 0)
-        return 0;
-    const int end =
-        chapter + 1 < int(_chapterFirst.size()) ? _chapterFirst[size_t(chapter) + 1] : itemCount();
-    return end - first;
-}
-
-int LessonNewProvider::chapterOfItem(int index) const
-{
-    if (index < 0 || index >= itemCount())
-        return -1;
-    const auto after = std::upper_bound(_chapterFirst.begin(), _chapterFirst.end(), index);
-    return int(after - _chapterFirst.begin()) - 1;
+    return [this](int index) -> Json & { return _items[size_t(index)]; };
 }
 
 double LessonNewProvider::itemStart(int index) const
@@ -126,8 +106,8 @@ void LessonNewProvider::startVisit()
 {
     resetData();
     _chapters = Json::array();
-    _chapterFirst.clear();
     _items = Json::array();
+    _index = {};
     _itemStarts.clear();
     _videoUrls.clear();
     _noHDVideoUrls.clear();
@@ -179,8 +159,8 @@ bool LessonNewProvider::storeLesson(const Json &reply, QString *error)
         return false;
     }
     _chapters = std::move(lists.chapters);
-    _chapterFirst = std::move(lists.chapterFirst);
     _items = std::move(lists.items);
+    _index = LessonCatalogIndex(std::move(lists.chapterFirst), int(_items.size()));
     _itemStarts.assign(1, 0.0);
     for (const Json &item : _items)
         _itemStarts.push_back(_itemStarts.back() + item["duration"].get<double>());
@@ -266,11 +246,7 @@ void LessonNewProvider::togglePlay(bool playing)
 
 void LessonNewProvider::videoAssociationCatalog(int index)
 {
-    const int chapter = chapterOfItem(index);
-    for (int i = 0; i < itemCount(); ++i)
-        _items[size_t(i)]["selected"] = i == index;
-    for (int c = 0; c < int(_chapters.size()); ++c)
-        _chapters[size_t(c)]["selected"] = c == chapter;
+    _index.follow(_chapters, itemFlags(), index);
     changedLater(CatalogDirty);
 }
 
@@ -327,11 +303,8 @@ void LessonNewProvider::getVideoUrlFromExercise()
 
 void LessonNewProvider::changeCatalogSubItem(int index)
 {
-    if (index < 0 || index >= itemCount())
+    if (!_index.toggleItem(itemFlags(), index))
         return;
-    const bool wasSelected = _items[size_t(index)]["selected"] == true;
-    for (int i = 0; i < itemCount(); ++i)
-        _items[size_t(i)]["selected"] = i == index && !wasSelected;
     _currentIndex = index;
     changeContentKind(json::text(json::member(_items[size_t(index)], "type")));
     applyAi(_items[size_t(index)]);
@@ -340,12 +313,8 @@ void LessonNewProvider::changeCatalogSubItem(int index)
 
 void LessonNewProvider::changeCatalogExpand(int chapter)
 {
-    if (chapter < 0 || chapter >= int(_chapters.size()))
-        return;
-    const bool wasOpen = _chapters[size_t(chapter)]["selected"] == true;
-    for (int c = 0; c < int(_chapters.size()); ++c)
-        _chapters[size_t(c)]["selected"] = c == chapter && !wasOpen;
-    changedLater(CatalogDirty);
+    if (LessonCatalogIndex::toggleChapter(_chapters, chapter))
+        changedLater(CatalogDirty);
 }
 
 // Player settings and controls.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/provider.h"
+#include "providers/lesson_catalog_index.h"
 #include "providers/lesson_conversation.h"
 #include "providers/lesson_load.h"
 #include "providers/reported_values.h"
@@ -131,10 +132,10 @@ public:
     // The item at `index`, or null.
     const Json &knowledgeItem(int index) const;
     // Index of the first item of chapter `chapter`, and how many items it holds.
-    int chapterFirstItem(int chapter) const;
-    int chapterItemCount(int chapter) const;
+    int chapterFirstItem(int chapter) const { return _index.chapterFirstItem(chapter); }
+    int chapterItemCount(int chapter) const { return _index.chapterItemCount(chapter); }
     // The chapter holding item `index`; -1 for none.
-    int chapterOfItem(int index) const;
+    int chapterOfItem(int index) const { return _index.chapterOfItem(index); }
     // The sum of the durations of the items before `index`, in seconds.
     double itemStart(int index) const;
 
@@ -312,6 +313,8 @@ private:
     void loadReplied(const Json &reply);
     Json *questionAt(int item, int question);
     void applyAi(const Json &map);
+    // The catalogue flags of an item live in its map in _items.
+    LessonCatalogIndex::Flags itemFlags();
 
     // Lesson.
     bool _isLoading = true;
@@ -319,8 +322,8 @@ private:
     bool _loadFailed = false;
     qint64 _lessonId = 0;
     Json _chapters = Json::array();
-    std::vector<int> _chapterFirst;
     Json _items = Json::array();
+    LessonCatalogIndex _index;       // where _chapters' items stand in _items
     std::vector<double> _itemStarts; // one more than the items: the last is the lesson's end
     int _currentIndex = 0;
     int _contentKind = VideoContent;

@@ -33,7 +33,7 @@ void LessonProvider::flush()
         for (const Json &item : chapter["knowledges"])
             items.push_back(item);
     }
-    _catalog->refresh(_catalogList, _chapterFirst, items);
+    _catalog->refresh(_catalogList, _index.chapterFirst(), items);
     _chats->refresh(_chatQuestions, _chatAnswers);
 }
 
@@ -64,16 +64,6 @@ const Json &LessonProvider::item(int index) const
     return json::element(_itemList, index < 0 ? _itemList.size() : size_t(index));
 }
 
-int LessonProvider::flatIndex(int chapter, int item) const
-{
-    if (chapter < 0 || chapter >= int(_catalogList.size()))
-        return -1;
-    const Json &knowledges = _catalogList[size_t(chapter)]["knowledges"];
-    if (item < 0 || item >= int(knowledges.size()))
-        return -1;
-    return _chapterFirst[size_t(chapter)] + item;
-}
-
 const Json &LessonProvider::catalogItemData(int chapter, int item) const
 {
     return json::member(this->item(flatIndex(chapter, item)), "data");
@@ -94,7 +84,7 @@ void LessonProvider::getLessonList(qint64 lessonId, QObject *context, LoadCallba
         _lessonData = Json::object();
         _catalogList = Json::array();
         _itemList = Json::array();
-        _chapterFirst.clear();
+        _index = {};
         _heldLessonId = lessonId;
     }
     _load.start(lessonId, loadDelay, context, std::move(callback),
@@ -126,7 +116,7 @@ void LessonProvider::loadReplied(const Json &reply)
     _lessonData = std::move(lesson.data);
     _catalogList = std::move(lesson.catalog);
     _itemList = std::move(lesson.items);
-    _chapterFirst = std::move(lesson.chapterFirst);
+    _index = LessonCatalogIndex(std::move(lesson.chapterFirst), int(_itemList.size()));
     _isError = false;
     _isLoading = false;
     // The marks are the new lesson's: reports still out no longer change them.
@@ -226,54 +216,41 @@ void LessonProvider::answerTabTapped(int index)
 
 // Catalogue.
 
+LessonCatalogIndex::Flags LessonProvider::catalogCopies()
+{
+    return [this](int index) -> Json & {
+        const auto [chapter, item] = _index.placeOfItem(index);
+        return _catalogList[size_t(chapter)]["knowledges"][size_t(item)];
+    };
+}
+
 void LessonProvider::changeCatalogExpand(int chapter)
 {
-    if (chapter < 0 || chapter >= int(_catalogList.size()))
-        return;
-    const bool wasOpen = _catalogList[size_t(chapter)]["selected"] == true;
-    for (int c = 0; c < int(_catalogList.size()); ++c)
-        _catalogList[size_t(c)]["selected"] = c == chapter && !wasOpen;
-    notifyListeners();
+    if (LessonCatalogIndex::toggleChapter(_catalogList, chapter))
+        notifyListeners();
 }
 
 bool LessonProvider::isCatalogSelected(int index) const
 {
-    for (int c = 0; c < int(_catalogList.size()); ++c) {
-        const int first = _chapterFirst[size_t(c)];
-        const Json &knowledges = _catalogList[size_t(c)]["knowledges"];
-        if (index >= first && index < first + int(knowledges.size()))
-            return knowledges[size_t(index - first)]["selected"] == true;
-    }
-    return false;
+    const auto [chapter, item] = _index.placeOfItem(index);
+    if (chapter < 0)
+        return false;
+    return json::member(
+               json::element(json::member(_catalogList[size_t(chapter)], "knowledges"), size_t(item)),
+               "selected") == true;
 }
 
 void LessonProvider::changeCatalogSubItem(int index)
 {
-    if (index < 0 || index >= itemCount())
+    if (!_index.toggleItem(catalogCopies(), index))
         return;
-    const bool wasSelected = isCatalogSelected(index);
-    for (int c = 0; c < int(_catalogList.size()); ++c) {
-        Json &knowledges = _catalogList[size_t(c)]["knowledges"];
-        for (int j = 0; j < int(knowledges.size()); ++j)
-            knowledges[size_t(j)]["selected"] = _chapterFirst[size_t(c)] + j == index && !wasSelected;
-    }
     _currentIndex = index;
     notifyListeners();
 }
 
 void LessonProvider::videoAssociationCatalog(int index)
 {
-    for (int c = 0; c < int(_catalogList.size()); ++c) {
-        Json &chapter = _catalogList[size_t(c)];
-        Json &knowledges = chapter["knowledges"];
-        bool holds = false;
-        for (int j = 0; j < int(knowledges.size()); ++j) {
-            const bool here = _chapterFirst[size_t(c)] + j == index;
-            knowledges[size_t(j)]["selected"] = here;
-            holds = holds || here;
-        }
-        chapter["selected"] = holds;
-    }
+    _index.follow(_catalogList, catalogCopies(), index);
     notifyListeners();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/provider.h"
+#include "providers/lesson_catalog_index.h"
 #include "providers/lesson_load.h"
 #include "providers/reported_values.h"
 #include "utils/json.h"
@@ -9,7 +10,6 @@
 #include <QStringList>
 #include <chrono>
 #include <functional>
-#include <vector>
 
 class LessonCatalogModel;
 class EarlierChatModel;
@@ -81,7 +81,7 @@ public:
     // The "data" of item `item` of chapter `chapter`: the same value as its flat copy's.
     const Json &catalogItemData(int chapter, int item) const;
     // Position in the flat list of item `item` of chapter `chapter`; -1 for none.
-    int flatIndex(int chapter, int item) const;
+    int flatIndex(int chapter, int item) const { return _index.flatIndex(chapter, item); }
     const QStringList &chatQuestions() const { return _chatQuestions; }
     const QStringList &chatAnswers() const { return _chatAnswers; }
     const Json &chatHistory() const { return _chatHistory; }
@@ -157,6 +157,8 @@ private:
     LessonProvider();
 
     void loadReplied(const Json &reply);
+    // The catalogue's copy of the flat item at a valid `index`, which carries its catalogue flags.
+    LessonCatalogIndex::Flags catalogCopies();
     Json *questionAt(int item, int question);
     // The mark the service holds for a question as far as we know; taken from the lesson when
     // the question is first marked in this visit.
@@ -169,7 +171,7 @@ private:
     Json _lessonData = Json::object();
     Json _itemList = Json::array();
     Json _catalogList = Json::array();
-    std::vector<int> _chapterFirst; // flat position of each chapter's first item
+    LessonCatalogIndex _index; // where the catalogue's items stand in the flat list
     bool _isLoading = true;
     bool _isError = false;
     qint64 _heldLessonId = -1;

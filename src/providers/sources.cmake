@@ -14,6 +14,7 @@ target_sources(kalvo_core PRIVATE providers/lesson_conversation.h providers/less
 target_sources(kalvo_core PRIVATE providers/lesson_load.h providers/lesson_load.cpp)
 target_sources(kalvo_core PRIVATE providers/latest_request.h)
 target_sources(kalvo_core PRIVATE providers/study_positions.h providers/study_positions.cpp)
+target_sources(kalvo_core PRIVATE providers/lesson_catalog_index.h providers/lesson_catalog_index.cpp)
 target_sources(kalvo_core PRIVATE
   providers/lesson_catalog_model.h providers/lesson_catalog_model.cpp
   providers/lesson_chat_model.h providers/lesson_chat_model.cpp

@@ -2,6 +2,7 @@
 
 #include "build_settings.h"
 #include "utils/logger.h"
+#include "utils/scheduler.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -9,7 +10,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
-#include <QTimer>
 #include <utility>
 
 namespace {
@@ -75,6 +75,54 @@ Json stripKey(const Json &value, const char *key)
     }
     return value;
 }
+
+// Fails a call after a silence of `limit`: a hung reply must not block its function. Every sign
+// of life from the reply starts the silence anew. It goes with its reply.
+class SilenceWatchdog : public QObject
+{
+public:
+    SilenceWatchdog(QNetworkReply *reply, std::chrono::milliseconds limit)
+        : QObject(reply), _reply(reply), _limit(limit)
+    {
+        const auto rearm = [this] { arm(); };
+        connect(reply, &QNetworkReply::metaDataChanged, this, rearm);
+        connect(reply, &QNetworkReply::readyRead, this, rearm);
+        connect(reply, &QNetworkReply::uploadProgress, this, rearm);
+        arm();
+    }
+
+    bool hasFired() const { return _fired; }
+    void stop()
+    {
+        _stopped = true;
+        dropTimer();
+    }
+
+private:
+    void arm()
+    {
+        if (_fired || _stopped)
+            return;
+        dropTimer();
+        _timer = Scheduler::instance().after(this, _limit, [this] {
+            _fired = true;
+            _reply->abort();
+        });
+    }
+    void dropTimer()
+    {
+        if (_timer) {
+            _timer->cancel();
+            _timer->deleteLater();
+        }
+    }
+
+    QNetworkReply *_reply;
+    std::chrono::milliseconds _limit;
+    QPointer<ScheduledTimer> _timer;
+    bool _fired = false;
+    bool _stopped = false;
+};
 
 } // namespace
 
@@ -207,23 +255,11 @@ void Agent::asyncCall(const QString &func, const Json &params, QObject *context,
     QNetworkReply *reply = network()->post(request, body);
     _replies.insert(reply);
 
-    // Fails the call after a silence of `_timeout`: a hung reply must not block its function.
-    auto *watchdog = new QTimer(reply);
-    watchdog->setSingleShot(true);
-    watchdog->setInterval(_timeout);
-    auto timedOut = std::make_shared<bool>(false);
-    auto rearm = [watchdog] { watchdog->start(); };
-    connect(reply, &QNetworkReply::metaDataChanged, watchdog, rearm);
-    connect(reply, &QNetworkReply::readyRead, watchdog, rearm);
-    connect(reply, &QNetworkReply::uploadProgress, watchdog, rearm);
-    connect(watchdog, &QTimer::timeout, reply, [reply, timedOut] {
-        *timedOut = true;
-        reply->abort();
+    auto *watchdog = new SilenceWatchdog(reply, _timeout);
+    connect(reply, &QNetworkReply::finished, this, [=, this] {
+        watchdog->stop();
+        finish(reply, func, ctx, contextGiven, done, watchdog->hasFired());
     });
-    watchdog->start();
-
-    connect(reply, &QNetworkReply::finished, this,
-            [=, this] { finish(reply, func, ctx, contextGiven, done, *timedOut); });
 }
 
 void Agent::finish(QNetworkReply *reply, const QString &func, QPointer<QObject> context, bool contextGiven,

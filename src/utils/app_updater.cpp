@@ -1,8 +1,6 @@
 #include "utils/app_updater.h"
 
-#include "base/installer_download.h"
 #include "build_settings.h"
-#include "entity/app_version_entity.h"
 #include "utils/agent.h"
 #include "utils/scheduler.h"
 #include "utils/update_presenter.h"
@@ -55,8 +53,7 @@ void AppUpdater::setInstance(AppUpdater *updater)
 }
 
 AppUpdater::AppUpdater(QObject *parent)
-    : QObject(parent), _download(new InstallerDownload(this)),
-      _exit([](int code) { QCoreApplication::exit(code); })
+    : QObject(parent), _exit([](int code) { QCoreApplication::exit(code); })
 {}
 
 AppUpdater::~AppUpdater()
@@ -67,7 +64,8 @@ AppUpdater::~AppUpdater()
 
 void AppUpdater::endNetwork()
 {
-    _download->endNetwork();
+    if (_download)
+        _download->endNetwork();
 }
 
 QString AppUpdater::runningVersion()
@@ -79,6 +77,18 @@ QString AppUpdater::runningVersion()
 UpdatePresenter &AppUpdater::presenter()
 {
     return UpdatePresenter::instance();
+}
+
+UpdateBackend &AppUpdater::backend()
+{
+    return UpdateBackend::instance();
+}
+
+UpdateBackend::Download &AppUpdater::download()
+{
+    if (!_download)
+        _download = backend().makeDownload();
+    return *_download;
 }
 
 QString AppUpdater::installerDirectory() const
@@ -97,18 +107,17 @@ QString AppUpdater::installerPath() const
 
 AppUpdater::DownloadProgress AppUpdater::getDownloadProgress(const QString &version)
 {
-    const InstallerDownload::Progress stored = InstallerDownload::storedProgress(version);
-    return {stored.progress, stored.total};
+    return backend().storedProgress(version);
 }
 
 void AppUpdater::saveDownloadProgress(const QString &version, qint64 progress, qint64 total)
 {
-    InstallerDownload::saveProgress(version, progress, total);
+    backend().saveProgress(version, progress, total);
 }
 
 void AppUpdater::clearDownloadProgress(const QString &version)
 {
-    InstallerDownload::clearProgress(version);
+    backend().clearProgress(version);
 }
 
 // ---- checks ----
@@ -144,34 +153,33 @@ bool AppUpdater::isPeriodicCheckRunning() const
 void AppUpdater::onCheckResult(const QString &version, const Json &result)
 {
     UpdatePresenter &holder = presenter();
-    AppVersionEntity entity;
+    // An error map offers no update.
+    std::shared_ptr<const AppVersionInfo> offer;
     if (!json::isErrorMap(result)) {
         if (!result.is_object()) {
             print(QStringLiteral("更新检查失败: ") + QStringLiteral("返回的数据不是 JSON 对象"));
             return;
         }
-        const std::optional<AppVersionEntity> read = jsonConvert().convert<AppVersionEntity>(result);
-        if (!read) {
+        if (!backend().readOffer(result, &offer)) {
             print(QStringLiteral("更新检查失败: ") + QStringLiteral("无法读取返回的数据"));
             return;
         }
-        entity = *read;
     }
-    if (!entity.update || !entity.info) {
-        holder.updateVersionInfo(false, std::nullopt);
+    if (!offer) {
+        holder.updateVersionInfo(false, nullptr);
         return;
     }
     if (holder.isDownloadCompleted()) {
         if (holder.isSignInPageShown())
-            showUpdateDialog(_context, *entity.info);
+            showUpdateDialog(_context, *offer);
         return;
     }
-    holder.updateVersionInfo(true, entity.info);
+    holder.updateVersionInfo(true, offer.get());
     if (holder.isDownloading()) {
         print(QStringLiteral("已有下载任务正在进行，跳过本次下载"));
         return;
     }
-    _downloadExe(version, *entity.info, [this](const std::optional<QString> &failure) {
+    _downloadExe(version, *offer, [this](const std::optional<QString> &failure) {
         if (!failure)
             return;
         print(QStringLiteral("更新包下载失败: ") + *failure);
@@ -184,24 +192,24 @@ void AppUpdater::onCheckResult(const QString &version, const Json &result)
 void AppUpdater::_downloadExe(const QString &version, const AppVersionInfo &info, DownloadDone done)
 {
     UpdatePresenter &holder = presenter();
-    if (holder.isDownloading() || _download->isRunning()) {
+    if (holder.isDownloading() || download().isRunning()) {
         print(QStringLiteral("已有下载任务，无法开始新下载"));
         return;
     }
     holder.updateDownloadStatus(true);
     const QString path = installerPath();
-    _download->start(version, info, installerDirectory(), path,
-                     [this, info, path, done = std::move(done)](const std::optional<QString> &failure) {
+    download().start(version, info, installerDirectory(), path,
+                     [this, path, done = std::move(done)](const std::optional<QString> &failure) {
                          if (failure)
                              failDownload(*failure, done);
                          else
-                             completeDownload(info, path, done);
+                             completeDownload(path, done);
                      });
 }
 
 bool AppUpdater::verifyInstaller(const QString &path, const AppVersionInfo &info, QString *why)
 {
-    return InstallerDownload::verify(path, info, why);
+    return backend().verify(path, info, why);
 }
 
 void AppUpdater::failDownload(const QString &failure, const DownloadDone &done)
@@ -212,7 +220,7 @@ void AppUpdater::failDownload(const QString &failure, const DownloadDone &done)
         done(failure);
 }
 
-void AppUpdater::completeDownload(const AppVersionInfo &info, const QString &path, const DownloadDone &done)
+void AppUpdater::completeDownload(const QString &path, const DownloadDone &done)
 {
     const qint64 size = QFileInfo(path).size();
     UpdatePresenter &holder = presenter();
@@ -221,12 +229,11 @@ void AppUpdater::completeDownload(const AppVersionInfo &info, const QString &pat
     holder.updateDownloadCompleted();
     // Complete is complete, whether or not the server announced a length.
     holder.updateProgress(megabytes(size), megabytes(size), 1.0);
-    _installerInfo = std::make_unique<AppVersionInfo>(info);
     if (done)
         done(std::nullopt);
     // The offer this file was checked against, whatever later checks have said.
-    if (holder.isSignInPageShown() && _context)
-        showUpdateDialog(_context, info);
+    if (holder.isSignInPageShown() && _context && installerInfo())
+        showUpdateDialog(_context, *installerInfo());
 }
 
 // ---- dialog and install ----
@@ -241,7 +248,7 @@ quint64 AppUpdater::showUpdateDialog(QObject *context, const AppVersionInfo &inf
 bool AppUpdater::tapStripButton(QObject *page)
 {
     UpdatePresenter &holder = presenter();
-    const std::optional<AppVersionInfo> info = holder.versionInfo();
+    const AppVersionInfo *info = holder.versionInfo();
     if (holder.progress() != 1.0 || holder.isDialogShown() || !page || !info)
         return false;
     return showUpdateDialog(page, *info) != 0;
@@ -250,7 +257,7 @@ bool AppUpdater::tapStripButton(QObject *page)
 bool AppUpdater::tapStrip(QObject *page)
 {
     UpdatePresenter &holder = presenter();
-    const std::optional<AppVersionInfo> info = holder.versionInfo();
+    const AppVersionInfo *info = holder.versionInfo();
     if (!(holder.progress() < 1.0) || holder.isDialogShown() || !info)
         return false;
     return showUpdateDialog(page, *info) != 0;
@@ -268,11 +275,12 @@ bool AppUpdater::installApk(const QString &path)
         return true;
     // Checked again right before it runs: the file may have changed since its download.
     QString why;
-    if (!_installerInfo) {
+    const AppVersionInfo *checked = installerInfo();
+    if (!checked) {
         print(QStringLiteral("安装失败: ") + QStringLiteral("安装文件未经校验"));
         return false;
     }
-    if (!verifyInstaller(native, *_installerInfo, &why)) {
+    if (!verifyInstaller(native, *checked, &why)) {
         print(QStringLiteral("安装失败: ") + why);
         return false;
     }

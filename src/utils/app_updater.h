@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/json.h"
+#include "utils/update_backend.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <optional>
 
-class InstallerDownload;
 class ScheduledTimer;
 class UpdatePresenter;
 struct AppVersionInfo;
@@ -18,21 +18,18 @@ struct AppVersionInfo;
 // Keeps the application current: asks the service for a newer version, downloads its
 // installer in the background (resuming where an earlier attempt stopped), checks its size
 // and MD5, offers the update dialog on the sign-in page and, on request, opens the installer
-// and ends the application. The transfer is an InstallerDownload; the holder the views watch,
-// the dialog and the window are reached through the installed UpdatePresenter.
+// and ends the application. The version reply and the transfer are reached through the
+// installed UpdateBackend; the holder the views watch, the dialog and the window through the
+// installed UpdatePresenter.
 class AppUpdater : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
 public:
-    struct DownloadProgress
-    {
-        qint64 progress = 0;
-        qint64 total = 0;
-    };
+    using DownloadProgress = UpdateBackend::Progress;
     using ExitFunction = std::function<void(int code)>;
-    using DownloadDone = std::function<void(const std::optional<QString> &failure)>;
+    using DownloadDone = UpdateBackend::Done;
 
     static constexpr std::chrono::seconds checkInterval{60};
     static constexpr std::chrono::milliseconds installDelay{500};
@@ -84,7 +81,7 @@ public:
     bool installApk(const QString &path);
 
     // The offer the installer on disk was checked against, once a download has completed.
-    const AppVersionInfo *installerInfo() const { return _installerInfo.get(); }
+    const AppVersionInfo *installerInfo() const { return _download ? _download->checkedOffer() : nullptr; }
 
     // Whether the file at `path` has the offered size and MD5; the reason when it has not.
     static bool verifyInstaller(const QString &path, const AppVersionInfo &info, QString *why);
@@ -92,13 +89,15 @@ public:
 private:
     void onCheckResult(const QString &version, const Json &result);
     void failDownload(const QString &failure, const DownloadDone &done);
-    void completeDownload(const AppVersionInfo &info, const QString &path, const DownloadDone &done);
+    void completeDownload(const QString &path, const DownloadDone &done);
     static UpdatePresenter &presenter();
+    static UpdateBackend &backend();
+    // Made on first use, so that no backend is needed before the updater runs.
+    UpdateBackend::Download &download();
 
     QPointer<QObject> _context;
     QPointer<ScheduledTimer> _periodic;
-    InstallerDownload *_download = nullptr;
-    std::unique_ptr<AppVersionInfo> _installerInfo;
+    std::unique_ptr<UpdateBackend::Download> _download;
     QString _installerDirectory;
     ExitFunction _exit;
     bool _installing = false;

@@ -78,6 +78,52 @@ std::size_t completeCharacter(const unsigned char *q, std::size_t available)
     return 0;
 }
 
+// Where the scan of an object stands: its brace depth, and whether it is inside a string and
+// right after a backslash.
+struct ObjectScan
+{
+    std::size_t depth;
+    bool inString;
+    bool escaped;
+};
+
+// Scans `p` from `at` for the brace that closes the object being scanned: true with `at` on it,
+// or false with `at` at `n` and `scan` where the text ran out.
+bool findClosingBrace(const char *p, std::size_t n, std::size_t &at, ObjectScan &scan)
+{
+    // Locals, so that the loop keeps them in registers.
+    std::size_t i = at;
+    std::size_t depth = scan.depth;
+    bool inString = scan.inString;
+    bool escaped = scan.escaped;
+    bool closed = false;
+    for (; i < n; ++i) {
+        const char c = p[i];
+        if (escaped) {
+            escaped = false;
+        } else if (c == '\\') {
+            escaped = true;
+        } else if (c == '"') {
+            inString = !inString;
+        } else if (inString) {
+            // Most of an answer is string: skip to the next quote or backslash.
+            while (i + 1 < n && p[i + 1] != '"' && p[i + 1] != '\\')
+                ++i;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (depth == 1) {
+                closed = true;
+                break;
+            }
+            --depth;
+        }
+    }
+    at = i;
+    scan = {depth, inString, escaped};
+    return closed;
+}
+
 } // namespace
 
 void Utf8StreamDecoder::startByte(unsigned char b, std::string &out)
@@ -190,35 +236,11 @@ void JsonStreamCutter::cut(const Sink &sink)
             _escaped = false;
             i = brace;
         }
-        bool closed = false;
-        std::size_t depth = _depth;
-        bool inString = _inString;
-        bool escaped = _escaped;
-        for (; i < n; ++i) {
-            const char c = p[i];
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = !inString;
-            } else if (inString) {
-                // Most of an answer is string: skip to the next quote or backslash.
-                while (i + 1 < n && p[i + 1] != '"' && p[i + 1] != '\\')
-                    ++i;
-            } else if (c == '{') {
-                ++depth;
-            } else if (c == '}') {
-                if (depth == 1) {
-                    closed = true;
-                    break;
-                }
-                --depth;
-            }
-        }
-        _depth = depth;
-        _inString = inString;
-        _escaped = escaped;
+        ObjectScan scan{_depth, _inString, _escaped};
+        const bool closed = findClosingBrace(p, n, i, scan);
+        _depth = scan.depth;
+        _inString = scan.inString;
+        _escaped = scan.escaped;
         if (!closed)
             break;
 

@@ -356,10 +356,63 @@ Json Logger::frames(const QString &stackText)
     return trace;
 }
 
-std::pair<QString, QString> Logger::splitFunction(const QString &function)
+namespace {
+
+// A name that stands whole at `i` of a function text: an anonymous namespace, a lambda, or a
+// "{...}" group. Read into `current`, `i` past it; false, with nothing read, for none.
+bool readWholeName(const QString &function, qsizetype &i, QString &current)
 {
-    // Walks the name's top level: return types, parameter lists, template arguments,
-    // qualifiers and "[clone ...]" fall away, "::" separates the scopes.
+    const QChar c = function[i];
+    if (c == u'(' && current.isEmpty() && function.mid(i).startsWith(u"(anonymous namespace)")) {
+        current = QStringLiteral("{anonymous}");
+        i += 21;
+    } else if (c == u'<' && current.isEmpty() && function.mid(i).startsWith(u"<lambda")) {
+        current = QStringLiteral("<lambda>");
+        i = closingBracket(function, i) + 1;
+    } else if (c == u'{') {
+        const qsizetype end = closingBracket(function, i);
+        current = function.mid(i, end - i + 1);
+        if (current.startsWith(u"{lambda"))
+            current = QStringLiteral("<lambda>");
+        i = end + 1;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A space at the top level: inside an operator's name ("operator new") it stays; otherwise what
+// came before was the return type or a specifier, and goes.
+void readSpace(QString &current, QStringList &parts)
+{
+    if (current == u"operator") {
+        current += u' ';
+        return;
+    }
+    parts.clear();
+    current.clear();
+}
+
+// One character of a name at `i`; once the name reads "operator", the operator's symbols too.
+void readNameCharacter(const QString &function, qsizetype &i, QString &current)
+{
+    current += function[i++];
+    if (current != u"operator" || i >= function.size())
+        return;
+    if (function.mid(i, 2) == u"()") {
+        current += QStringLiteral("()");
+        i += 2;
+        return;
+    }
+    static const QString symbols = QStringLiteral("+-*/%^&|~!=<>,[]");
+    while (i < function.size() && symbols.contains(function[i]))
+        current += function[i++];
+}
+
+// The "::"-separated scopes of a function text's top level: return types, parameter lists,
+// template arguments, qualifiers and "[clone ...]" fall away.
+QStringList scopesOf(const QString &function)
+{
     QStringList parts;
     QString current;
     bool afterParameters = false; // words after a parameter list are qualifiers ("const")
@@ -367,19 +420,9 @@ std::pair<QString, QString> Logger::splitFunction(const QString &function)
     qsizetype i = 0;
     while (i < n) {
         const QChar c = function[i];
-        if (c == u'(' && current.isEmpty() && function.mid(i).startsWith(u"(anonymous namespace)")) {
-            current = QStringLiteral("{anonymous}");
-            i += 21;
-        } else if (c == u'<' && current.isEmpty() && function.mid(i).startsWith(u"<lambda")) {
-            current = QStringLiteral("<lambda>");
-            i = closingBracket(function, i) + 1;
-        } else if (c == u'{') {
-            const qsizetype end = closingBracket(function, i);
-            current = function.mid(i, end - i + 1);
-            if (current.startsWith(u"{lambda"))
-                current = QStringLiteral("<lambda>");
-            i = end + 1;
-        } else if (c == u'(' || c == u'<' || c == u'[') {
+        if (readWholeName(function, i, current))
+            continue;
+        if (c == u'(' || c == u'<' || c == u'[') {
             if (c == u'(' && !current.isEmpty())
                 afterParameters = true;
             i = closingBracket(function, i) + 1;
@@ -392,36 +435,24 @@ std::pair<QString, QString> Logger::splitFunction(const QString &function)
         } else if (afterParameters) {
             ++i;
         } else if (c == u' ') {
-            if (current == u"operator") {
-                current += c; // a conversion operator, "operator new"
-            } else {
-                // What came before was the return type or a specifier.
-                parts.clear();
-                current.clear();
-            }
+            readSpace(current, parts);
             ++i;
         } else {
-            current += c;
-            ++i;
-            if (current == u"operator" && i < n) {
-                if (function.mid(i, 2) == u"()") {
-                    current += QStringLiteral("()");
-                    i += 2;
-                } else {
-                    static const QString symbols = QStringLiteral("+-*/%^&|~!=<>,[]");
-                    while (i < n && symbols.contains(function[i]))
-                        current += function[i++];
-                }
-            }
+            readNameCharacter(function, i, current);
         }
     }
     if (!current.isEmpty())
         parts.append(current);
+    return parts;
+}
 
-    // A lambda stands for the function it was written in; anonymous namespaces are no class.
+// The scopes that name something: a lambda stands for the function it was written in, and
+// anonymous namespaces are no class.
+QStringList namedScopes(const QStringList &parts)
+{
     QStringList names;
     bool afterLambda = false;
-    for (const QString &part : std::as_const(parts)) {
+    for (const QString &part : parts) {
         if (part == u"<lambda>") {
             afterLambda = true;
         } else if (part == u"operator()" && afterLambda) {
@@ -430,6 +461,14 @@ std::pair<QString, QString> Logger::splitFunction(const QString &function)
             afterLambda = false;
         }
     }
+    return names;
+}
+
+} // namespace
+
+std::pair<QString, QString> Logger::splitFunction(const QString &function)
+{
+    const QStringList names = namedScopes(scopesOf(function));
     if (names.isEmpty())
         return {QStringLiteral("{}"), function.trimmed()};
     if (names.size() == 1)

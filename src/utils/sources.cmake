@@ -8,6 +8,7 @@ target_sources(kalvo_core PRIVATE
   utils/event_bus.h utils/event_bus.cpp
   utils/app_updater.h utils/app_updater.cpp
   utils/update_presenter.h utils/update_presenter.cpp
+  utils/update_backend.h utils/update_backend.cpp
   utils/serial_calls.h utils/serial_calls.cpp
   utils/question_stem.h utils/question_stem.cpp
   utils/option_text.h utils/option_text.cpp
@@ -15,4 +16,5 @@ target_sources(kalvo_core PRIVATE
   utils/json_failure.h
   utils/qml_id.h
   utils/file_digest.h utils/file_digest.cpp
+  utils/time_text.h utils/time_text.cpp
 )

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QtGlobal>
-#include <optional>
 
 class AppUpdater;
 class QObject;
@@ -27,12 +26,14 @@ public:
     virtual bool isDownloadCompleted() const = 0;
     virtual bool isDialogShown() const = 0;
     virtual qreal progress() const = 0;
-    virtual std::optional<AppVersionInfo> versionInfo() const = 0;
+    // The offered version, null when none; valid until the holder's version info changes.
+    virtual const AppVersionInfo *versionInfo() const = 0;
     virtual void updateDownloadStatus(bool isDownloading) = 0;
     virtual void updateDownloadCompleted() = 0;
     virtual void updateApkPath(const QString &path) = 0;
     virtual void updateProgress(const QString &downloadedMB, const QString &totalMB, qreal progress) = 0;
-    virtual void updateVersionInfo(bool hasNewVersion, const std::optional<AppVersionInfo> &info) = 0;
+    // `info` may be null; the holder keeps a copy.
+    virtual void updateVersionInfo(bool hasNewVersion, const AppVersionInfo *info) = 0;
 
     // Whether the current page is the sign-in page.
     virtual bool isSignInPageShown() const = 0;

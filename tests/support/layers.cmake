@@ -18,9 +18,6 @@ set(layer_pages 6)
 set(layer_main 7)
 
 set(allowed
-  # The updater reads the version entity and drives the installer download, which keeps its
-  # progress in the settings store; what the views own it reaches through UpdatePresenter.
-  utils/app_updater.cpp
   # The list of every state holder, to make them; the one deliberate upward include.
   base/provider_list.cpp
 )

@@ -66,7 +66,7 @@ public:
     // How a held call ends.
     enum class Outcome { Saved, Errno, Http500, CutBody, TimeOut };
     // Ends held call `index`: saved, or failed in one of the ways a real service fails (a
-    // time-out is a call never answered: the client's own limit ends it).
+    // time-out is a call never answered: the clock moves past the client's own limit).
     void settle(int index, Outcome outcome)
     {
         if (index >= held.size() || !held[index].exchange)
@@ -88,6 +88,7 @@ public:
                 .close();
             break;
         case Outcome::TimeOut:
+            clock().advance(Agent::instance().timeout());
             break;
         }
     }

@@ -1,5 +1,6 @@
 #include "tests/support/test_env.h"
 
+#include "base/installer_backend.h"
 #include "base/provider_create.h"
 #include "base/storage_service.h"
 #include "dilog/update_presenter.h"
@@ -77,9 +78,11 @@ void MessageCapture::clear()
 }
 
 namespace {
-// Every test binary runs with the application's own presenter of the updater, from its start.
+// Every test binary runs with the application's own presenter and backend of the updater, from
+// its start.
 const bool g_presenterInstalled = [] {
     UpdatePresenter::install(&UpdateDialogPresenter::instance());
+    UpdateBackend::install(&InstallerBackend::instance());
     return true;
 }();
 } // namespace
@@ -87,6 +90,7 @@ const bool g_presenterInstalled = [] {
 void resetApplicationState()
 {
     UpdatePresenter::install(&UpdateDialogPresenter::instance());
+    UpdateBackend::install(&InstallerBackend::instance());
     Navigator::instance().reset();
     MyNavigatorObserver::instance().reset();
     Agent::instance().reset();

@@ -3,6 +3,7 @@
 #include "base/provider_create.h"
 #include "providers/lesson_provider.h"
 #include "utils/scheduler.h"
+#include "utils/time_text.h"
 
 #include <chrono>
 
@@ -51,8 +52,7 @@ void CountdownWidgetState::tick()
 
 QString CountdownWidgetState::formatTime(int seconds)
 {
-    const int s = qMax(seconds, 0);
-    return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+    return time_text::paddedMinutesSeconds(seconds);
 }
 
 void CountdownWidgetState::showAnswers()

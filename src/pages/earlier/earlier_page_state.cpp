@@ -7,6 +7,7 @@
 #include "platform/media/media_player.h"
 #include "providers/lesson_provider.h"
 #include "routes/navigator.h"
+#include "utils/time_text.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -92,13 +93,7 @@ QString EarlierPageState::mediaUrl(const Json &data)
 
 QString EarlierPageState::speedLabel(double speed)
 {
-    if (speed == 1.25)
-        return QStringLiteral("1.25x");
-    if (speed == 1.5)
-        return QStringLiteral("1.5x");
-    if (speed == 0.75)
-        return QStringLiteral("0.75x");
-    return QStringLiteral("1.0x");
+    return time_text::speedLabel(speed);
 }
 
 QString EarlierPageState::speedText() const

@@ -3,6 +3,7 @@
 #include "base/provider_create.h"
 #include "providers/lesson_new_provider.h"
 #include "utils/scheduler.h"
+#include "utils/time_text.h"
 
 #include <QDebug>
 #include <limits>
@@ -37,8 +38,7 @@ bool CountdownNewWidgetState::isRunning() const
 
 QString CountdownNewWidgetState::_formatTime(int seconds)
 {
-    const int s = std::max(seconds, 0);
-    return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QChar(u'0')).arg(s % 60, 2, 10, QChar(u'0'));
+    return time_text::paddedMinutesSeconds(seconds);
 }
 
 int CountdownNewWidgetState::timeLimit(const Json &item)

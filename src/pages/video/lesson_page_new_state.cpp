@@ -10,6 +10,7 @@
 #include "routes/navigator.h"
 #include "utils/event_bus.h"
 #include "utils/scheduler.h"
+#include "utils/time_text.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -131,14 +132,7 @@ QString LessonPageNewState::timeText() const
 
 QString LessonPageNewState::speedText() const
 {
-    const double speed = holder().videoSpeed();
-    if (speed == 1.25)
-        return QStringLiteral("1.25x");
-    if (speed == 1.5)
-        return QStringLiteral("1.5x");
-    if (speed == 0.75)
-        return QStringLiteral("0.75x");
-    return QStringLiteral("1.0x");
+    return time_text::speedLabel(holder().videoSpeed());
 }
 
 bool LessonPageNewState::isHandsUpName(const QString &name)
@@ -195,8 +189,7 @@ QString LessonPageNewState::currentName() const
 
 QString LessonPageNewState::formatTime(double seconds)
 {
-    const qint64 whole = seconds > 0 ? qint64(seconds) : 0;
-    return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+    return time_text::unpaddedMinutesSeconds(time_text::wholeSeconds(seconds));
 }
 
 QString LessonPageNewState::pictureName(const Json &value)

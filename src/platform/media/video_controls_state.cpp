@@ -1,6 +1,7 @@
 #include "platform/media/video_controls_state.h"
 
 #include "utils/scheduler.h"
+#include "utils/time_text.h"
 
 #include <algorithm>
 
@@ -12,10 +13,8 @@ VideoControlsState::VideoControlsState(QObject *parent) : QObject(parent)
 QString VideoControlsState::formatTime(qint64 ms, bool withHours)
 {
     const qint64 seconds = std::max<qint64>(0, ms) / 1000;
-    const auto two = [](qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
-    if (withHours)
-        return two(seconds / 3600) + u':' + two(seconds / 60 % 60) + u':' + two(seconds % 60);
-    return two(seconds / 60) + u':' + two(seconds % 60);
+    return withHours ? time_text::paddedHoursMinutesSeconds(seconds)
+                     : time_text::paddedMinutesSeconds(seconds);
 }
 
 void VideoControlsState::setPlayer(MediaPlayer *player)
