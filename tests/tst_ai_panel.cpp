@@ -1,4 +1,4 @@
-#include "tests/tst_ai_panel_fixture.h"
+#include "tests/support/ai_panel_fixture.h"
 
 #include <QSignalSpy>
 #include <QTest>

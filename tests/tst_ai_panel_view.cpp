@@ -1,8 +1,8 @@
 #include "platform/screen_util.h"
 #include "routes/navigator.h"
+#include "tests/support/ai_panel_fixture.h"
 #include "tests/support/quick_test_main.h"
-#include "tests/tst_ai_panel_fixture.h"
-#include "tests/view_fixture.h"
+#include "tests/support/view_fixture.h"
 
 #include <QBuffer>
 #include <QImage>

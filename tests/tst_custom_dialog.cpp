@@ -4,7 +4,7 @@
 #include "tests/support/fake_service.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/test_env.h"
-#include "tests/view_fixture.h"
+#include "tests/support/view_fixture.h"
 #include "utils/agent.h"
 
 #include <QTest>

@@ -3,9 +3,9 @@
 // route and the lesson handed out, whole, and the page leaves again.
 #include "pages/earlier/earlier_page_state.h"
 #include "routes/navigator.h"
+#include "tests/support/lesson_provider_fixture.h"
 #include "tests/support/quick_test_main.h"
-#include "tests/tst_lesson_provider_fixture.h"
-#include "tests/view_fixture.h"
+#include "tests/support/view_fixture.h"
 
 // QCOMPARE on Json values considers Qt Test's qfloat16 overload, which needs the whole type.
 #include <QFloat16>

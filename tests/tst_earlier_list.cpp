@@ -10,7 +10,7 @@
 #include "platform/screen_util.h"
 #include "tests/support/earlier_player_fixture.h"
 #include "tests/support/quick_test_main.h"
-#include "tests/view_fixture.h"
+#include "tests/support/view_fixture.h"
 
 #include <QTest>
 

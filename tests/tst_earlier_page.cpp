@@ -9,7 +9,7 @@
 #include "pages/earlier/lesson_windows_page_state.h"
 #include "platform/media/media_player.h"
 #include "routes/navigator.h"
-#include "tests/tst_lesson_provider_fixture.h"
+#include "tests/support/lesson_provider_fixture.h"
 
 #include <QSignalSpy>
 // QCOMPARE on Json values considers Qt Test's qfloat16 overload, which needs the whole type.

@@ -2,9 +2,9 @@
 // view makes the content of the page in view only (a countdown of a page not yet shown does not
 // run), moves to the next page through the action row, and jumps at a catalogue choice.
 #include "pages/earlier/lesson_new_page_state.h"
+#include "tests/support/lesson_provider_fixture.h"
 #include "tests/support/quick_test_main.h"
-#include "tests/tst_lesson_provider_fixture.h"
-#include "tests/view_fixture.h"
+#include "tests/support/view_fixture.h"
 
 #include <QQuickItem>
 

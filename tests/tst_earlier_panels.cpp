@@ -4,9 +4,9 @@
 #include "components/toast.h"
 #include "components/video_components/countdown_widget_state.h"
 #include "providers/earlier_question_model.h"
+#include "tests/support/lesson_provider_fixture.h"
 #include "tests/support/quick_test_main.h"
-#include "tests/tst_lesson_provider_fixture.h"
-#include "tests/view_fixture.h"
+#include "tests/support/view_fixture.h"
 
 #include <QQuickItem>
 #include <QSignalSpy>

@@ -4,7 +4,7 @@
 #include "countdown_new_widget_state.h"
 #include "exercise_question_model.h"
 #include "exercise_video_state.h"
-#include "tests/tst_lesson_fixture.h"
+#include "tests/support/lesson_fixture.h"
 #include "utils/serial_calls.h"
 
 #include <QLoggingCategory>

@@ -5,7 +5,7 @@
 #include "platform/media/media_player.h"
 #include "platform/media/mpv_core.h"
 #include "tests/support/manual_scheduler.h"
-#include "tests/tst_player_media.h"
+#include "tests/support/player_media.h"
 #include "utils/event_bus.h"
 
 #include <QLoggingCategory>

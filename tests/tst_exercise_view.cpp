@@ -7,10 +7,10 @@
 #include "platform/media/media_player.h"
 #include "platform/media/mpv_core.h"
 #include "routes/navigator.h"
+#include "tests/support/lesson_fixture.h"
+#include "tests/support/player_media.h"
 #include "tests/support/quick_test_main.h"
-#include "tests/tst_lesson_fixture.h"
-#include "tests/tst_player_media.h"
-#include "tests/view_fixture.h"
+#include "tests/support/view_fixture.h"
 #include "utils/serial_calls.h"
 
 #include <QLoggingCategory>

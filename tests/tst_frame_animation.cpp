@@ -3,7 +3,7 @@
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/quick_test_main.h"
 #include "tests/support/test_env.h"
-#include "tests/view_fixture.h"
+#include "tests/support/view_fixture.h"
 
 #include <QImageReader>
 #include <QQmlComponent>

@@ -2,7 +2,7 @@
 #include "components/lesson/gesture_recognizer.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/quick_test_main.h"
-#include "tests/view_fixture.h"
+#include "tests/support/view_fixture.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -7,7 +7,7 @@
 #include "dilog/custom_dialog.h"
 #include "pages/index_state.h"
 #include "providers/login_provider.h"
-#include "tst_login_fixture.h"
+#include "tests/support/login_fixture.h"
 
 #include <QSignalSpy>
 #include <QTest>

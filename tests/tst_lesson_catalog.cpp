@@ -1,7 +1,7 @@
 #include "providers/lesson_chat_model.h"
+#include "tests/support/lesson_fixture.h"
 #include "tests/support/quick_test_main.h"
-#include "tests/tst_lesson_fixture.h"
-#include "tests/view_fixture.h"
+#include "tests/support/view_fixture.h"
 #include "video_time_text.h"
 
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
 #include "providers/lesson_follow_up_model.h"
-#include "tests/tst_lesson_fixture.h"
+#include "tests/support/lesson_fixture.h"
 
 #include <QSignalSpy>
 // QCOMPARE on Json values considers Qt Test's qfloat16 overload, which needs the whole type.

@@ -1,9 +1,9 @@
 #include "pages/video/ai_teacher_new_widget_state.h"
 #include "routes/navigator.h"
+#include "tests/support/ai_panel_fixture.h"
+#include "tests/support/lesson_page_fixture.h"
 #include "tests/support/quick_test_main.h"
-#include "tests/tst_ai_panel_fixture.h"
-#include "tests/tst_lesson_page_fixture.h"
-#include "tests/view_fixture.h"
+#include "tests/support/view_fixture.h"
 #include "tools/demo_service/demo_content.h"
 #include "tools/demo_service/demo_service.h"
 

@@ -1,7 +1,7 @@
 #include "answer_regard_new_widget_state.h"
 #include "exercise_question_model.h"
 #include "providers/reported_values.h"
-#include "tests/tst_lesson_fixture.h"
+#include "tests/support/lesson_fixture.h"
 #include "utils/serial_calls.h"
 
 #include <QTcpServer>

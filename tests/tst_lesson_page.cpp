@@ -3,7 +3,7 @@
 #include "new_video_item_state.h"
 #include "providers/login_provider.h"
 #include "routes/navigator.h"
-#include "tests/tst_lesson_page_fixture.h"
+#include "tests/support/lesson_page_fixture.h"
 #include "utils/event_bus.h"
 
 #include <QSignalSpy>

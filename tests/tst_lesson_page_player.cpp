@@ -1,7 +1,7 @@
 #include "lesson_page_new_state.h"
 #include "platform/media/media_player.h"
-#include "tests/tst_lesson_fixture.h"
-#include "tests/tst_player_media.h"
+#include "tests/support/lesson_fixture.h"
+#include "tests/support/player_media.h"
 
 #include <QTest>
 

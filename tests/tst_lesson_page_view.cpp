@@ -1,8 +1,8 @@
 #include "lesson_page_new_state.h"
 #include "platform/screen_util.h"
 #include "routes/navigator.h"
-#include "tests/tst_lesson_page_fixture.h"
-#include "tests/view_fixture.h"
+#include "tests/support/lesson_page_fixture.h"
+#include "tests/support/view_fixture.h"
 #include "video_progress_slider_state.h"
 
 #include <QRegularExpression>

@@ -3,7 +3,7 @@
 #include "providers/earlier_question_model.h"
 #include "providers/lesson_catalog_model.h"
 #include "providers/reported_values.h"
-#include "tests/tst_lesson_provider_fixture.h"
+#include "tests/support/lesson_provider_fixture.h"
 #include "utils/agent.h"
 
 #include <QSignalSpy>

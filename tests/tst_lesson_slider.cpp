@@ -1,4 +1,4 @@
-#include "tests/tst_lesson_fixture.h"
+#include "tests/support/lesson_fixture.h"
 #include "video_progress_slider_state.h"
 
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "base/storage_service.h"
 #include "build_settings.h"
 #include "providers/lesson_catalog_model.h"
-#include "tests/tst_lesson_fixture.h"
+#include "tests/support/lesson_fixture.h"
 #include "tools/demo_service/demo_content.h"
 #include "tools/demo_service/demo_service.h"
 #include "utils/serial_calls.h"

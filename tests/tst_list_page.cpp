@@ -4,9 +4,7 @@
 #include "pages/list_page_state.h"
 #include "providers/login_provider.h"
 #include "routes/navigator.h"
-#include "tests/support/fake_service.h"
-#include "tests/support/manual_scheduler.h"
-#include "tests/support/test_env.h"
+#include "tests/support/world.h"
 #include "utils/agent.h"
 
 #include <QSignalSpy>
@@ -20,9 +18,7 @@ class TestListPage : public QObject
 {
     Q_OBJECT
 
-    FakeService service;
-    std::unique_ptr<TempSettings> settings;
-    std::unique_ptr<ManualScheduler> clock;
+    World world;
     std::unique_ptr<ListProvider> holder;
     std::unique_ptr<ListPageState> state;
     std::unique_ptr<QSignalSpy> activity;
@@ -57,11 +53,11 @@ class TestListPage : public QObject
             list.append(e.msg);
         return list;
     }
-    int listRequests() const { return int(service.requestsFor("lessonList").size()); }
+    int listRequests() const { return int(world.service().requestsFor("lessonList").size()); }
     QList<Json> printRequests() const
     {
         QList<Json> list;
-        for (const auto &r : service.requestsFor("PrintApply"))
+        for (const auto &r : world.service().requestsFor("PrintApply"))
             list.append(r.param());
         return list;
     }
@@ -79,7 +75,7 @@ class TestListPage : public QObject
         state->setIsShowInfo(isShowInfo);
         state->setSubject(QStringLiteral("初中数学"));
         activity = std::make_unique<QSignalSpy>(state.get(), &ListPageState::activityCounted);
-        clock->advance(500ms);
+        world.clock().advance(500ms);
         return QTest::qWaitFor([&] { return !holder->loading(); }, 5000);
     }
     bool reloaded(int requestsBefore)
@@ -88,27 +84,17 @@ class TestListPage : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(service.listen());
-        Agent::instance().setBase(service.baseUrl());
-    }
-
     void init()
     {
-        settings = std::make_unique<TempSettings>();
-        resetApplicationState();
-        ToastModel::instance().clear();
-        clock = std::make_unique<ManualScheduler>();
-        service.clearHandlers();
-        service.clearRequests();
-        service.onFunc("lessonList", [this](const Json &, FakeService::Exchange &x) {
+        world.reset();
+        world.service().onFunc("lessonList", [this](const Json &, FakeService::Exchange &x) {
             x.replyJson(FakeService::functionReply("lessonList", listData, std::nullopt));
         });
         printAnswer = [](const Json &, FakeService::Exchange &x) {
             x.replyJson(FakeService::functionReply("PrintApply", Json::object(), std::nullopt));
         };
-        service.onFunc("PrintApply", [this](const Json &p, FakeService::Exchange &x) { printAnswer(p, x); });
+        world.service().onFunc("PrintApply",
+                               [this](const Json &p, FakeService::Exchange &x) { printAnswer(p, x); });
     }
 
     void cleanup()
@@ -116,8 +102,7 @@ private Q_SLOTS:
         state.reset();
         holder.reset();
         activity.reset();
-        clock.reset();
-        ToastModel::instance().clear();
+        world.tearDown();
     }
 
     void cardTaps_data()
@@ -293,12 +278,12 @@ private Q_SLOTS:
         state->setProvider(holder.get());
         state->setSectionId(id);
         state->setSubject(QStringLiteral("初中数学"));
-        clock->advance(500ms);
+        world.clock().advance(500ms);
         QTRY_VERIFY(!holder->loading());
         QCOMPARE(holder->sectionId(), id);
         QCOMPARE(holder->subjectId(), other);
         QCOMPARE(state->sectionId(), id);
-        const Json first = service.requestsFor("lessonList").last().param();
+        const Json first = world.service().requestsFor("lessonList").last().param();
         JCOMPARE(first["section_id"], Json(id));
         JCOMPARE(first["subject_id"], Json(other));
         QCOMPARE(holder->versionId(), id);
@@ -337,7 +322,7 @@ private Q_SLOTS:
         const int before = listRequests();
         state->chipTapped(QStringLiteral("versions"), 1);
         QVERIFY(reloaded(before));
-        JCOMPARE(service.requestsFor("lessonList").last().param()["version_id"], Json(other));
+        JCOMPARE(world.service().requestsFor("lessonList").last().param()["version_id"], Json(other));
     }
 
     void practiceWithNothingOpen_data()
@@ -481,7 +466,7 @@ private Q_SLOTS:
             QCOMPARE(listRequests(), before);
         } else {
             QVERIFY(reloaded(before));
-            const Json params = service.requestsFor("lessonList").last().param();
+            const Json params = world.service().requestsFor("lessonList").last().param();
             JCOMPARE(params[key.toStdString()], Json(sent));
             JCOMPARE(params["version_id"], Json(101));
             QVERIFY(toasts().isEmpty());

@@ -1,7 +1,5 @@
 #include "providers/list_provider.h"
-#include "tests/support/fake_service.h"
-#include "tests/support/manual_scheduler.h"
-#include "tests/support/test_env.h"
+#include "tests/support/world.h"
 #include "utils/agent.h"
 
 #include <QSignalSpy>
@@ -15,9 +13,7 @@ class TestListProvider : public QObject
 {
     Q_OBJECT
 
-    FakeService service;
-    std::unique_ptr<TempSettings> settings;
-    std::unique_ptr<ManualScheduler> clock;
+    World world;
     // Replies to "lessonList", in order; a request beyond them gets the last one.
     QList<Json> replies;
 
@@ -54,7 +50,7 @@ class TestListProvider : public QObject
     QList<Json> sent() const
     {
         QList<Json> list;
-        for (const auto &r : service.requestsFor("lessonList"))
+        for (const auto &r : world.service().requestsFor("lessonList"))
             list.append(r.param());
         return list;
     }
@@ -63,7 +59,7 @@ class TestListProvider : public QObject
     std::unique_ptr<ListProvider> loaded()
     {
         auto holder = std::make_unique<ListProvider>(20, 2);
-        clock->advance(500ms);
+        world.clock().advance(500ms);
         if (!QTest::qWaitFor([&] { return !holder->loading(); }, 5000))
             return nullptr;
         return holder;
@@ -77,27 +73,17 @@ class TestListProvider : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(service.listen());
-        Agent::instance().setBase(service.baseUrl());
-    }
-
     void init()
     {
-        settings = std::make_unique<TempSettings>();
-        resetApplicationState();
-        clock = std::make_unique<ManualScheduler>();
+        world.reset();
         replies.clear();
-        service.clearHandlers();
-        service.clearRequests();
-        service.onFunc("lessonList", [this](const Json &, FakeService::Exchange &x) {
-            const int n = int(service.requestsFor("lessonList").size());
+        world.service().onFunc("lessonList", [this](const Json &, FakeService::Exchange &x) {
+            const int n = int(world.service().requestsFor("lessonList").size());
             x.replyJson(replies.isEmpty() ? ok(Json::object()) : replies.value(n - 1, replies.last()));
         });
     }
 
-    void cleanup() { clock.reset(); }
+    void cleanup() { world.tearDown(); }
 
     void firstFetchGoesOutHalfASecondAfterCreation()
     {
@@ -105,10 +91,10 @@ private Q_SLOTS:
         ListProvider holder(20, 2);
         QSignalSpy changed(&holder, &Provider::changed);
         QVERIFY(holder.loading());
-        clock->advance(499ms);
+        world.clock().advance(499ms);
         QTest::qWait(50);
         QCOMPARE(sent().size(), 0);
-        clock->advance(1ms);
+        world.clock().advance(1ms);
         QTRY_COMPARE(sent().size(), 1);
         JCOMPARE(sent().first(), params(0, 0, 0, 0));
         QTRY_VERIFY(!holder.loading());
@@ -225,10 +211,11 @@ private Q_SLOTS:
     void secondFetchInFlightIsRefusedFirst()
     {
         QList<FakeService::Exchange *> held;
-        service.clearHandlers();
-        service.onFunc("lessonList", [&](const Json &, FakeService::Exchange &x) { held.append(&x); });
+        world.service().clearHandlers();
+        world.service().onFunc("lessonList",
+                               [&](const Json &, FakeService::Exchange &x) { held.append(&x); });
         ListProvider holder(20, 2);
-        clock->advance(500ms);
+        world.clock().advance(500ms);
         QTRY_COMPARE(held.size(), 1);
         holder.fetchData();
         QTRY_VERIFY(holder.error()); // the client refuses the second call at once
@@ -240,28 +227,27 @@ private Q_SLOTS:
 
     void printRequestCarriesTheChosenNamesInOrder()
     {
-        service.onFunc("PrintApply", [](const Json &, FakeService::Exchange &x) {
-            x.replyJson(FakeService::functionReply("PrintApply", Json::object(), std::nullopt));
-        });
+        world.answer("PrintApply", Json::object());
         ListProvider holder(20, 2);
         std::optional<Json> result;
         holder.printData(11, {"exam", "textbook", "standard"}, &holder, [&](const Json &r) { result = r; });
         QTRY_VERIFY(result.has_value());
-        QCOMPARE(service.requestsFor("PrintApply").size(), 1);
+        QCOMPARE(world.service().requestsFor("PrintApply").size(), 1);
         Json expected = Json::object();
         expected["id"] = 11;
         expected["types"] = R"(["exam","textbook","standard"])";
-        JCOMPARE(service.requestsFor("PrintApply").first().param(), expected);
+        JCOMPARE(world.service().requestsFor("PrintApply").first().param(), expected);
         QVERIFY(!json::isErrorMap(*result));
     }
 
     void replyForAHolderThatIsGoneIsDropped()
     {
         QList<FakeService::Exchange *> held;
-        service.clearHandlers();
-        service.onFunc("lessonList", [&](const Json &, FakeService::Exchange &x) { held.append(&x); });
+        world.service().clearHandlers();
+        world.service().onFunc("lessonList",
+                               [&](const Json &, FakeService::Exchange &x) { held.append(&x); });
         auto holder = std::make_unique<ListProvider>(20, 2);
-        clock->advance(500ms);
+        world.clock().advance(500ms);
         QTRY_COMPARE(held.size(), 1);
         holder.reset();
         held.first()->replyJson(ok(textbook(101, 7, 1, 2)));

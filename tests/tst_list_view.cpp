@@ -1,9 +1,7 @@
 #include "components/toast.h"
 #include "routes/navigator.h"
-#include "tests/support/fake_service.h"
-#include "tests/support/manual_scheduler.h"
 #include "tests/support/quick_test_main.h"
-#include "tests/support/test_env.h"
+#include "tests/support/world.h"
 #include "utils/agent.h"
 
 #include <QQmlComponent>
@@ -20,9 +18,7 @@ class TestListView : public QObject
 {
     Q_OBJECT
 
-    FakeService service;
-    std::unique_ptr<TempSettings> settings;
-    std::unique_ptr<ManualScheduler> clock;
+    World world;
     std::unique_ptr<QQuickView> view;
     Json listData;
     Json homeData;
@@ -82,7 +78,7 @@ class TestListView : public QObject
         QTest::mouseClick(view.get(), Qt::LeftButton, {}, target->mapToScene(local).toPoint());
         return true;
     }
-    int listRequests() const { return int(service.requestsFor("lessonList").size()); }
+    int listRequests() const { return int(world.service().requestsFor("lessonList").size()); }
     QStringList toasts() const
     {
         QStringList list;
@@ -107,42 +103,27 @@ class TestListView : public QObject
         args["subject"] = "初中数学";
         if (!nav.pushNamed("list", args) || !item("spinner") || !item("spinner")->isVisible())
             return false;
-        clock->advance(500ms);
+        world.clock().advance(500ms);
         return QTest::qWaitFor(
             [&] { return item("content") && item("content")->isVisible() && item("lessonCard_0"); }, 5000);
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(service.listen());
-        Agent::instance().setBase(service.baseUrl());
-    }
-
     void init()
     {
-        settings = std::make_unique<TempSettings>();
-        resetApplicationState();
-        ToastModel::instance().clear();
-        clock = std::make_unique<ManualScheduler>();
+        world.reset();
         listData = fixture();
-        service.clearHandlers();
-        service.clearRequests();
-        service.onFunc("lessonList", [this](const Json &, FakeService::Exchange &x) {
+        world.service().onFunc("lessonList", [this](const Json &, FakeService::Exchange &x) {
             x.replyJson(FakeService::functionReply("lessonList", listData, std::nullopt));
         });
-        service.onFunc("PrintApply", [](const Json &, FakeService::Exchange &x) {
-            x.replyJson(FakeService::functionReply("PrintApply", Json::object(), std::nullopt));
-        });
+        world.answer("PrintApply", Json::object());
         // The home page under the list and the page reports are answered too: a held reply
         // would keep one of the client's few connections to the service.
         homeData = Json::object();
-        service.onFunc("index", [this](const Json &, FakeService::Exchange &x) {
+        world.service().onFunc("index", [this](const Json &, FakeService::Exchange &x) {
             x.replyJson(FakeService::functionReply("index", homeData, std::nullopt));
         });
-        service.onFunc("tick", [](const Json &, FakeService::Exchange &x) {
-            x.replyJson(FakeService::functionReply("tick", Json::object(), std::nullopt));
-        });
+        world.answer("tick", Json::object());
 
         view = std::make_unique<QQuickView>();
         view->engine()->addImportPath("qrc:/qt/qml");
@@ -163,9 +144,7 @@ private Q_SLOTS:
     void cleanup()
     {
         view.reset();
-        resetApplicationState();
-        clock.reset();
-        ToastModel::instance().clear();
+        world.tearDown();
     }
 
     void headerButtons_data()
@@ -276,7 +255,7 @@ private Q_SLOTS:
         const int before = listRequests();
         QVERIFY(click(item("chip_versions_1")));
         QTRY_COMPARE(listRequests(), before + 1);
-        JCOMPARE(service.requestsFor("lessonList").last().param()["version_id"], Json(102));
+        JCOMPARE(world.service().requestsFor("lessonList").last().param()["version_id"], Json(102));
         QTRY_VERIFY(item("content")->isVisible());
         QTRY_VERIFY(item("chip_versions_1") && item("chip_versions_1")->property("selected").toBool());
         QVERIFY(!item("chip_versions_0")->property("selected").toBool());
@@ -363,9 +342,9 @@ private Q_SLOTS:
         QVERIFY(click(inCard(0, "choice_textbook")));
         QTRY_VERIFY(inCard(0, "choice_textbook")->property("chosen").toBool());
         QVERIFY(click(inCard(0, "printSubmit")));
-        QTRY_COMPARE(service.requestsFor("PrintApply").size(), 1);
+        QTRY_COMPARE(world.service().requestsFor("PrintApply").size(), 1);
         const Json types = R"(["exam","standard","textbook"])";
-        JCOMPARE(service.requestsFor("PrintApply").first().param()["types"], types);
+        JCOMPARE(world.service().requestsFor("PrintApply").first().param()["types"], types);
         QTRY_COMPARE(toasts(), QStringList{"提交成功，请在管理系统确认打印"});
         QTRY_VERIFY(!inCard(0, "printPanel")->isVisible());
 
@@ -402,7 +381,7 @@ private Q_SLOTS:
         nav.pushNamed("index");
         nav.pushNamed(
             "list", Json::parse(R"({"sectionId":20,"subjectId":2,"isShowInfo":true,"subject":"初中数学"})"));
-        clock->advance(500ms);
+        world.clock().advance(500ms);
         QTRY_VERIFY(item("netErrorSlot")->isVisible());
         QVERIFY(!item("content")->isVisible());
         QVERIFY(!item("spinner")->isVisible());

@@ -8,7 +8,7 @@
 #include "dilog/custom_dialog.h"
 #include "pages/login_page_state.h"
 #include "providers/login_provider.h"
-#include "tst_login_fixture.h"
+#include "tests/support/login_fixture.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>

@@ -14,10 +14,10 @@
 #include "providers/login_provider.h"
 #include "routes/my_navigator_observer.h"
 #include "routes/navigator.h"
+#include "tests/support/login_fixture.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/test_env.h"
 #include "tools/demo_service/demo_service.h"
-#include "tst_login_fixture.h"
 #include "utils/agent.h"
 
 #include <QDir>

@@ -3,12 +3,13 @@
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/quick_test_main.h"
 #include "tests/support/test_env.h"
-#include "tests/view_fixture.h"
+#include "tests/support/view_fixture.h"
 
 #include <QAnimationDriver>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTest>
+#include <QVariantAnimation>
 #include <algorithm>
 
 using namespace std::chrono_literals;
@@ -144,6 +145,18 @@ private Q_SLOTS:
 
         SteppedDriver driver;
         driver.install();
+        // While no animation runs, Qt's animation clock follows the wall clock, and the first
+        // frame after a start hands the time that passed since the last frame (up to 50 ms of it)
+        // to the animations just started: on a busy machine that put the reference ahead of the
+        // marks by the time the row took to make it. An animation running for the whole row keeps
+        // the driver going, and takes that time at this first step, before the reference exists.
+        QVariantAnimation keepsTheDriverGoing;
+        keepsTheDriverGoing.setStartValue(0.0);
+        keepsTheDriverGoing.setEndValue(1.0);
+        keepsTheDriverGoing.setDuration(1000);
+        keepsTheDriverGoing.setLoopCount(-1);
+        keepsTheDriverGoing.start();
+        driver.stepTo(0);
         QQmlEngine engine;
         QQmlComponent component(&engine);
         component.setData(reference, QUrl(QStringLiteral("qrc:/tests/Reference.qml")));
@@ -191,6 +204,7 @@ private Q_SLOTS:
         }
         QVERIFY2(differs.isEmpty(), qPrintable(differs));
         animated.reset();
+        keepsTheDriverGoing.stop();
         driver.uninstall();
     }
 

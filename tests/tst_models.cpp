@@ -18,9 +18,7 @@
 #include "providers/lesson_chat_model.h"
 #include "providers/lesson_follow_up_model.h"
 #include "providers/lesson_provider.h"
-#include "tests/support/fake_service.h"
-#include "tests/support/manual_scheduler.h"
-#include "tests/support/test_env.h"
+#include "tests/support/world.h"
 #include "utils/agent.h"
 #include "utils/serial_calls.h"
 
@@ -637,38 +635,22 @@ class TestModels : public QObject
 {
     Q_OBJECT
 
-    FakeService _service;
-    std::unique_ptr<TempSettings> _settings;
-    std::unique_ptr<ManualScheduler> _clock;
+    World world;
 
 private Q_SLOTS:
-    void initTestCase()
+    void init()
     {
-        QVERIFY(_service.listen());
-        Agent::instance().setBase(_service.baseUrl());
+        world.reset();
+        served.clear();
         for (const char *name : {"lessonList", "exerciseAnswer", "exclusiveExerciseList", "lessonGet"}) {
             const QString func = QString::fromLatin1(name);
-            _service.onFunc(func, [func](const Json &, FakeService::Exchange &x) {
+            world.service().onFunc(func, [func](const Json &, FakeService::Exchange &x) {
                 x.replyJson(FakeService::functionReply(func, served[func], std::nullopt));
             });
         }
     }
 
-    void init()
-    {
-        _settings = std::make_unique<TempSettings>();
-        resetApplicationState();
-        _clock = std::make_unique<ManualScheduler>();
-        ToastModel::instance().clear();
-        served.clear();
-    }
-
-    void cleanup()
-    {
-        resetApplicationState();
-        ToastModel::instance().clear();
-        _clock.reset();
-    }
+    void cleanup() { world.tearDown(); }
 
     void drivenThroughUse_data()
     {

@@ -1,4 +1,4 @@
-#include "tests/view_fixture.h"
+#include "tests/support/view_fixture.h"
 
 #include <QTest>
 

@@ -5,7 +5,7 @@
 #include "platform/media/mpv_core.h"
 #include "platform/wake_lock.h"
 #include "tests/support/manual_scheduler.h"
-#include "tst_player_media.h"
+#include "tests/support/player_media.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
@@ -339,7 +339,10 @@ private Q_SLOTS:
         // Back near 500 ms rather than at the end; at four times the speed it plays on from
         // there, so a busy machine polls it a little later.
         if (step.startsWith(QLatin1String("seek")))
-            QTRY_VERIFY(p->position() >= 440 && p->position() < 1500);
+            QTRY_VERIFY2(p->position() >= 440 && p->position() < 1500,
+                         qPrintable(QStringLiteral("at %1 ms, %2")
+                                        .arg(p->position())
+                                        .arg(p->isPlaying() ? "playing" : "paused")));
         if (step == QLatin1String("play"))
             QTRY_VERIFY(p->isPlaying() && p->position() < 1500);
     }

@@ -5,8 +5,8 @@
 #include "platform/media/mpv_core.h"
 #include "platform/media/video_controls_state.h"
 #include "tests/support/manual_scheduler.h"
-#include "tests/view_fixture.h"
-#include "tst_player_media.h"
+#include "tests/support/player_media.h"
+#include "tests/support/view_fixture.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>

@@ -5,7 +5,7 @@
 #include "pages/earlier/player_pool.h"
 #include "platform/media/media_player.h"
 #include "platform/media/mpv_core.h"
-#include "tst_player_media.h"
+#include "tests/support/player_media.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "platform/media/video_view.h"
 #include "platform/wake_lock.h"
 #include "tests/support/manual_scheduler.h"
-#include "tst_player_media.h"
+#include "tests/support/player_media.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>

@@ -3,7 +3,7 @@
 #include "pages/BreakthroughPractice/practice_look.h"
 #include "providers/breakthrough_practice_provider.h"
 #include "providers/login_provider.h"
-#include "tests/tst_practice_fixture.h"
+#include "tests/support/practice_fixture.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -90,7 +90,6 @@ class TestPractice : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(world.listen()); }
     void init()
     {
         world.reset();
@@ -177,7 +176,7 @@ private Q_SLOTS:
         page->getBreakthroughList(true);
         QVERIFY(settled());
         QVERIFY(holder()->isError());
-        world.service.clearHandlers();
+        world.service().clearHandlers();
         answerOverviews();
         page->retry();
         QTRY_VERIFY(!holder()->isError());
@@ -261,7 +260,7 @@ private Q_SLOTS:
     void tapsDuringALoadEndOnTheLastLesson()
     {
         QVERIFY(openPage());
-        world.service.clearHandlers();
+        world.service().clearHandlers();
         world.hold("exclusiveExerciseList");
         page->lessonTapped(1);
         QVERIFY(world.waitHeld(1));
@@ -278,7 +277,7 @@ private Q_SLOTS:
         QTRY_VERIFY(chosen(2));
         QCOMPARE(page->selectedLessonIndex(), 2);
         // Row 1 is not stuck: a tap on it loads again.
-        world.service.clearHandlers();
+        world.service().clearHandlers();
         answerOverviews();
         page->lessonTapped(1);
         QTRY_VERIFY(chosen(1));
@@ -370,13 +369,13 @@ private Q_SLOTS:
         QVERIFY(!card(2, PracticeCardModel::AppearingRole).toBool());
         page->appearanceShown();
         page->appearanceShown();
-        world.clock->advance(799ms);
+        world.clock().advance(799ms);
         QVERIFY(holder()->animationFlag());
-        world.clock->advance(1ms);
+        world.clock().advance(1ms);
         QVERIFY(!holder()->animationFlag());
         QTRY_VERIFY(!card(1, PracticeCardModel::AppearingRole).toBool());
 
-        world.service.clearHandlers();
+        world.service().clearHandlers();
         world.answer("exerciseAdd", Json::parse(R"({"errno":1003,"errMsg":"每讲最多生成5套"})"));
         page->generateTapped();
         QTRY_COMPARE(PracticeWorld::toasts().size(), 2);

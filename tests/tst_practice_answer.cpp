@@ -4,7 +4,7 @@
 #include "pages/BreakthroughPractice/breakthrough_practice_page_state.h"
 #include "providers/breakthrough_practice_provider.h"
 #include "providers/reported_values.h"
-#include "tests/tst_practice_fixture.h"
+#include "tests/support/practice_fixture.h"
 #include "utils/question_stem.h"
 #include "utils/serial_calls.h"
 
@@ -65,7 +65,6 @@ class TestPracticeAnswer : public QObject
     static bool flag(const Json &q, const char *key) { return q.value(key, false); }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(world.listen()); }
     void init()
     {
         world.reset();
@@ -334,7 +333,7 @@ private Q_SLOTS:
     // second set is asked for once it is in, and only its questions show.
     void aLateReplyOfAnEarlierSetIsDropped()
     {
-        world.service.clearHandlers();
+        world.service().clearHandlers();
         world.hold("exerciseAnswer");
         holder()->getPracticeList(5, 2);
         QVERIFY(world.waitHeld(1));

@@ -1,9 +1,9 @@
 #include "base/provider_create.h"
 #include "components/breakthrough_practice/answer_list_scroller.h"
 #include "providers/breakthrough_practice_provider.h"
+#include "tests/support/practice_fixture.h"
 #include "tests/support/quick_test_main.h"
-#include "tests/tst_practice_fixture.h"
-#include "tests/view_fixture.h"
+#include "tests/support/view_fixture.h"
 
 #include <QQuickItem>
 
@@ -61,7 +61,6 @@ class TestPracticeAnswerView : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(world.listen()); }
 
     void init()
     {
@@ -104,7 +103,7 @@ private Q_SLOTS:
         QQuickItem *list = item("questionList");
         QVERIFY(click(inItem("card_0", "toggle")));
         QTRY_VERIFY(scroller()->delayRunning());
-        world.clock->advance(150ms);
+        world.clock().advance(150ms);
         QTRY_VERIFY(!scroller()->busy());
         QTRY_VERIFY(item("bottom_0_true"));
         const qreal rest = list->property("contentY").toReal();
@@ -113,9 +112,9 @@ private Q_SLOTS:
         QTRY_VERIFY(item("bottom_3_true"));
         QTRY_VERIFY(item("bottom_0_false"));
         QTRY_VERIFY(scroller()->delayRunning());
-        world.clock->advance(149ms);
+        world.clock().advance(149ms);
         QCOMPARE(list->property("contentY").toReal(), rest);
-        world.clock->advance(1ms);
+        world.clock().advance(1ms);
         QTRY_VERIFY(!scroller()->busy());
         QQuickItem *card = item("card_3");
         const qreal expected = AnswerListScroller::targetY(
@@ -133,7 +132,7 @@ private Q_SLOTS:
         QTRY_VERIFY(item("bottom_3_false"));
         QVERIFY(!scroller()->busy());
         QVERIFY(!scroller()->delayRunning());
-        world.clock->advance(500ms);
+        world.clock().advance(500ms);
         QVERIFY(!scroller()->busy());
         // The card is shorter now: the list stays where it was, unless its end came up past
         // the bottom, where it holds at its end.
@@ -176,7 +175,7 @@ private Q_SLOTS:
         QVERIFY(click(item("backControl")));
         QVERIFY(!nav.top());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        world.clock->advance(500ms);
+        world.clock().advance(500ms);
         QVERIFY(ProviderCreate::get<BreakthroughPracticeProvider>()->isPracticeLoading());
     }
 };

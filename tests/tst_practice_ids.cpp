@@ -1,8 +1,8 @@
 #include "base/provider_create.h"
 #include "providers/breakthrough_practice_provider.h"
+#include "tests/support/practice_fixture.h"
 #include "tests/support/quick_test_main.h"
-#include "tests/tst_practice_fixture.h"
-#include "tests/view_fixture.h"
+#include "tests/support/view_fixture.h"
 #include "utils/qml_id.h"
 #include "utils/serial_calls.h"
 
@@ -38,7 +38,6 @@ class TestPracticeIds : public QObject
     static void ids() { addIdsOfAnySize(); }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(world.listen()); }
 
     void init()
     {

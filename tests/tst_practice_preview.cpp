@@ -1,6 +1,6 @@
 #include "pages/BreakthroughPractice/breakthrough_practice_page_state.h"
 #include "pages/BreakthroughPractice/pdf_preview.h"
-#include "tests/tst_practice_fixture.h"
+#include "tests/support/practice_fixture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -38,7 +38,7 @@ class TestPracticePreview : public QObject
         return buffer.data();
     }
     static QByteArray webPage() { return "<!DOCTYPE html><html><body>排版中</body></html>"; }
-    QString url(const QString &path) const { return world.service.baseUrl().toString() + path; }
+    QString url(const QString &path) const { return world.baseUrl().toString() + path; }
     QStringList pdfFiles() const
     {
         return QDir(temp->path()).entryList({QStringLiteral("temp_pdf_*.pdf")}, QDir::Files, QDir::Name);
@@ -51,7 +51,6 @@ class TestPracticePreview : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(world.listen());
         pdf = twoPagePdf();
         QVERIFY(pdf.startsWith("%PDF"));
     }
@@ -62,28 +61,28 @@ private Q_SLOTS:
         temp = std::make_unique<QTemporaryDir>();
         qputenv("TMPDIR", temp->path().toLocal8Bit());
         const QByteArray bytes = pdf;
-        world.service.onPath("/ok.pdf", [bytes](const FakeService::Request &, FakeService::Exchange &x) {
+        world.service().onPath("/ok.pdf", [bytes](const FakeService::Request &, FakeService::Exchange &x) {
             x.reply(200, bytes, "application/pdf");
         });
-        world.service.onPath("/slow.pdf", [bytes](const FakeService::Request &, FakeService::Exchange &x) {
+        world.service().onPath("/slow.pdf", [bytes](const FakeService::Request &, FakeService::Exchange &x) {
             x.reply(200, bytes, "application/pdf", {}, 400);
         });
-        world.service.onPath("/slow-missing", [](const FakeService::Request &, FakeService::Exchange &x) {
+        world.service().onPath("/slow-missing", [](const FakeService::Request &, FakeService::Exchange &x) {
             x.reply(404, "gone", "text/plain", {}, 400);
         });
-        world.service.onPath("/missing", [](const FakeService::Request &, FakeService::Exchange &x) {
+        world.service().onPath("/missing", [](const FakeService::Request &, FakeService::Exchange &x) {
             x.reply(404, "<html>404</html>", "text/html");
         });
-        world.service.onPath("/empty", [](const FakeService::Request &, FakeService::Exchange &x) {
+        world.service().onPath("/empty", [](const FakeService::Request &, FakeService::Exchange &x) {
             x.reply(200, QByteArray(), "application/pdf");
         });
-        world.service.onPath("/three", [](const FakeService::Request &, FakeService::Exchange &x) {
+        world.service().onPath("/three", [](const FakeService::Request &, FakeService::Exchange &x) {
             x.reply(200, "%PD", "application/pdf");
         });
-        world.service.onPath("/page", [](const FakeService::Request &, FakeService::Exchange &x) {
+        world.service().onPath("/page", [](const FakeService::Request &, FakeService::Exchange &x) {
             x.reply(200, webPage(), "text/html");
         });
-        world.service.onPath("/cut", [bytes](const FakeService::Request &, FakeService::Exchange &x) {
+        world.service().onPath("/cut", [bytes](const FakeService::Request &, FakeService::Exchange &x) {
             x.write("HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\nContent-Length: " +
                     QByteArray::number(bytes.size()) + "\r\n\r\n" + bytes.left(100))
                 .drop(50);
@@ -141,7 +140,7 @@ private Q_SLOTS:
         QFETCH(int, pages);
         QFETCH(int, fileSize);
         QFETCH(QString, failure);
-        const QString expectedFile = PdfPreview::fileNameAt(world.clock->now().toMSecsSinceEpoch());
+        const QString expectedFile = PdfPreview::fileNameAt(world.clock().now().toMSecsSinceEpoch());
         QPointer<PdfPreview> preview = open(address, type);
         QVERIFY(preview);
         QCOMPARE(preview->state(), int(PdfPreview::Fetching));
@@ -161,7 +160,7 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(world.count("exerciseCachePrint"), reservations);
         int fetches = 0;
-        for (const auto &r : world.service.requests())
+        for (const auto &r : world.service().requests())
             fetches += r.method == "GET" ? 1 : 0;
         QCOMPARE(fetches, address.startsWith(u'/') ? 1 : 0); // only the web is asked
     }
@@ -170,7 +169,7 @@ private Q_SLOTS:
     {
         QPointer<PdfPreview> first = open("/ok.pdf", 1);
         QTRY_COMPARE(first->state(), int(PdfPreview::Ready));
-        world.clock->advance(5ms);
+        world.clock().advance(5ms);
         QPointer<PdfPreview> second = open("/ok.pdf", 1);
         QTRY_COMPARE(second->state(), int(PdfPreview::Ready));
         QCOMPARE(pdfFiles().size(), 2);
@@ -210,7 +209,7 @@ private Q_SLOTS:
     void leavingThePageKeepsTheFetch()
     {
         QPointer<PdfPreview> preview = open("/slow.pdf", 2);
-        QTRY_COMPARE(world.service.requests().size(), 1);
+        QTRY_COMPARE(world.service().requests().size(), 1);
         QSignalSpy moved(preview.data(), &PdfPreview::stateChanged);
         preview->close();
         page.reset();
@@ -266,10 +265,10 @@ private Q_SLOTS:
         page->printData(id, type);
         QTRY_COMPARE(PracticeWorld::toasts(), QStringList{toast});
         if (reply.isEmpty()) {
-            QVERIFY(world.service.requests().isEmpty());
+            QVERIFY(world.service().requests().isEmpty());
             return;
         }
-        QCOMPARE(world.service.requests().size(), 1);
+        QCOMPARE(world.service().requests().size(), 1);
         JCOMPARE(world.params(func).first(), Json::parse(params.toStdString()));
     }
 
@@ -282,7 +281,7 @@ private Q_SLOTS:
         preview->submit();
         QVERIFY(!Navigator::instance().contains(preview->dialogId()));
         QVERIFY(world.waitHeld(1));
-        world.clock->advance(1ms);
+        world.clock().advance(1ms);
         QPointer<PdfPreview> again = open("/ok.pdf", 2);
         again->submit();
         QTRY_COMPARE(PracticeWorld::toasts(), QStringList{"提交失败，请稍后再试"});

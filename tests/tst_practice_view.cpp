@@ -1,8 +1,8 @@
 #include "base/provider_create.h"
 #include "providers/breakthrough_practice_provider.h"
+#include "tests/support/practice_fixture.h"
 #include "tests/support/quick_test_main.h"
-#include "tests/tst_practice_fixture.h"
-#include "tests/view_fixture.h"
+#include "tests/support/view_fixture.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -57,7 +57,6 @@ class TestPracticeView : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(world.listen()); }
 
     void init()
     {
@@ -71,13 +70,13 @@ private Q_SLOTS:
             "questions": [{"id": 701, "title": "期中冲刺", "amount": 8, "create_time": "2026-03-02 09:00:00",
                            "finish_time": "", "stat": {"score": 25, "rights": 2, "wrongs": 1}}]
         })");
-        overview["standard"]["url"] = json::str(world.service.baseUrl().toString() + "/three-pages.pdf");
+        overview["standard"]["url"] = json::str(world.baseUrl().toString() + "/three-pages.pdf");
         world.answer("exclusiveExerciseList", [this](const Json &) { return overview; });
         const QByteArray bytes = pdf(3);
-        world.service.onPath("/three-pages.pdf",
-                             [bytes](const FakeService::Request &, FakeService::Exchange &x) {
-                                 x.reply(200, bytes, "application/pdf");
-                             });
+        world.service().onPath("/three-pages.pdf",
+                               [bytes](const FakeService::Request &, FakeService::Exchange &x) {
+                                   x.reply(200, bytes, "application/pdf");
+                               });
 
         view = std::make_unique<ViewFixture>(ViewFixture::routeHostScene());
         QVERIFY(view->window);
@@ -132,7 +131,7 @@ private Q_SLOTS:
                      QStringLiteral("专属强化练习1"));
         QTRY_COMPARE(box->opacity(), 1.0); // the run has ended
         QVERIFY(ProviderCreate::get<BreakthroughPracticeProvider>()->animationFlag());
-        world.clock->advance(800ms);
+        world.clock().advance(800ms);
         QVERIFY(!ProviderCreate::get<BreakthroughPracticeProvider>()->animationFlag());
         QTRY_VERIFY(item("practiceCard_2"));
         QCOMPARE(inItem("practiceCard_2", "box")->opacity(), 1.0);

@@ -8,7 +8,7 @@
 #include "components/video_components/quiz_summary.h"
 #include "platform/screen_util.h"
 #include "tests/support/manual_scheduler.h"
-#include "tests/tst_quiz_fixture.h"
+#include "tests/support/quiz_fixture.h"
 
 #include <QSignalSpy>
 #include <QTest>

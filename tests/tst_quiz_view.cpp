@@ -5,8 +5,8 @@
 #include "components/video_components/answer_result_state.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/quick_test_main.h"
-#include "tests/tst_quiz_fixture.h"
-#include "tests/view_fixture.h"
+#include "tests/support/quiz_fixture.h"
+#include "tests/support/view_fixture.h"
 
 #include <QPointer>
 #include <QRegularExpression>

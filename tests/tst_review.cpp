@@ -3,7 +3,7 @@
 #include "providers/login_provider.h"
 #include "providers/reported_values.h"
 #include "providers/review_book_provider.h"
-#include "tests/tst_practice_fixture.h"
+#include "tests/support/practice_fixture.h"
 #include "utils/serial_calls.h"
 
 #include <QScopeGuard>
@@ -92,7 +92,6 @@ class TestReview : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(world.listen()); }
     void init() { world.reset(); }
     void cleanup()
     {
@@ -175,7 +174,7 @@ private Q_SLOTS:
         page->getReviewBookList();
         QVERIFY(settled());
         QTRY_VERIFY(holder()->isError());
-        world.service.clearHandlers();
+        world.service().clearHandlers();
         answerBooks(50);
         page->getReviewBookList();
         // The earlier error stays until the new reply is read.
@@ -189,7 +188,7 @@ private Q_SLOTS:
     {
         QVERIFY(openPage());
         QCOMPARE(holder()->printLessonId(), qint64(11));
-        world.service.clearHandlers();
+        world.service().clearHandlers();
         world.hold("reviewbook");
         makePage();
         page->getReviewBookList();
@@ -280,7 +279,7 @@ private Q_SLOTS:
     {
         QVERIFY(openPage(QStringLiteral("数学"), 99));
         page->lessonTapped(2);
-        world.service.clearHandlers();
+        world.service().clearHandlers();
         world.answer("reviewbook", Json::parse(R"({"lessons":[{"id":11,"questions":[{"question_id":1}]}]})"));
         page->getReviewBookList();
         QVERIFY(settled());
@@ -523,8 +522,10 @@ private Q_SLOTS:
         QVERIFY(page->loading());
         QCOMPARE(told.count(), 0);
         world.release(1, book(8));
-        QTRY_VERIFY(!page->loading());
-        QCOMPARE(told.count(), 1);
+        // The holder tells its listeners on a later turn of the event loop than the one that
+        // ends its load: wait for the telling, not for the end of the load.
+        QTRY_COMPARE(told.count(), 1);
+        QVERIFY(!page->loading());
         QCOMPARE(page->lessons()->rowCount(), 1);
     }
 

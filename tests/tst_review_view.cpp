@@ -1,9 +1,9 @@
 #include "base/provider_create.h"
 #include "providers/login_provider.h"
 #include "providers/review_book_provider.h"
+#include "tests/support/practice_fixture.h"
 #include "tests/support/quick_test_main.h"
-#include "tests/tst_practice_fixture.h"
-#include "tests/view_fixture.h"
+#include "tests/support/view_fixture.h"
 #include "utils/serial_calls.h"
 
 #include <QQuickItem>
@@ -43,7 +43,6 @@ class TestReviewView : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(world.listen()); }
 
     void init()
     {
@@ -123,7 +122,7 @@ private Q_SLOTS:
         QTRY_VERIFY(item("questionCard_1"));
         QVERIFY(!item("spinner")->isVisible());
         nav.pop();
-        world.service.clearHandlers();
+        world.service().clearHandlers();
         world.hold("reviewbook");
         QVERIFY(nav.pushNamed("review", Json::parse(R"({"textbookId":7,"subject":"数学","lessonId":null})")));
         QVERIFY(world.waitHeld(1));
@@ -150,12 +149,12 @@ private Q_SLOTS:
     {
         QTRY_VERIFY(item("questionCard_1"));
         nav.pop();
-        world.service.clearHandlers();
+        world.service().clearHandlers();
         world.answer("reviewbook", Json::parse(R"({"errno":500,"errMsg":"busy"})"));
         QVERIFY(nav.pushNamed("review", Json::parse(R"({"textbookId":7,"subject":"数学","lessonId":11})")));
         QTRY_VERIFY(item("netError") && item("netError")->isVisible());
         QVERIFY(!item("content")->isVisible());
-        world.service.clearHandlers();
+        world.service().clearHandlers();
         world.answer("reviewbook", [this](const Json &) { return book; });
         QVERIFY(click(ViewFixture::findIn(item("netError"), "retryButton")));
         QTRY_VERIFY(!item("netError")->isVisible());
@@ -163,7 +162,7 @@ private Q_SLOTS:
         QCOMPARE(inItem("lessonRow_0", "rowTitle")->property("color").value<QColor>(), QColor("#FF6900"));
 
         // Failed again, the panel's close leaves the page.
-        world.service.clearHandlers();
+        world.service().clearHandlers();
         world.answer("reviewbook", Json::parse(R"({"errno":500,"errMsg":"busy"})"));
         const int depth = nav.depth();
         ProviderCreate::get<ReviewBookProvider>()->getReviewBookList(nullptr, {}, 7);

@@ -1,6 +1,6 @@
 #include "components/step_spinner_clock.h"
 #include "tests/support/manual_scheduler.h"
-#include "tests/view_fixture.h"
+#include "tests/support/view_fixture.h"
 
 #include <QCryptographicHash>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "components/clock_widget.h"
 #include "components/custom_switch.h"
 #include "tests/support/manual_scheduler.h"
-#include "tests/view_fixture.h"
+#include "tests/support/view_fixture.h"
 
 #include <QSignalSpy>
 #include <QTest>

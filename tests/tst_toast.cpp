@@ -1,6 +1,6 @@
 #include "components/toast.h"
 #include "tests/support/manual_scheduler.h"
-#include "tests/view_fixture.h"
+#include "tests/support/view_fixture.h"
 
 #include <QTest>
 

@@ -6,7 +6,7 @@
 #include "platform/html/html_layout.h"
 #include "routes/navigator.h"
 #include "tests/support/test_env.h"
-#include "tests/view_fixture.h"
+#include "tests/support/view_fixture.h"
 
 #include <QTest>
 

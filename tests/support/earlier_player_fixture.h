@@ -5,8 +5,8 @@
 // lessons of videos, exercises and quizzes, and a page opened on them with a page view that
 // shows at once every page it is asked for.
 
-#include "tests/tst_lesson_provider_fixture.h"
-#include "tests/tst_player_media.h"
+#include "tests/support/lesson_provider_fixture.h"
+#include "tests/support/player_media.h"
 
 #include <memory>
 

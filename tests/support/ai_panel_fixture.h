@@ -4,7 +4,7 @@
 // is asked for, and a panel state on the lesson holder.
 
 #include "pages/video/ai_teacher_new_widget_state.h"
-#include "tests/tst_lesson_fixture.h"
+#include "tests/support/lesson_fixture.h"
 
 #include <QPointer>
 

@@ -1,16 +1,14 @@
 #pragma once
 
-// What the sign-in and home page tests share: a fake service answering every function
-// (by default with an empty map), the manual clock, a settings store of their own, and the
-// navigator with its observer, as the application has them.
+// What the sign-in and home page tests share: the test world, with its fake service answering
+// every function (by default with an empty map), and the navigator with its observer, as the
+// application has them.
 
 #include "components/toast.h"
 #include "dilog/custom_dialog.h"
 #include "routes/my_navigator_observer.h"
 #include "routes/navigator.h"
-#include "tests/support/fake_service.h"
-#include "tests/support/manual_scheduler.h"
-#include "tests/support/test_env.h"
+#include "tests/support/world.h"
 #include "utils/agent.h"
 
 #include <QHash>
@@ -21,11 +19,16 @@
 class SignInService
 {
 public:
-    SignInService()
+    FakeService &server() { return _world.service(); }
+    QUrl baseUrl() const { return _world.baseUrl(); }
+    World &world() { return _world; }
+    // The world as at start, every function answered with an empty map.
+    void reset()
     {
-        if (!_server.listen())
-            qFatal("the fake service cannot listen");
-        _server.setFallback([this](const FakeService::Request &request, FakeService::Exchange &exchange) {
+        _world.reset();
+        _handlers.clear();
+        _held.clear();
+        server().setFallback([this](const FakeService::Request &request, FakeService::Exchange &exchange) {
             const QString func = request.func();
             if (const auto handler = _handlers.value(func)) {
                 handler(request.param(), exchange);
@@ -33,15 +36,6 @@ public:
             }
             exchange.replyJson(FakeService::functionReply(func, Json::object(), QStringLiteral("tok")));
         });
-    }
-
-    FakeService &server() { return _server; }
-    QUrl baseUrl() const { return _server.baseUrl(); }
-    void reset()
-    {
-        _handlers.clear();
-        _held.clear();
-        _server.clearRequests();
     }
 
     // `func` answers with this data from now on.
@@ -82,11 +76,11 @@ public:
     QList<Json> params(const QString &func) const
     {
         QList<Json> list;
-        for (const FakeService::Request &r : _server.requestsFor(func))
+        for (const FakeService::Request &r : _world.service().requestsFor(func))
             list.append(r.param());
         return list;
     }
-    int count(const QString &func) const { return int(_server.requestsFor(func).size()); }
+    int count(const QString &func) const { return int(_world.service().requestsFor(func).size()); }
     // The "tick" reports of one type ("enter", "exit", "tick").
     QList<Json> reports(const QString &type) const
     {
@@ -99,7 +93,7 @@ public:
     }
 
 private:
-    FakeService _server;
+    World _world;
     QHash<QString, FakeService::FuncHandler> _handlers;
     QList<QPointer<FakeService::Exchange>> _held;
 };
@@ -107,19 +101,14 @@ private:
 // One test's surroundings; made in init(), dropped in cleanup().
 struct SignInWorld
 {
-    explicit SignInWorld(SignInService &service) : service(service)
+    explicit SignInWorld(SignInService &service) : service(service), clock(freshClock(service))
     {
-        resetApplicationState();
-        ToastModel::instance().clear();
-        service.reset();
-        Agent::instance().setBase(service.baseUrl());
         Navigator::instance().addObserver(&MyNavigatorObserver::instance());
     }
     ~SignInWorld()
     {
         Navigator::instance().removeObserver(&MyNavigatorObserver::instance());
-        resetApplicationState();
-        ToastModel::instance().clear();
+        service.world().tearDown();
     }
 
     // Moves the clock and lets the replies that are due arrive.
@@ -147,8 +136,14 @@ struct SignInWorld
     int toastCount() const { return int(ToastModel::instance().entries().size()); }
 
     SignInService &service;
-    TempSettings settings;
-    ManualScheduler clock;
+    ManualScheduler &clock;
+
+private:
+    static ManualScheduler &freshClock(SignInService &service)
+    {
+        service.reset();
+        return service.world().clock();
+    }
 };
 
 // The stack as names, "<dialog>" for a dialog route.

@@ -2,9 +2,7 @@
 
 #include "components/toast.h"
 #include "routes/navigator.h"
-#include "tests/support/fake_service.h"
-#include "tests/support/manual_scheduler.h"
-#include "tests/support/test_env.h"
+#include "tests/support/world.h"
 #include "utils/agent.h"
 
 #include <QPointer>
@@ -12,10 +10,10 @@
 #include <functional>
 #include <memory>
 
-// The world of the practice and review book tests: the fake service answering functions with
-// data the test gives (or holding their replies until the test lets them go), a settings store
-// and a manual clock of their own, every singleton as at start, and the toasts shown.
-class PracticeWorld
+// The world of the practice and review book tests: the test world with its fake service
+// answering functions with data the test gives (or holding their replies until the test lets
+// them go), and the toasts shown.
+class PracticeWorld : public World
 {
 public:
     using Answer = std::function<Json(const Json &param)>;
@@ -27,43 +25,20 @@ public:
         QPointer<FakeService::Exchange> exchange;
     };
 
-    FakeService service;
-    std::unique_ptr<TempSettings> settings;
-    std::unique_ptr<ManualScheduler> clock;
     QList<Held> held;
-
-    bool listen()
-    {
-        if (!service.listen())
-            return false;
-        Agent::instance().setBase(service.baseUrl());
-        return true;
-    }
 
     void reset()
     {
-        settings = std::make_unique<TempSettings>();
-        resetApplicationState();
-        ToastModel::instance().clear();
-        clock = std::make_unique<ManualScheduler>(QDateTime(QDate(2026, 3, 4), QTime(9, 0)));
-        service.clearHandlers();
-        service.clearRequests();
+        World::reset();
         held.clear();
         // Page reports are answered: a held one would keep a connection of the client.
         answer("tick", [](const Json &) { return Json::object(); });
     }
 
-    void tearDown()
-    {
-        resetApplicationState();
-        clock.reset();
-        ToastModel::instance().clear();
-    }
-
     // `func` answers with what `data` gives; a map holding "errno" is the function's failure.
     void answer(const QString &func, Answer data, int delayMs = 0)
     {
-        service.onFunc(func, [func, data, delayMs](const Json &param, FakeService::Exchange &x) {
+        service().onFunc(func, [func, data, delayMs](const Json &param, FakeService::Exchange &x) {
             x.replyJson(reply(func, data(param)), 200, delayMs);
         });
     }
@@ -74,7 +49,7 @@ public:
     // `func` is not answered until release().
     void hold(const QString &func)
     {
-        service.onFunc(func, [this, func](const Json &param, FakeService::Exchange &x) {
+        service().onFunc(func, [this, func](const Json &param, FakeService::Exchange &x) {
             held.append({func, param, &x});
         });
     }
@@ -113,7 +88,7 @@ public:
                 .close();
             break;
         case Outcome::TimeOut:
-            clock->advance(Agent::instance().timeout());
+            clock().advance(Agent::instance().timeout());
             break;
         }
     }
@@ -129,11 +104,11 @@ public:
     QList<Json> params(const QString &func) const
     {
         QList<Json> list;
-        for (const auto &r : service.requestsFor(func))
+        for (const auto &r : service().requestsFor(func))
             list.append(r.param());
         return list;
     }
-    int count(const QString &func) const { return int(service.requestsFor(func).size()); }
+    int count(const QString &func) const { return int(service().requestsFor(func).size()); }
 
     static QStringList toasts()
     {

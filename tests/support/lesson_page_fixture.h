@@ -6,7 +6,7 @@
 #include "base/storage_service.h"
 #include "lesson_page_new_state.h"
 #include "tests/support/fake_lesson_player.h"
-#include "tests/tst_lesson_fixture.h"
+#include "tests/support/lesson_fixture.h"
 
 // A lesson page over the fixture lesson, its player a FakeLessonPlayer.
 struct PageWorld : LessonWorld

@@ -5,7 +5,7 @@
 
 #include "base/provider_create.h"
 #include "providers/lesson_new_provider.h"
-#include "tests/tst_login_fixture.h"
+#include "tests/support/login_fixture.h"
 
 #include <QCoreApplication>
 
