@@ -214,7 +214,12 @@ private Q_SLOTS:
         QCOMPARE(view.find(QStringLiteral("answer"))->property("text").toString(),
                  QStringLiteral("正确答案：C"));
 
-        view.tap(view.find(QStringLiteral("chip2")));
+        // The row places its chips when it is next laid out: a tap before that would land by the
+        // places they had.
+        QQuickItem *second = view.find(QStringLiteral("chip2"));
+        QQuickItem *strip = second->parentItem()->parentItem()->parentItem();
+        QTRY_COMPARE(second->x(), strip->property("cellWidth").toReal() + strip->property("gap").toReal());
+        view.tap(second);
         QCOMPARE(view.find(QStringLiteral("answer"))->property("text").toString(),
                  QStringLiteral("正确答案：A"));
         QCOMPARE(view.find(QStringLiteral("chip2"))->childItems().first()->width(), 80.0);
