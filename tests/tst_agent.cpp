@@ -54,6 +54,16 @@ class TestAgent : public QObject
         return replies.size() == 1 ? replies.first() : nullptr;
     }
 
+    // Starts "index" with a 10 s limit against a service that holds it unanswered; the held
+    // exchange lands in `held`, the result in `result`. Returns the call's one reply.
+    QNetworkReply *startHeldCall(QPointer<FakeService::Exchange> &held, std::optional<Json> &result)
+    {
+        service.onFunc("index", [&held](const Json &, FakeService::Exchange &x) { held = &x; });
+        agent->setTimeout(10s);
+        agent->asyncCall("index", Json::object(), nullptr, [&result](const Json &r) { result = r; });
+        return onlyReply();
+    }
+
     // Calls `func` and waits for its one result.
     Json call(const QString &func, const Json &params = Json::object())
     {
@@ -264,11 +274,8 @@ private Q_SLOTS:
     {
         ManualScheduler clock;
         QPointer<FakeService::Exchange> held;
-        service.onFunc("index", [&](const Json &, FakeService::Exchange &x) { held = &x; });
-        agent->setTimeout(10s);
         std::optional<Json> result;
-        agent->asyncCall("index", Json::object(), nullptr, [&](const Json &r) { result = r; });
-        QNetworkReply *reply = onlyReply();
+        QNetworkReply *reply = startHeldCall(held, result);
         QVERIFY(reply);
         QSignalSpy sent(reply, &QNetworkReply::uploadProgress);
         // The request is all out: nothing of it restarts the silence after this.
@@ -291,11 +298,8 @@ private Q_SLOTS:
     {
         ManualScheduler clock;
         QPointer<FakeService::Exchange> held;
-        service.onFunc("index", [&](const Json &, FakeService::Exchange &x) { held = &x; });
-        agent->setTimeout(10s);
         std::optional<Json> result;
-        agent->asyncCall("index", Json::object(), nullptr, [&](const Json &r) { result = r; });
-        QNetworkReply *reply = onlyReply();
+        QNetworkReply *reply = startHeldCall(held, result);
         QVERIFY(reply);
         QSignalSpy headers(reply, &QNetworkReply::metaDataChanged);
         QSignalSpy data(reply, &QNetworkReply::readyRead);
