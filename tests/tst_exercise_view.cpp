@@ -4,6 +4,7 @@
 #include "answer_regard_new_widget_state.h"
 #include "countdown_new_widget_state.h"
 #include "exercise_video_state.h"
+#include "platform/html/html_layout.h"
 #include "platform/media/media_player.h"
 #include "platform/media/mpv_core.h"
 #include "routes/navigator.h"
@@ -19,6 +20,7 @@
 // QCOMPARE on Json values considers Qt Test's qfloat16 overload, which needs the whole type.
 #include <QFloat16>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -150,6 +152,14 @@ class TstExerciseView : public QObject
         return widget ? widget->property("review").value<AnswerRegardNewWidgetState *>() : nullptr;
     }
     static bool panelOpen(QQuickItem *panel) { return panel && panel->property("active").toBool(); }
+    // Whether every HTML fragment under `item` shows its final layout.
+    static bool laidOut(QQuickItem *item)
+    {
+        const auto layouts = item ? item->findChildren<HtmlLayout *>() : QList<HtmlLayout *>();
+        return !layouts.isEmpty() && std::all_of(layouts.begin(), layouts.end(), [](HtmlLayout *layout) {
+            return layout->property("ready").toBool();
+        });
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -231,8 +241,10 @@ private Q_SLOTS:
         // The 300 ms start once the next frame has been drawn.
         QTRY_COMPARE(world->clock.activeTimers(), timers + 1);
         // The panel's text is laid out on a worker thread, well within those 300 ms of a real
-        // clock; the manual one skips them, so the list is first let grow far enough for the card
-        // to reach the top.
+        // clock; the manual one skips them, so the panel is first let take its laid-out height
+        // (until then it stands at an estimate) and the list grow far enough for the card to
+        // reach the top.
+        QTRY_VERIFY(laidOut(in(view, 2, "solutionPanel")));
         QTRY_VERIFY(list->property("contentHeight").toReal() - list->height() >= card(view, 2)->y());
         world->clock.advance(299ms);
         QCOMPARE(list->property("contentY").toReal(), 0.0);
