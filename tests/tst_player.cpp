@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -315,6 +316,11 @@ private Q_SLOTS:
         MediaPlayer *p = makePlayer();
         QSignalSpy loaded(p, &MediaPlayer::mediaLoaded);
         int ends = 0;
+        QList<qint64> positionsAfterEnd;
+        connect(p, &MediaPlayer::positionChanged, p, [&](qint64 position) {
+            if (ends > 0)
+                positionsAfterEnd.append(position);
+        });
         connect(p, &MediaPlayer::completedChanged, p, [&](bool completed) {
             if (!completed || ends++ > 0 || step.isEmpty())
                 return;
@@ -336,13 +342,17 @@ private Q_SLOTS:
         if (step == QLatin1String("release"))
             return;
         QCOMPARE(p->mpvProperty("path").toString(), p->playlist().at(indexAfter));
-        // Back near 500 ms rather than at the end; at four times the speed it plays on from
-        // there, so a busy machine polls it a little later.
-        if (step.startsWith(QLatin1String("seek")))
-            QTRY_VERIFY2(p->position() >= 440 && p->position() < 1500,
-                         qPrintable(QStringLiteral("at %1 ms, %2")
-                                        .arg(p->position())
-                                        .arg(p->isPlaying() ? "playing" : "paused")));
+        // Back near 500 ms rather than at the end. At four times the speed it may play on from
+        // there, past any mark a busy machine would read it at: what it reported is looked at.
+        if (step.startsWith(QLatin1String("seek"))) {
+            const auto nearTheSeek = [&] {
+                return std::any_of(positionsAfterEnd.begin(), positionsAfterEnd.end(),
+                                   [](qint64 position) { return position >= 440 && position < 1500; });
+            };
+            QTRY_VERIFY2(nearTheSeek(), qPrintable(QStringLiteral("at %1 ms, %2")
+                                                       .arg(p->position())
+                                                       .arg(p->isPlaying() ? "playing" : "paused")));
+        }
         if (step == QLatin1String("play"))
             QTRY_VERIFY(p->isPlaying() && p->position() < 1500);
     }
