@@ -181,7 +181,8 @@ private Q_SLOTS:
         Agent::instance().setBase(demo->server().baseUrl());
         Navigator::instance().addObserver(&MyNavigatorObserver::instance());
         const bool firstFrame =
-            QTest::currentTestFunction() == QLatin1String("theFirstFrameBlursAsTheCardDoes");
+            QTest::currentTestFunction() == QLatin1String("theFirstFrameBlursAsTheCardDoes") ||
+            QTest::currentTestFunction() == QLatin1String("shownAtAnotherSize");
         if (firstFrame)
             Application::startFirstPictures(); // as the application does before its first view
         engine = std::make_unique<QQmlApplicationEngine>();
@@ -253,6 +254,28 @@ private Q_SLOTS:
         QVERIFY(behindEmptyWhenShown); // the window draws no frame before it is shown
         QTRY_VERIFY(!behind->property("source").toUrl().isEmpty());
         QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    // A window manager may show the window at another size than it was laid out at: the page
+    // is laid out anew and the card blurs on its own at once, with no binding of the page told
+    // anew while it is being read (a loop the test's warning check fails on).
+    void shownAtAnotherSize()
+    {
+        window->resize(1920, 1080);
+        Application::layOut(window);
+        QObject watching; // ends with the test
+        connect(window, &QWindow::visibleChanged, &watching, [this] {
+            if (window->isVisible())
+                window->resize(1280, 720);
+        });
+        WindowManager::instance().attach(window);
+        Application::showWhenReady(window);
+        QTRY_VERIFY(window->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QQuickItem *page = topView();
+        QVERIFY(page);
+        QTRY_COMPARE(page->size(), QSizeF(1280, 720));
+        QTRY_VERIFY(page->property("blurLive").toBool());
     }
 
     // The first frame of the run draws the card from a blur worked out ahead from the first

@@ -107,7 +107,10 @@ private:
         : QObject(parent), _view(view), _ready(ready)
     {
         connect(view, &QObject::destroyed, this, &ShowWhenReady::show);
-        connect(view, ready.notifySignal(), this, metaObject()->method(metaObject()->indexOfSlot("check()")));
+        // Queued: showing lays the window out anew at the size it is shown at, which may change
+        // what "readyToShow" reads, and must not happen while its binding is still being told.
+        connect(view, ready.notifySignal(), this, metaObject()->method(metaObject()->indexOfSlot("check()")),
+                Qt::QueuedConnection);
     }
 
     void show()
