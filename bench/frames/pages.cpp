@@ -15,6 +15,7 @@
 #include "bench/support/cpu_clock.h"
 #include "bench/support/quick_app.h"
 #include "bench/support/quick_items.h"
+#include "bench/support/route_host_view.h"
 #include "pages/BreakthroughPractice/breakthrough_practice_page_state.h"
 #include "pages/BreakthroughPractice/pdf_preview.h"
 #include "routes/navigator.h"
@@ -28,7 +29,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSet>
@@ -83,24 +83,9 @@ int main(int argc, char *argv[])
     Agent::instance().setBase(service.baseUrl());
 
     QQuickView view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view.setColor(QColor(0x10, 0x16, 0x3A));
-    view.resize(width, height);
-    QQmlComponent host(view.engine());
-    host.setData(QStringLiteral("import QtQuick\nimport Kalvo\nimport Kalvo.Core\n"
-                                "RouteHost { anchors.fill: parent; transitionDuration: 0\n"
-                                "  Component.onCompleted: ScreenScale.setScreenSize(%1, %2) }")
-                     .arg(width)
-                     .arg(height)
-                     .toUtf8(),
-                 QUrl());
-    auto *root = qobject_cast<QQuickItem *>(host.create());
-    if (!root) {
-        std::printf("%s\n", qPrintable(host.errorString()));
+    QQuickItem *root = bench::addRouteHost(view, QSize(width, height), QColor(0x10, 0x16, 0x3A));
+    if (!root)
         return 1;
-    }
-    root->setParentItem(view.contentItem());
-    root->setSize(QSizeF(width, height));
     view.show();
     wait(500);
     if (resizeW > 0 && resizeH > 0) {

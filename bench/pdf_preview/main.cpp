@@ -6,6 +6,7 @@
 //   bench_pdf_preview [--rounds N]
 #include "bench/support/quick_app.h"
 #include "bench/support/quick_items.h"
+#include "bench/support/route_host_view.h"
 #include "bench/support/stall_meter.h"
 #include "pages/BreakthroughPractice/breakthrough_practice_page_state.h"
 #include "pages/BreakthroughPractice/pdf_preview.h"
@@ -19,8 +20,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPdfDocument>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -92,20 +91,8 @@ int main(int argc, char *argv[])
     const QString url = service.baseUrl().toString() + QStringLiteral("/set.pdf");
 
     QQuickView view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view.setColor(QColor(0x10, 0x16, 0x3A));
-    view.resize(1920, 1080);
-    QQmlComponent host(view.engine());
-    host.setData("import QtQuick\nimport Kalvo\nimport Kalvo.Core\n"
-                 "RouteHost { width: 1920; height: 1080; transitionDuration: 0\n"
-                 "  Component.onCompleted: ScreenScale.setScreenSize(1920, 1080) }",
-                 QUrl());
-    auto *root = qobject_cast<QQuickItem *>(host.create());
-    if (!root) {
-        std::printf("%s\n", qPrintable(host.errorString()));
+    if (!bench::addRouteHost(view, QSize(1920, 1080), QColor(0x10, 0x16, 0x3A)))
         return 1;
-    }
-    root->setParentItem(view.contentItem());
     view.show();
     waitMs(500);
 

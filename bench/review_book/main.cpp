@@ -12,6 +12,7 @@
 // page opens, the 50-question lesson with its answer card, an empty lesson) and measures nothing.
 #include "bench/support/quick_app.h"
 #include "bench/support/quick_items.h"
+#include "bench/support/route_host_view.h"
 #include "bench/support/stall_meter.h"
 #include "pages/review_book_page_state.h"
 #include "platform/html/html_layout.h"
@@ -23,8 +24,6 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <cstdio>
@@ -65,23 +64,8 @@ int main(int argc, char *argv[])
     Agent::instance().setBase(service.server().baseUrl());
 
     QQuickView view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view.setColor(QColor(0x12, 0x17, 0x33));
-    view.resize(width, height);
-    QQmlComponent host(view.engine());
-    host.setData(QStringLiteral("import QtQuick\nimport Kalvo\nimport Kalvo.Core\n"
-                                "RouteHost { width: %1; height: %2; transitionDuration: 0\n"
-                                "  Component.onCompleted: ScreenScale.setScreenSize(%1, %2) }")
-                     .arg(width)
-                     .arg(height)
-                     .toUtf8(),
-                 QUrl());
-    auto *root = qobject_cast<QQuickItem *>(host.create());
-    if (!root) {
-        std::printf("%s\n", qPrintable(host.errorString()));
+    if (!bench::addRouteHost(view, QSize(width, height), QColor(0x12, 0x17, 0x33)))
         return 1;
-    }
-    root->setParentItem(view.contentItem());
     view.show();
     waitMs(300);
 
