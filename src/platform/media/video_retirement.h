@@ -59,8 +59,8 @@ public:
             return;
         }
         // Only the answer is of interest.
-        for (int id = MPV_EVENT_SHUTDOWN + 1; id <= MPV_EVENT_HOOK; ++id)
-            mpv_request_event(watch, mpv_event_id(id), id == MPV_EVENT_SET_PROPERTY_REPLY);
+        for (int kind = MPV_EVENT_SHUTDOWN + 1; kind <= MPV_EVENT_HOOK; ++kind)
+            mpv_request_event(watch, mpv_event_id(kind), kind == MPV_EVENT_SET_PROPERTY_REPLY);
         {
             std::lock_guard guard(_lock);
             _pending.push_back({std::move(core), context, watch});
