@@ -3,6 +3,7 @@
 #include "providers/breakthrough_practice_provider.h"
 #include "tests/support/practice_fixture.h"
 #include "tests/support/quick_test_main.h"
+#include "tests/support/route_host_test.h"
 #include "tests/support/view_fixture.h"
 
 #include <QQuickItem>
@@ -11,23 +12,12 @@ using namespace std::chrono_literals;
 
 // The answer page as drawn at 1920 x 1080 over the route host: its header and list, and an
 // opened explanation brought into view on the manual clock.
-class TestPracticeAnswerView : public QObject
+class TestPracticeAnswerView : public RouteHostTest
 {
     Q_OBJECT
 
     PracticeWorld world;
-    std::unique_ptr<ViewFixture> view;
-    Navigator &nav = Navigator::instance();
 
-    QQuickItem *top() const
-    {
-        return nav.top() ? qobject_cast<QQuickItem *>(nav.top()->view.data()) : nullptr;
-    }
-    QQuickItem *item(const QString &name) const { return ViewFixture::findIn(top(), name); }
-    QQuickItem *inItem(const QString &parent, const QString &name) const
-    {
-        return ViewFixture::findIn(item(parent), name);
-    }
     AnswerListScroller *scroller() const
     {
         QQuickItem *list = item("questionList");
@@ -38,13 +28,6 @@ class TestPracticeAnswerView : public QObject
     {
         QObject *model = item("questionList")->property("model").value<QObject *>();
         QVERIFY(QMetaObject::invokeMethod(model, "toggleSolution", Q_ARG(int, row)));
-    }
-    bool click(QQuickItem *target)
-    {
-        if (!target || !target->isVisible())
-            return false;
-        view->tap(target);
-        return true;
     }
     // Eight questions whose explanations are long enough to scroll.
     static Json practice()

@@ -2,6 +2,7 @@
 #include "providers/breakthrough_practice_provider.h"
 #include "tests/support/practice_fixture.h"
 #include "tests/support/quick_test_main.h"
+#include "tests/support/route_host_test.h"
 #include "tests/support/view_fixture.h"
 #include "utils/qml_id.h"
 #include "utils/serial_calls.h"
@@ -11,30 +12,12 @@
 // Ids of any size through the drawn practice pages and the review book, as the course list
 // opens them: every request carries the very ids the service handed out, past 32 bits and up
 // to the largest a JavaScript number holds exactly.
-class TestPracticeIds : public QObject
+class TestPracticeIds : public RouteHostTest
 {
     Q_OBJECT
 
     PracticeWorld world;
-    std::unique_ptr<ViewFixture> view;
-    Navigator &nav = Navigator::instance();
 
-    QQuickItem *top() const
-    {
-        return nav.top() ? qobject_cast<QQuickItem *>(nav.top()->view.data()) : nullptr;
-    }
-    QQuickItem *item(const QString &name) const { return ViewFixture::findIn(top(), name); }
-    QQuickItem *inItem(const QString &parent, const QString &name) const
-    {
-        return ViewFixture::findIn(item(parent), name);
-    }
-    bool click(QQuickItem *target)
-    {
-        if (!target || !target->isVisible())
-            return false;
-        view->tap(target);
-        return true;
-    }
     static void ids() { addIdsOfAnySize(); }
 
 private Q_SLOTS:

@@ -2,6 +2,7 @@
 #include "providers/breakthrough_practice_provider.h"
 #include "tests/support/practice_fixture.h"
 #include "tests/support/quick_test_main.h"
+#include "tests/support/route_host_test.h"
 #include "tests/support/view_fixture.h"
 
 #include <QBuffer>
@@ -14,32 +15,14 @@ using namespace std::chrono_literals;
 
 // The practice page as drawn at 1920 x 1080 over the route host: its lessons and cards, a new
 // practice appearing, and the print preview turning the pages of a PDF.
-class TestPracticeView : public QObject
+class TestPracticeView : public RouteHostTest
 {
     Q_OBJECT
 
     PracticeWorld world;
-    std::unique_ptr<ViewFixture> view;
     std::unique_ptr<QTemporaryDir> temp;
-    Navigator &nav = Navigator::instance();
     Json overview;
 
-    QQuickItem *top() const
-    {
-        return nav.top() ? qobject_cast<QQuickItem *>(nav.top()->view.data()) : nullptr;
-    }
-    QQuickItem *item(const QString &name) const { return ViewFixture::findIn(top(), name); }
-    QQuickItem *inItem(const QString &parent, const QString &name) const
-    {
-        return ViewFixture::findIn(item(parent), name);
-    }
-    bool click(QQuickItem *target)
-    {
-        if (!target || !target->isVisible())
-            return false;
-        view->tap(target);
-        return true;
-    }
     static QByteArray pdf(int pages)
     {
         QBuffer buffer;

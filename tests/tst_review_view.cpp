@@ -3,6 +3,7 @@
 #include "providers/review_book_provider.h"
 #include "tests/support/practice_fixture.h"
 #include "tests/support/quick_test_main.h"
+#include "tests/support/route_host_test.h"
 #include "tests/support/view_fixture.h"
 #include "utils/serial_calls.h"
 
@@ -10,31 +11,13 @@
 
 // The review book page as drawn at 1920 x 1080 over the route host: the lessons, the cards
 // with their stars and reasons, the answer card, print and the error panel, all by taps.
-class TestReviewView : public QObject
+class TestReviewView : public RouteHostTest
 {
     Q_OBJECT
 
     PracticeWorld world;
-    std::unique_ptr<ViewFixture> view;
-    Navigator &nav = Navigator::instance();
     Json book;
 
-    QQuickItem *top() const
-    {
-        return nav.top() ? qobject_cast<QQuickItem *>(nav.top()->view.data()) : nullptr;
-    }
-    QQuickItem *item(const QString &name) const { return ViewFixture::findIn(top(), name); }
-    QQuickItem *inItem(const QString &parent, const QString &name) const
-    {
-        return ViewFixture::findIn(item(parent), name);
-    }
-    bool click(QQuickItem *target)
-    {
-        if (!target || !target->isVisible())
-            return false;
-        view->tap(target);
-        return true;
-    }
     QString starSource(int question, int star) const
     {
         QQuickItem *s =
